@@ -1,0 +1,315 @@
+#include "db/ZConnection.h"
+
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+#include "db/ZDataset.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <poll.h>
+
+namespace {
+
+qint64 SteadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+PGresultPtr Own(PGresult *result) { return PGresultPtr(result, PQclear); }
+
+QString ConnectionMessage(PGconn *conn)
+{
+    return QString::fromLocal8Bit(PQerrorMessage(conn)).trimmed();
+}
+
+// Waits until the session's socket is ready; false when the deadline passed.
+bool WaitSocket(PGconn *conn, bool forWrite, qint64 deadlineMs)
+{
+    pollfd pfd{PQsocket(conn), short(forWrite ? (POLLOUT | POLLIN) : POLLIN), 0};
+    for (;;) {
+        int timeout = -1;
+        if (deadlineMs > 0) {
+            const qint64 left = deadlineMs - SteadyMs();
+            if (left <= 0)
+                return false;
+            timeout = int(std::min<qint64>(left, 1000 * 1000));
+        }
+        const int n = poll(&pfd, 1, timeout);
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return true; // let libpq report the socket's state
+    }
+}
+
+const QByteArray kLostTransaction = "08006";
+
+} // namespace
+
+void CheckResult(PGresult *result, PGconn *conn)
+{
+    if (!result)
+        throw EZSQLException(ConnectionMessage(conn), "08006");
+    switch (PQresultStatus(result)) {
+    case PGRES_COMMAND_OK:
+    case PGRES_TUPLES_OK:
+    case PGRES_EMPTY_QUERY:
+        return;
+    default:
+        break;
+    }
+    const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    const char *detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+    QString message;
+    if (primary) {
+        message = FromWin1250(QByteArray(primary));
+        if (detail)
+            message += QLatin1Char('\n') + FromWin1250(QByteArray(detail));
+    } else {
+        message = FromWin1250(QByteArray(PQresultErrorMessage(result))).trimmed();
+        if (message.isEmpty())
+            message = ConnectionMessage(conn);
+    }
+    throw EZSQLException(message, state ? QByteArray(state) : QByteArray("08006"));
+}
+
+TZConnection::TZConnection(QObject *owner) : QObject(owner) {}
+
+TZConnection::~TZConnection() { Disconnect(); }
+
+void TZConnection::Connect()
+{
+    if (m_conn)
+        return;
+    if (BeforeConnect)
+        BeforeConnect(*this);
+
+    std::vector<std::pair<const char *, QByteArray>> params;
+    if (!HostName.isEmpty())
+        params.emplace_back("host", HostName.toUtf8());
+    if (Port != 0)
+        params.emplace_back("port", QByteArray::number(Port));
+    params.emplace_back("dbname", Database.toUtf8());
+    params.emplace_back("user", User.toUtf8());
+    if (!Password.isEmpty())
+        params.emplace_back("password", Password.toUtf8());
+    params.emplace_back("client_encoding", ClientCodepage.toUtf8());
+    if (!qEnvironmentVariableIsSet("PGCONNECT_TIMEOUT") && ConnectTimeout > 0)
+        params.emplace_back("connect_timeout", QByteArray::number(ConnectTimeout));
+
+    std::vector<const char *> keys, values;
+    for (const auto &[key, value] : params) {
+        keys.push_back(key);
+        values.push_back(value.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PGconn *conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn)
+        throw EZSQLException(QStringLiteral("Elfogyott a memória a kapcsolódáskor"), "08001");
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = ConnectionMessage(conn);
+        PQfinish(conn);
+        throw EZSQLException(message, "08001");
+    }
+    m_conn = conn;
+    ++m_session;
+    m_tables.clear();
+}
+
+void TZConnection::Disconnect()
+{
+    if (!m_conn)
+        return;
+    const QList<TZQuery *> queries = m_dataSets;
+    for (TZQuery *query : queries) {
+        try {
+            query->Close();
+        } catch (...) {
+            // Closing the others matters more.
+        }
+    }
+    CloseSession();
+}
+
+void TZConnection::CloseSession() noexcept
+{
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+PGresultPtr TZConnection::Await(qint64 deadlineMs, bool *timedOut)
+{
+    *timedOut = false;
+    for (;;) {
+        const int flushed = PQflush(m_conn);
+        if (flushed <= 0)
+            break;
+        if (!WaitSocket(m_conn, true, deadlineMs)) {
+            *timedOut = true;
+            return {};
+        }
+        if (!PQconsumeInput(m_conn))
+            break;
+    }
+    PGresultPtr kept;
+    for (;;) {
+        while (!PQisBusy(m_conn)) {
+            PGresult *next = PQgetResult(m_conn);
+            if (!next)
+                return kept;
+            // A statement yields one result; keep an error over anything else.
+            if (!kept || (PQresultStatus(next) == PGRES_FATAL_ERROR && PQresultStatus(kept.get()) != PGRES_FATAL_ERROR))
+                kept = Own(next);
+            else
+                PQclear(next);
+        }
+        if (!WaitSocket(m_conn, false, deadlineMs)) {
+            *timedOut = true;
+            return {};
+        }
+        if (!PQconsumeInput(m_conn)) {
+            // The session is broken; libpq hands out the error as a result.
+            PGresult *next = PQgetResult(m_conn);
+            if (next)
+                kept = Own(next);
+            while ((next = PQgetResult(m_conn)))
+                PQclear(next);
+            return kept;
+        }
+    }
+}
+
+bool TZConnection::Ping(int waitMs)
+{
+    if (!m_conn)
+        return false;
+    const qint64 deadline = SteadyMs() + waitMs;
+    bool timedOut = false;
+    auto once = [&] {
+        if (!PQsendQuery(m_conn, ""))
+            return false;
+        PGresultPtr result = Await(deadline, &timedOut);
+        return result && PQresultStatus(result.get()) == PGRES_EMPTY_QUERY && PQstatus(m_conn) == CONNECTION_OK;
+    };
+    bool ok = once();
+    if (!ok && !timedOut) {
+        PQreset(m_conn);
+        ++m_session; // a reset session is a new one: an open transaction is gone
+        m_tables.clear();
+        ok = PQstatus(m_conn) == CONNECTION_OK && once();
+    }
+    if (!ok)
+        Disconnect();
+    return ok;
+}
+
+PGresultPtr TZConnection::Execute(const QByteArray &sql, const TParamValues &params)
+{
+    if (!m_conn)
+        throw EZSQLException(QStringLiteral("Nincs megnyitott adatbázis-kapcsolat"), "08003");
+    if (m_transactionSession != 0 && m_transactionSession != m_session)
+        throw EZSQLException(QStringLiteral("Az adatbázis-kapcsolat megszakadt a művelet közben; "
+                                            "a megkezdett módosítások nem kerültek tárolásra"),
+                             kLostTransaction);
+
+    std::vector<const char *> values;
+    values.reserve(params.size());
+    for (const TParamValue &param : params)
+        values.push_back(param ? param->constData() : nullptr);
+
+    if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+        throw EZSQLException(ConnectionMessage(m_conn), "08006");
+
+    bool timedOut = false;
+    PGresultPtr result = Await(StatementTimeoutMs > 0 ? SteadyMs() + StatementTimeoutMs : 0, &timedOut);
+    if (timedOut) {
+        // Cancelling would need the same stalled server; drop the session instead.
+        Disconnect();
+        throw EZSQLException(QStringLiteral("Az adatbázis-kiszolgáló %1 másodpercen belül nem válaszolt, "
+                                            "a kapcsolatot lezártam")
+                                 .arg(StatementTimeoutMs / 1000),
+                             "57014");
+    }
+    CheckResult(result.get(), m_conn);
+    return result;
+}
+
+void TZConnection::StartTransaction()
+{
+    Execute("BEGIN");
+    m_transactionSession = m_session;
+}
+
+void TZConnection::Commit()
+{
+    const bool sameSession = m_conn && m_transactionSession == m_session;
+    if (!sameSession) {
+        m_transactionSession = 0;
+        throw EZSQLException(QStringLiteral("Az adatbázis-kapcsolat megszakadt a művelet közben; "
+                                            "a megkezdett módosítások nem kerültek tárolásra"),
+                             kLostTransaction);
+    }
+    PGresultPtr result;
+    try {
+        result = Execute("COMMIT");
+    } catch (...) {
+        m_transactionSession = 0;
+        throw;
+    }
+    m_transactionSession = 0;
+    // COMMIT of a failed transaction answers ROLLBACK without an error.
+    if (qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
+        throw EZSQLException(QStringLiteral("A tranzakciót a kiszolgáló visszagörgette"), "40000");
+}
+
+void TZConnection::Rollback() noexcept
+{
+    const bool sameSession = m_conn && m_transactionSession == m_session;
+    m_transactionSession = 0;
+    if (!sameSession)
+        return;
+    try {
+        Execute("ROLLBACK");
+    } catch (...) {
+        // A session that cannot roll back has lost the transaction anyway.
+    }
+}
+
+const TZConnection::TableInfo &TZConnection::Table(unsigned tableOid)
+{
+    for (const auto &entry : m_tables)
+        if (entry.first == tableOid)
+            return entry.second;
+    PGresultPtr result = Execute("SELECT $1::oid::regclass::text, a.attnum, quote_ident(a.attname) "
+                                 "FROM pg_attribute a WHERE a.attrelid = $1::oid AND a.attnum > 0 "
+                                 "AND NOT a.attisdropped ORDER BY a.attnum",
+                                 {QByteArray::number(tableOid)});
+    PGresult *r = result.get();
+    if (PQntuples(r) == 0)
+        throw EZSQLException(QStringLiteral("A lista mögötti tábla nem található (oid %1)").arg(tableOid));
+    TableInfo info;
+    info.QualifiedName = PQgetvalue(r, 0, 0);
+    for (int row = 0; row < PQntuples(r); ++row) {
+        const int attnum = atoi(PQgetvalue(r, row, 1));
+        if (int(info.ColumnNames.size()) < attnum)
+            info.ColumnNames.resize(attnum);
+        info.ColumnNames[attnum - 1] = PQgetvalue(r, row, 2);
+    }
+    m_tables.emplace_back(tableOid, std::move(info));
+    return m_tables.back().second;
+}
+
+void TZConnection::RegisterDataSet(TZQuery *query)
+{
+    if (!m_dataSets.contains(query))
+        m_dataSets.append(query);
+}
+
+void TZConnection::UnregisterDataSet(TZQuery *query) { m_dataSets.removeAll(query); }

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+class TZQuery;
+
+// A libpq result, freed with PQclear when the last holder lets go.
+using PGresultPtr = std::shared_ptr<pg_result>;
+
+// A bound parameter: bytes in the client encoding, or SQL NULL.
+using TParamValue = std::optional<QByteArray>;
+using TParamValues = std::vector<TParamValue>;
+
+// The one database session of the window.
+class TZConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit TZConnection(QObject *owner = nullptr);
+    ~TZConnection() override;
+
+    QString Protocol = QStringLiteral("postgresql-9");
+    QString HostName = QStringLiteral("localhost");
+    int Port = 0; // 0: libpq's default (PGPORT, else 5432)
+    QString Database = QStringLiteral("Kavrosoftix_egyesit_Data");
+    QString User = QStringLiteral("Kavrosoftix_egyesit_User");
+    // Empty: none is passed and libpq finds it (PGPASSWORD, the password file).
+    QString Password;
+    QString ClientCodepage = QStringLiteral("WIN1250");
+    QStringList Properties = {QStringLiteral("codepage=WIN1250")};
+    bool AutoCommit = true;
+    bool ReadOnly = false;
+    bool LoginPrompt = false;
+
+    // Bound of one connect attempt, seconds; PGCONNECT_TIMEOUT, when set, wins.
+    int ConnectTimeout = 10;
+    // Bound of one statement's wait for the server, milliseconds; 0: unbounded.
+    // A server that stops answering must not freeze the window for good.
+    int StatementTimeoutMs = 120000;
+
+    std::function<void(TZConnection &)> BeforeConnect;
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const { return m_conn != nullptr; }
+    // The empty statement, waiting at most waitMs; one reset of a broken session.
+    // A failed ping closes the connection as Disconnect does.
+    bool Ping(int waitMs = 20000);
+
+    // Runs one statement with bound parameters and returns its result. Raises
+    // EZSQLException for a server error, a lost session or a timeout.
+    PGresultPtr Execute(const QByteArray &sql, const TParamValues &params = {});
+
+    // A transaction around several statements. A statement or Commit on a session
+    // other than the one the transaction began on fails: the work is gone with it.
+    void StartTransaction();
+    void Commit();
+    void Rollback() noexcept;
+    bool InTransaction() const { return m_transactionSession != 0; }
+
+    // Table name (quoted, schema-qualified) and column names of a result column's
+    // source table, looked up once per session.
+    struct TableInfo {
+        QByteArray QualifiedName;
+        std::vector<QByteArray> ColumnNames; // by attribute number - 1
+    };
+    const TableInfo &Table(unsigned tableOid);
+
+    void RegisterDataSet(TZQuery *query);
+    void UnregisterDataSet(TZQuery *query);
+    const QList<TZQuery *> &DataSets() const { return m_dataSets; }
+
+    pg_conn *Handle() const { return m_conn; }
+
+private:
+    void CloseSession() noexcept;
+    PGresultPtr Await(qint64 deadlineMs, bool *timedOut);
+
+    pg_conn *m_conn = nullptr;
+    quint64 m_session = 0;            // counts sessions ever attached
+    quint64 m_transactionSession = 0; // session the open transaction began on
+    QList<TZQuery *> m_dataSets;
+    std::vector<std::pair<unsigned, TableInfo>> m_tables;
+};
+
+// Raises EZSQLException for a result that is not a success.
+void CheckResult(pg_result *result, pg_conn *conn);

@@ -1,0 +1,552 @@
+#include "db/ZDataset.h"
+
+#include "db/Clock.h"
+#include "db/DebugLog.h"
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+
+#include <libpq-fe.h>
+
+#include <climits>
+
+namespace {
+
+std::function<void(bool)> g_busyHook;
+
+// Shows the hourglass for as long as it lives, also when an error passes.
+class BusyCursor {
+public:
+    BusyCursor()
+    {
+        if (g_busyHook)
+            g_busyHook(true);
+    }
+    ~BusyCursor()
+    {
+        if (g_busyHook)
+            g_busyHook(false);
+    }
+};
+
+constexpr int kPingLimitMs = 20000;
+// Between two connect attempts: the server is given time to come back, and a
+// dead server costs a few log lines a second instead of thousands.
+constexpr int kReconnectPauseMs = 250;
+
+QString RowGoneMessage()
+{
+    return QStringLiteral("A sort időközben más módosította vagy törölte, ezért semmi sem változott. "
+                          "Kérem, frissítse a listát");
+}
+
+} // namespace
+
+void SetBusyCursorHook(std::function<void(bool)> hook) { g_busyHook = std::move(hook); }
+
+// ---- TStrings --------------------------------------------------------------
+
+QString &TStrings::operator[](int index)
+{
+    if (index < 0 || index >= m_lines.size())
+        throw EListError(index);
+    return m_lines[index];
+}
+
+const QString &TStrings::operator[](int index) const
+{
+    if (index < 0 || index >= m_lines.size())
+        throw EListError(index);
+    return m_lines[index];
+}
+
+// ---- TField ----------------------------------------------------------------
+
+QString TField::FieldName() const { return m_query->FieldName(m_column); }
+
+bool TField::IsNull() const
+{
+    const int row = m_query->RecNo();
+    return row < 0 || m_query->CellIsNull(row, m_column);
+}
+
+QByteArray TField::AsBytes() const
+{
+    const int row = m_query->RecNo();
+    return row < 0 ? QByteArray() : m_query->CellBytes(row, m_column);
+}
+
+QString TField::AsString() const { return FromWin1250(AsBytes()); }
+
+int TField::AsInteger() const
+{
+    if (IsNull())
+        return 0;
+    const QByteArray bytes = AsBytes();
+    bool ok = false;
+    const int value = bytes.trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(FromWin1250(bytes)));
+    return value;
+}
+
+void TField::SetAsString(const QString &value) { m_query->SetBufferValue(m_column, ToWin1250(value)); }
+void TField::SetAsBytes(const QByteArray &value) { m_query->SetBufferValue(m_column, value); }
+void TField::SetAsInteger(int value) { m_query->SetBufferValue(m_column, QByteArray::number(value)); }
+void TField::Clear() { m_query->SetBufferValue(m_column, std::nullopt); }
+
+// ---- TZQuery ---------------------------------------------------------------
+
+TZQuery::TZQuery(QObject *owner) : QObject(owner) {}
+
+TZQuery::~TZQuery()
+{
+    if (m_connection)
+        m_connection->UnregisterDataSet(this);
+}
+
+void TZQuery::SetConnection(TZConnection *connection)
+{
+    if (m_connection)
+        m_connection->UnregisterDataSet(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->RegisterDataSet(this);
+}
+
+void TZQuery::SetPingServerTimeout(int seconds)
+{
+    if (seconds > INT_MAX / 1000 || seconds < INT_MIN / 1000)
+        throw EIntOverflow();
+    m_pingServerTimeout = seconds;
+}
+
+void TZQuery::SetSlotLine(int index, const QString &line, TParamValues params)
+{
+    SQL[index] = line;
+    Params = std::move(params);
+}
+
+void TZQuery::CheckActive() const
+{
+    if (!Active())
+        throw Exception(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TZQuery::Open()
+{
+    if (Active())
+        return;
+    if (BeforeOpen)
+        BeforeOpen(*this);
+    PingServerAndReconnect();
+    if (!m_connection)
+        throw EZSQLException(QStringLiteral("A lekérdezéshez nincs adatbázis-kapcsolat rendelve"));
+    PGresultPtr result = m_connection->Execute(ToWin1250(SQL.Text()), Params);
+
+    for (const TFieldDef &def : Fields)
+        if (PQfnumber(result.get(), def.FieldName.toUtf8().constData()) < 0)
+            throw Exception(QStringLiteral("%1: Field '%2' not found").arg(objectName(), def.FieldName));
+
+    m_result = std::move(result);
+    m_resultRows = PQntuples(m_result.get());
+    m_materialized = false;
+    m_order.clear();
+    m_local.clear();
+    m_buffer.clear();
+    m_modified = false;
+    m_state = TDataSetState::Browse;
+    m_recNo = m_resultRows > 0 ? 0 : -1;
+    emit Reset();
+
+    if (AfterOpen)
+        AfterOpen(*this);
+    if (m_resultRows > 0 && AfterScroll)
+        AfterScroll(*this);
+}
+
+void TZQuery::Close()
+{
+    if (!Active())
+        return;
+    m_state = TDataSetState::Inactive;
+    m_result.reset();
+    m_resultRows = 0;
+    m_materialized = false;
+    m_order = {};
+    m_local = {};
+    m_buffer.clear();
+    m_modified = false;
+    m_recNo = -1;
+    emit Reset();
+}
+
+int TZQuery::RecordCount() const
+{
+    if (!Active())
+        return 0;
+    return m_materialized ? int(m_order.size()) : m_resultRows;
+}
+
+int TZQuery::SourceOf(int row) const { return m_materialized ? m_order[size_t(row)] : row; }
+
+void TZQuery::Materialize()
+{
+    if (m_materialized)
+        return;
+    m_order.resize(size_t(m_resultRows));
+    for (int i = 0; i < m_resultRows; ++i)
+        m_order[size_t(i)] = i;
+    m_materialized = true;
+}
+
+void TZQuery::MoveTo(int row)
+{
+    CheckActive();
+    if (row < 0 || row >= RecordCount() || row == m_recNo)
+        return;
+    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
+        Post();
+    if (row >= RecordCount())
+        return;
+    m_recNo = row;
+    emit Scrolled(row);
+    if (AfterScroll)
+        AfterScroll(*this);
+}
+
+int TZQuery::FieldCount() const { return m_result ? PQnfields(m_result.get()) : 0; }
+
+QString TZQuery::FieldName(int column) const
+{
+    return m_result ? QString::fromUtf8(PQfname(m_result.get(), column)) : QString();
+}
+
+int TZQuery::FieldIndex(const QString &name) const
+{
+    if (!m_result)
+        return -1;
+    return PQfnumber(m_result.get(), ("\"" + name.toUtf8() + "\"").constData());
+}
+
+TField TZQuery::FieldByName(const QString &name)
+{
+    const int column = FieldIndex(name);
+    if (column < 0)
+        throw Exception(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    return TField(this, column);
+}
+
+const TParamValue *TZQuery::BufferValue(int column) const
+{
+    return column < int(m_buffer.size()) ? &m_buffer[size_t(column)] : nullptr;
+}
+
+const char *TZQuery::StoredCell(int row, int column, int *length) const
+{
+    const int source = SourceOf(row);
+    if (source >= 0) {
+        if (PQgetisnull(m_result.get(), source, column))
+            return nullptr;
+        *length = PQgetlength(m_result.get(), source, column);
+        return PQgetvalue(m_result.get(), source, column);
+    }
+    const LocalRow &local = m_local[size_t(-source - 1)];
+    if (column >= int(local.values.size()) || !local.values[size_t(column)])
+        return nullptr;
+    *length = int(local.values[size_t(column)]->size());
+    return local.values[size_t(column)]->constData();
+}
+
+const char *TZQuery::CellData(int row, int column, int *length) const
+{
+    const bool pending = (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert) && row == m_recNo;
+    if (!pending)
+        return StoredCell(row, column, length);
+    const TParamValue *value = BufferValue(column);
+    if (!value || !*value)
+        return nullptr;
+    *length = int((*value)->size());
+    return (*value)->constData();
+}
+
+bool TZQuery::CellIsNull(int row, int column) const
+{
+    int length = 0;
+    return CellData(row, column, &length) == nullptr;
+}
+
+QByteArray TZQuery::CellBytes(int row, int column) const
+{
+    int length = 0;
+    const char *data = CellData(row, column, &length);
+    return data ? QByteArray(data, length) : QByteArray();
+}
+
+TParamValues TZQuery::RowValues(int row, bool stored) const
+{
+    TParamValues values(static_cast<size_t>(FieldCount()));
+    for (int c = 0; c < FieldCount(); ++c) {
+        int length = 0;
+        if (const char *data = stored ? StoredCell(row, c, &length) : CellData(row, c, &length))
+            values[size_t(c)] = QByteArray(data, length);
+    }
+    return values;
+}
+
+void TZQuery::SetBufferValue(int column, TParamValue value)
+{
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        throw Exception(QStringLiteral("Dataset not in edit or insert mode"));
+    if (column < 0 || column >= int(m_buffer.size()))
+        throw EListError(column);
+    m_buffer[size_t(column)] = std::move(value);
+    m_modified = true;
+    emit RowChanged(m_recNo);
+}
+
+void TZQuery::Insert()
+{
+    CheckActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    Materialize();
+    const int at = m_recNo < 0 ? 0 : m_recNo;
+    m_local.push_back(LocalRow{});
+    m_order.insert(m_order.begin() + at, -int(m_local.size()));
+    m_buffer.assign(size_t(FieldCount()), std::nullopt);
+    m_modified = false;
+    m_state = TDataSetState::Insert;
+    m_recNo = at;
+    emit RowInserted(at);
+}
+
+void TZQuery::Append()
+{
+    CheckActive();
+    if (m_state != TDataSetState::Browse)
+        Post();
+    Materialize();
+    m_local.push_back(LocalRow{});
+    m_order.push_back(-int(m_local.size()));
+    m_buffer.assign(size_t(FieldCount()), std::nullopt);
+    m_modified = false;
+    m_state = TDataSetState::Insert;
+    m_recNo = int(m_order.size()) - 1;
+    emit RowInserted(m_recNo);
+}
+
+void TZQuery::Edit()
+{
+    CheckActive();
+    if (m_state != TDataSetState::Browse)
+        return;
+    if (m_recNo < 0)
+        throw Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    m_buffer = RowValues(m_recNo, false);
+    m_modified = false;
+    m_state = TDataSetState::Edit;
+}
+
+void TZQuery::Cancel()
+{
+    if (m_state == TDataSetState::Insert) {
+        const int row = m_recNo;
+        m_order.erase(m_order.begin() + row);
+        m_state = TDataSetState::Browse;
+        m_buffer.clear();
+        m_modified = false;
+        m_recNo = std::min(row, RecordCount() - 1);
+        emit RowRemoved(row);
+    } else if (m_state == TDataSetState::Edit) {
+        m_state = TDataSetState::Browse;
+        m_buffer.clear();
+        m_modified = false;
+        emit RowChanged(m_recNo);
+    }
+}
+
+TZQuery::WriteTarget TZQuery::Target()
+{
+    PGresult *r = m_result.get();
+    Oid table = InvalidOid;
+    for (int c = 0; c < PQnfields(r) && table == InvalidOid; ++c)
+        table = PQftable(r, c);
+    if (table == InvalidOid)
+        throw Exception(QStringLiteral("A lista oszlopai nem egy táblából származnak, ezért nem módosítható"));
+    const TZConnection::TableInfo &info = m_connection->Table(table);
+    WriteTarget target;
+    target.table = info.QualifiedName;
+    for (int c = 0; c < PQnfields(r); ++c) {
+        const int attnum = PQftablecol(r, c);
+        if (PQftable(r, c) != table || attnum <= 0 || attnum > int(info.ColumnNames.size()))
+            continue;
+        target.columns.push_back(c);
+        target.columnNames.push_back(info.ColumnNames[size_t(attnum - 1)]);
+    }
+    return target;
+}
+
+QByteArray TZQuery::RowLocator(const WriteTarget &target, const TParamValues &original, TParamValues &params) const
+{
+    QByteArray where;
+    for (size_t i = 0; i < target.columns.size(); ++i) {
+        if (!where.isEmpty())
+            where += " AND ";
+        const TParamValue &value = original[size_t(target.columns[i])];
+        if (value) {
+            params.push_back(value);
+            where += target.columnNames[i] + " = $" + QByteArray::number(qsizetype(params.size()));
+        } else {
+            where += target.columnNames[i] + " IS NULL";
+        }
+    }
+    return "ctid = (SELECT ctid FROM " + target.table + " WHERE " + where + " LIMIT 1 FOR UPDATE)";
+}
+
+void TZQuery::ExecuteWrite(const QByteArray &sql, const TParamValues &params, bool mustHitOneRow)
+{
+    // A write is a statement like any other: it gets the server check first.
+    PingServerAndReconnect();
+    PGresultPtr result = m_connection->Execute(sql, params);
+    if (mustHitOneRow && qstrcmp(PQcmdTuples(result.get()), "1") != 0)
+        throw Exception(RowGoneMessage());
+}
+
+void TZQuery::CheckRequired() const
+{
+    for (const TFieldDef &def : Fields) {
+        if (!def.Required)
+            continue;
+        const int column = FieldIndex(def.FieldName);
+        if (column >= 0 && !m_buffer[size_t(column)])
+            throw Exception(QStringLiteral("Field '%1' must have a value").arg(def.FieldName));
+    }
+}
+
+void TZQuery::Post()
+{
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        return;
+    const int row = m_recNo;
+    try {
+        CheckRequired();
+        const WriteTarget target = Target();
+        TParamValues params;
+        if (m_state == TDataSetState::Insert) {
+            QByteArray columns, placeholders;
+            for (size_t i = 0; i < target.columns.size(); ++i) {
+                params.push_back(m_buffer[size_t(target.columns[i])]);
+                columns += (i ? ", " : "") + target.columnNames[i];
+                placeholders += (i ? ", $" : "$") + QByteArray::number(qsizetype(i + 1));
+            }
+            ExecuteWrite("INSERT INTO " + target.table + " (" + columns + ") VALUES (" + placeholders + ")", params,
+                         false);
+        } else {
+            QByteArray sets;
+            for (size_t i = 0; i < target.columns.size(); ++i) {
+                params.push_back(m_buffer[size_t(target.columns[i])]);
+                sets += (i ? ", " : "") + target.columnNames[i] + " = $" + QByteArray::number(qsizetype(i + 1));
+            }
+            const TParamValues original = RowValues(row, true);
+            ExecuteWrite("UPDATE " + target.table + " SET " + sets + " WHERE " + RowLocator(target, original, params),
+                         params, true);
+        }
+    } catch (...) {
+        // The grid shows only what the database holds.
+        Cancel();
+        throw;
+    }
+
+    Materialize();
+    int source = SourceOf(row);
+    if (source >= 0) {
+        m_local.push_back(LocalRow{});
+        source = -int(m_local.size());
+        m_order[size_t(row)] = source;
+    }
+    LocalRow &local = m_local[size_t(-source - 1)];
+    local.values = m_buffer;
+    local.original = m_buffer;
+    m_buffer.clear();
+    m_modified = false;
+    m_state = TDataSetState::Browse;
+    emit RowChanged(row);
+}
+
+void TZQuery::Delete()
+{
+    CheckActive();
+    if (m_state == TDataSetState::Insert) {
+        Cancel();
+        return;
+    }
+    if (m_state == TDataSetState::Edit)
+        Cancel();
+    if (m_recNo < 0)
+        throw Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    const int row = m_recNo;
+    const WriteTarget target = Target();
+    TParamValues params;
+    ExecuteWrite("DELETE FROM " + target.table + " WHERE " + RowLocator(target, RowValues(row, true), params), params, true);
+    Materialize();
+    m_order.erase(m_order.begin() + row);
+    m_recNo = std::min(row, RecordCount() - 1);
+    emit RowRemoved(row);
+}
+
+void TZQuery::ExecSQL()
+{
+    Close();
+    if (!m_connection)
+        throw EZSQLException(QStringLiteral("A lekérdezéshez nincs adatbázis-kapcsolat rendelve"));
+    PGresultPtr result = m_connection->Execute(ToWin1250(SQL.Text()), Params);
+    m_rowsAffected = QByteArray(PQcmdTuples(result.get())).toInt();
+}
+
+void TZQuery::PingServerAndReconnect()
+{
+    if (!PingServerBeforeOpen || !m_connection)
+        return;
+    Clock &clock = CurrentClock();
+    TZConnection &connection = *m_connection;
+
+    bool answered = false;
+    if (connection.Connected()) {
+        const qint64 t0 = clock.NowMs();
+        answered = connection.Ping(kPingLimitMs);
+        if (clock.NowMs() - t0 > kPingLimitMs) {
+            WriteDebugLine(this, QStringLiteral("Ping timeout (>20sec)"));
+            answered = false;
+        }
+    }
+    if (answered)
+        return;
+
+    WriteDebugLine(this, QStringLiteral("Reconnect cycle starting now."));
+    {
+        BusyCursor busy;
+        const qint64 t0 = clock.NowMs();
+        const qint64 boundMs = qint64(m_pingServerTimeout) * 1000;
+        connection.Disconnect();
+        for (;;) {
+            if (clock.NowMs() - t0 >= boundMs || connection.Connected())
+                break;
+            try {
+                connection.Connect();
+            } catch (const EZSQLException &) {
+                connection.Disconnect();
+            }
+            if (!connection.Connected()) {
+                WriteDebugLine(this, QStringLiteral("* reconnect: Unsuccessful"));
+                const qint64 left = boundMs - (clock.NowMs() - t0);
+                if (left > 0)
+                    clock.SleepMs(int(std::min<qint64>(left, kReconnectPauseMs)));
+            }
+        }
+    }
+    if (!connection.Connected()) {
+        WriteDebugLine(this, QStringLiteral("PingServer error!"));
+        throw EPingServerError();
+    }
+    WriteDebugLine(this, QStringLiteral("The reconnection process was successful."));
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "db/ZConnection.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// A statement kept as numbered lines. Writing a line that is not there raises
+// EListError, as the templates rely on.
+class TStrings {
+public:
+    TStrings() = default;
+    TStrings(std::initializer_list<QString> lines) : m_lines(lines) {}
+
+    QString &operator[](int index);
+    const QString &operator[](int index) const;
+    void Add(const QString &line) { m_lines.append(line); }
+    void Clear() { m_lines.clear(); }
+    int Count() const { return int(m_lines.size()); }
+    // The lines joined by line breaks: what is sent to the server.
+    QString Text() const { return m_lines.join(QLatin1Char('\n')); }
+
+private:
+    QStringList m_lines;
+};
+
+enum class TFieldType { Integer, String };
+
+// A typed column the list declares (the grid's columns follow these).
+struct TFieldDef {
+    QString Name;      // component name, e.g. ZQuery_partner_3kod
+    QString FieldName; // result column
+    TFieldType DataType = TFieldType::String;
+    int Size = 0;
+    bool Required = false;
+};
+
+enum class TDataSetState { Inactive, Browse, Edit, Insert };
+
+class TZQuery;
+
+// One column on the current row of a query.
+class TField {
+public:
+    TField(TZQuery *query, int column) : m_query(query), m_column(column) {}
+
+    QString FieldName() const;
+    bool IsNull() const;
+    // Empty for SQL NULL and when there is no current row.
+    QString AsString() const;
+    // The value exactly as the session delivered it (client encoding).
+    QByteArray AsBytes() const;
+    // 0 for NULL or no row; raises for text that is not a whole number.
+    int AsInteger() const;
+
+    // On a row being edited or inserted.
+    void SetAsString(const QString &value);
+    void SetAsBytes(const QByteArray &value);
+    void SetAsInteger(int value);
+    void Clear();
+
+private:
+    TZQuery *m_query;
+    int m_column;
+};
+
+class TZQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit TZQuery(QObject *owner = nullptr);
+    ~TZQuery() override;
+
+    TZConnection *Connection() const { return m_connection; }
+    void SetConnection(TZConnection *connection);
+
+    TStrings SQL;
+    // Values for $1, $2, ... of the statement, in the client encoding.
+    TParamValues Params;
+    std::vector<TFieldDef> Fields;
+
+    bool Debug = false;
+    bool PingServerBeforeOpen = true;
+    int PingServerTimeout() const { return m_pingServerTimeout; }
+    // Seconds; the bound in milliseconds must fit 32 bits, else EIntOverflow.
+    void SetPingServerTimeout(int seconds);
+
+    std::function<void(TZQuery &)> BeforeOpen;
+    std::function<void(TZQuery &)> AfterOpen;
+    std::function<void(TZQuery &)> AfterScroll;
+
+    // Writes one line of the template together with the values of its placeholders.
+    void SetSlotLine(int index, const QString &line, TParamValues params);
+
+    void Open();
+    void Close();
+    bool Active() const { return m_state != TDataSetState::Inactive; }
+    TDataSetState State() const { return m_state; }
+
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    // Current row, from 0; -1 when there is none.
+    int RecNo() const { return m_recNo; }
+    // Moves the current row (posting a pending change first) and raises AfterScroll.
+    void MoveTo(int row);
+
+    int FieldCount() const;
+    QString FieldName(int column) const;
+    // -1 when the result has no such column.
+    int FieldIndex(const QString &name) const;
+    TField FieldByName(const QString &name);
+
+    // Cell access for the grid; row in display order.
+    bool CellIsNull(int row, int column) const;
+    QByteArray CellBytes(int row, int column) const;
+    const char *CellData(int row, int column, int *length) const;
+
+    // Row changes, written to the table behind the list.
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool Modified() const { return m_modified; }
+
+    // Runs the SQL as a statement without a result; no before-open, no server check.
+    void ExecSQL();
+    int RowsAffected() const { return m_rowsAffected; }
+
+    // Pings the server and, when it does not answer, reconnects within the bound.
+    void PingServerAndReconnect();
+
+    // Used by TField.
+    void SetBufferValue(int column, TParamValue value);
+    const TParamValue *BufferValue(int column) const;
+
+signals:
+    void Reset();
+    void RowInserted(int row);
+    void RowRemoved(int row);
+    void RowChanged(int row);
+    void Scrolled(int row);
+
+private:
+    struct LocalRow {
+        TParamValues values;   // all result columns
+        TParamValues original; // as stored; empty for a row not yet stored
+    };
+
+    int SourceOf(int row) const;
+    void Materialize();
+    void CheckActive() const;
+    // The row as shown (stored = false) or as the table holds it (stored = true).
+    TParamValues RowValues(int row, bool stored) const;
+    const char *StoredCell(int row, int column, int *length) const;
+    struct WriteTarget {
+        QByteArray table;
+        std::vector<int> columns;            // result columns of that table
+        std::vector<QByteArray> columnNames; // their names in the table
+    };
+    WriteTarget Target();
+    // "ctid = (...)" naming one row of the table whose columns hold the original values.
+    QByteArray RowLocator(const WriteTarget &target, const TParamValues &original, TParamValues &params) const;
+    void ExecuteWrite(const QByteArray &sql, const TParamValues &params, bool mustHitOneRow);
+    void CheckRequired() const;
+
+    QPointer<TZConnection> m_connection;
+    int m_pingServerTimeout = 30;
+    TDataSetState m_state = TDataSetState::Inactive;
+    PGresultPtr m_result;
+    int m_resultRows = 0;
+    int m_recNo = -1;
+    bool m_materialized = false;
+    std::vector<int> m_order; // display row -> result row (>= 0) or -(local index + 1)
+    std::vector<LocalRow> m_local;
+    TParamValues m_buffer;
+    bool m_modified = false;
+    int m_rowsAffected = 0;
+};
+
+// The server check shows the hourglass while it reconnects; the window installs
+// the cursor handling here so that this layer needs no widgets.
+void SetBusyCursorHook(std::function<void(bool busy)> hook);

@@ -1,0 +1,183 @@
+#include "support/TestSupport.h"
+
+#include "db/ZConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <libpq-fe.h>
+
+#include <csignal>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace {
+
+QByteArray Env(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    if (value.isEmpty())
+        qFatal("%s is not set: run the tests through scripts/test.sh", name);
+    return value;
+}
+
+using Conn = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+
+Conn Admin(const QString &database)
+{
+    const QByteArray conninfo = "host=" + Env("KAVRO_PGSOCK") + " port=" + Env("PGPORT") +
+                                " user=postgres client_encoding=UTF8 dbname=" + database.toUtf8();
+    Conn conn(PQconnectdb(conninfo.constData()), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("admin connect: ") + PQerrorMessage(conn.get()));
+    return conn;
+}
+
+std::shared_ptr<PGresult> Run(const QString &database, const QString &sql)
+{
+    Conn conn = Admin(database);
+    std::shared_ptr<PGresult> result(PQexec(conn.get(), sql.toUtf8().constData()), PQclear);
+    const auto status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+        throw std::runtime_error(std::string("admin sql: ") + PQresultErrorMessage(result.get()) + " in " +
+                                 sql.toStdString());
+    return result;
+}
+
+QString DataDir() { return QString::fromLocal8Bit(Env("KAVRO_PGDIR")) + QStringLiteral("/data"); }
+
+void PgCtl(const QStringList &args)
+{
+    QStringList command;
+    if (geteuid() == 0)
+        command << QStringLiteral("runuser") << QStringLiteral("-u") << QStringLiteral("postgres") << QStringLiteral("--");
+    command << QStringLiteral("/usr/lib/postgresql/15/bin/pg_ctl") << QStringLiteral("-D") << DataDir() << args;
+    QProcess process;
+    process.setWorkingDirectory(QStringLiteral("/tmp"));
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        throw std::runtime_error("pg_ctl failed: " + process.readAllStandardError().toStdString() +
+                                 process.readAllStandardOutput().toStdString());
+}
+
+QList<pid_t> ServerProcesses()
+{
+    QFile pidFile(DataDir() + QStringLiteral("/postmaster.pid"));
+    if (!pidFile.open(QIODevice::ReadOnly))
+        throw std::runtime_error("no postmaster.pid");
+    const pid_t postmaster = pid_t(pidFile.readLine().trimmed().toInt());
+    QList<pid_t> pids{postmaster};
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toInt() == postmaster)
+            pids << pid_t(pid);
+    }
+    return pids;
+}
+
+} // namespace
+
+void AdminExec(const QString &database, const QString &sql) { Run(database, sql); }
+
+QStringList AdminRows(const QString &database, const QString &sql)
+{
+    auto result = Run(database, sql);
+    QStringList rows;
+    for (int r = 0; r < PQntuples(result.get()); ++r) {
+        QStringList cells;
+        for (int c = 0; c < PQnfields(result.get()); ++c)
+            cells << (PQgetisnull(result.get(), r, c) ? QStringLiteral("<null>")
+                                                      : QString::fromUtf8(PQgetvalue(result.get(), r, c)));
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QString AdminValue(const QString &database, const QString &sql)
+{
+    const QStringList rows = AdminRows(database, sql);
+    return rows.isEmpty() ? QString() : rows.first();
+}
+
+void FreshDatabase(const QString &name)
+{
+    AdminExec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));
+    AdminExec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE \"%1\" TEMPLATE kavro_template").arg(name));
+}
+
+void UseTestServer(TZConnection &connection, const QString &database)
+{
+    connection.HostName = QStringLiteral("localhost");
+    connection.Port = 0;
+    connection.Database = database;
+}
+
+void TerminateSessions(const QString &database)
+{
+    AdminExec(QStringLiteral("postgres"),
+              QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '%1' "
+                             "AND pid <> pg_backend_pid()")
+                  .arg(database));
+}
+
+void StopServer() { PgCtl({QStringLiteral("-w"), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")}); }
+
+void StartServer()
+{
+    PgCtl({QStringLiteral("-w"), QStringLiteral("-l"),
+           QString::fromLocal8Bit(Env("KAVRO_PGDIR")) + QStringLiteral("/log/postgresql.log"),
+           QStringLiteral("start")});
+}
+
+void PauseServer()
+{
+    for (pid_t pid : ServerProcesses())
+        kill(pid, SIGSTOP);
+}
+
+void ResumeServer()
+{
+    for (pid_t pid : ServerProcesses())
+        kill(pid, SIGCONT);
+}
+
+Boxes::Boxes()
+{
+    SetErrorBoxHandler([this](const QString &text) { errors << text; });
+    SetConfirmHandler([this](const QString &question) {
+        questions << question;
+        return answer;
+    });
+}
+
+Boxes::~Boxes()
+{
+    SetErrorBoxHandler(nullptr);
+    SetConfirmHandler(nullptr);
+}
+
+QString Boxes::TakeError()
+{
+    if (errors.size() != 1) {
+        QTest::qFail(qPrintable(QStringLiteral("expected one error, got: ") + errors.join(QStringLiteral(" / "))),
+                     __FILE__, __LINE__);
+        return {};
+    }
+    return errors.takeFirst();
+}
+
+} // namespace testsupport

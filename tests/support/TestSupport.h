@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared fixtures for the tests: the throwaway server started by scripts/test.sh
+// (PGPORT, PGPASSFILE, KAVRO_PGDIR, KAVRO_PGSOCK), fresh databases cloned from
+// its template, server faults, and answers for the modal boxes.
+
+#include "app/AppShell.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+class TZConnection;
+
+namespace testsupport {
+
+// Runs SQL as the superuser on the given database (no parameters, many statements).
+void AdminExec(const QString &database, const QString &sql);
+// Rows of a query as "a|b|c" strings (NULL as "<null>").
+QStringList AdminRows(const QString &database, const QString &sql);
+QString AdminValue(const QString &database, const QString &sql);
+
+// Drops and recreates the database from the empty schema template.
+void FreshDatabase(const QString &name);
+
+// Points a connection at the test server (host localhost, given database).
+void UseTestServer(TZConnection &connection, const QString &database);
+
+// Terminates every session of the program's role on the database.
+void TerminateSessions(const QString &database);
+
+// Server faults. Each waits until the server is really down/up.
+void StopServer();
+void StartServer();
+void PauseServer();  // SIGSTOP to the postmaster and all its children
+void ResumeServer(); // SIGCONT
+
+// Collects what would have gone to the error box; answers "Delete record?".
+class Boxes {
+public:
+    Boxes();
+    ~Boxes();
+    QStringList errors;
+    QStringList questions;
+    bool answer = true;
+    QString TakeError(); // the only error so far, or fails the test
+};
+
+} // namespace testsupport
+
+// main() with the program's application object, so that escaping errors are
+// routed the way the program routes them.
+#define KAVRO_TEST_MAIN(TestClass)                                                                                    \
+    int main(int argc, char **argv)                                                                                    \
+    {                                                                                                                  \
+        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                       \
+        TApplication app(argc, argv);                                                                                  \
+        TestClass test;                                                                                                \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
