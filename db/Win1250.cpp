@@ -40,6 +40,9 @@ QString FromWin1250(const char *bytes, qsizetype length)
 
 QByteArray ToWin1250(const QString &text)
 {
+    // A NUL would silently cut the value short on its way to the server.
+    if (text.contains(QChar(0)))
+        throw EEncodingError(QStringLiteral("A szöveg NUL (0-s kódú) karaktert tartalmaz, ez nem küldhető az adatbázisnak"));
     QStringEncoder encoder("windows-1250", QStringConverter::Flag::Stateless);
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError())

@@ -112,7 +112,9 @@ void TZConnection::Connect()
     if (!conn)
         throw EZSQLException(QStringLiteral("Elfogyott a memória a kapcsolódáskor"), "08001");
     if (PQstatus(conn) != CONNECTION_OK) {
-        const QString message = ConnectionMessage(conn);
+        const QString message = QStringLiteral("Nem sikerült kapcsolódni az adatbázishoz (%1): %2")
+                                    .arg(HostName.isEmpty() ? QStringLiteral("localhost") : HostName,
+                                         ConnectionMessage(conn));
         PQfinish(conn);
         throw EZSQLException(message, "08001");
     }

@@ -7,6 +7,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -33,10 +34,11 @@ constexpr int kPingLimitMs = 20000;
 // dead server costs a few log lines a second instead of thousands.
 constexpr int kReconnectPauseMs = 250;
 
-QString RowGoneMessage()
+QString RowGoneMessage(bool reread)
 {
-    return QStringLiteral("A sort időközben más módosította vagy törölte, ezért semmi sem változott. "
-                          "Kérem, frissítse a listát");
+    return QStringLiteral("A sort időközben más módosította vagy törölte, ezért semmi sem változott. ") +
+           (reread ? QStringLiteral("A lista most az adatbázis mostani tartalmát mutatja")
+                   : QStringLiteral("Kérem, frissítse a listát"));
 }
 
 } // namespace
@@ -75,6 +77,13 @@ QByteArray TField::AsBytes() const
     return row < 0 ? QByteArray() : m_query->CellBytes(row, m_column);
 }
 
+TParamValue TField::Value() const
+{
+    if (IsNull())
+        return std::nullopt;
+    return AsBytes();
+}
+
 QString TField::AsString() const { return FromWin1250(AsBytes()); }
 
 int TField::AsInteger() const
@@ -92,6 +101,7 @@ int TField::AsInteger() const
 void TField::SetAsString(const QString &value) { m_query->SetBufferValue(m_column, ToWin1250(value)); }
 void TField::SetAsBytes(const QByteArray &value) { m_query->SetBufferValue(m_column, value); }
 void TField::SetAsInteger(int value) { m_query->SetBufferValue(m_column, QByteArray::number(value)); }
+void TField::SetValue(TParamValue value) { m_query->SetBufferValue(m_column, std::move(value)); }
 void TField::Clear() { m_query->SetBufferValue(m_column, std::nullopt); }
 
 // ---- TZQuery ---------------------------------------------------------------
@@ -141,12 +151,25 @@ void TZQuery::Open()
     PingServerAndReconnect();
     if (!m_connection)
         throw EZSQLException(QStringLiteral("A lekérdezéshez nincs adatbázis-kapcsolat rendelve"));
-    PGresultPtr result = m_connection->Execute(ToWin1250(SQL.Text()), Params);
+    const QByteArray sql = ToWin1250(SQL.Text());
+    PGresultPtr result = m_connection->Execute(sql, Params);
 
     for (const TFieldDef &def : Fields)
         if (PQfnumber(result.get(), def.FieldName.toUtf8().constData()) < 0)
             throw Exception(QStringLiteral("%1: Field '%2' not found").arg(objectName(), def.FieldName));
 
+    m_openedSql = sql;
+    m_openedParams = Params;
+    TakeResult(std::move(result), 0);
+
+    if (AfterOpen)
+        AfterOpen(*this);
+    if (m_resultRows > 0 && AfterScroll)
+        AfterScroll(*this);
+}
+
+void TZQuery::TakeResult(PGresultPtr result, int recNo)
+{
     m_result = std::move(result);
     m_resultRows = PQntuples(m_result.get());
     m_materialized = false;
@@ -155,13 +178,19 @@ void TZQuery::Open()
     m_buffer.clear();
     m_modified = false;
     m_state = TDataSetState::Browse;
-    m_recNo = m_resultRows > 0 ? 0 : -1;
+    m_recNo = m_resultRows > 0 ? std::clamp(recNo, 0, m_resultRows - 1) : -1;
     emit Reset();
+}
 
-    if (AfterOpen)
-        AfterOpen(*this);
-    if (m_resultRows > 0 && AfterScroll)
-        AfterScroll(*this);
+bool TZQuery::Reread() noexcept
+{
+    try {
+        TakeResult(m_connection->Execute(m_openedSql, m_openedParams), m_recNo);
+        return true;
+    } catch (...) {
+        // The write's own error is the one the operator needs to see.
+        return false;
+    }
 }
 
 void TZQuery::Close()
@@ -204,9 +233,10 @@ void TZQuery::MoveTo(int row)
     CheckActive();
     if (row < 0 || row >= RecordCount() || row == m_recNo)
         return;
-    if (m_state == TDataSetState::Edit || m_state == TDataSetState::Insert)
-        Post();
-    if (row >= RecordCount())
+    const int left = m_recNo;
+    if (LeaveRow() && row > left)
+        --row; // the dropped new row stood above the target
+    if (row < 0 || row >= RecordCount())
         return;
     m_recNo = row;
     emit Scrolled(row);
@@ -304,11 +334,24 @@ void TZQuery::SetBufferValue(int column, TParamValue value)
     emit RowChanged(m_recNo);
 }
 
+bool TZQuery::LeaveRow()
+{
+    if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
+        return false;
+    if (m_modified) {
+        Post();
+        return false;
+    }
+    // Nothing was typed: there is nothing to write, and a new row goes away.
+    const bool dropped = m_state == TDataSetState::Insert;
+    Cancel();
+    return dropped;
+}
+
 void TZQuery::Insert()
 {
     CheckActive();
-    if (m_state != TDataSetState::Browse)
-        Post();
+    LeaveRow();
     Materialize();
     const int at = m_recNo < 0 ? 0 : m_recNo;
     m_local.push_back(LocalRow{});
@@ -323,8 +366,7 @@ void TZQuery::Insert()
 void TZQuery::Append()
 {
     CheckActive();
-    if (m_state != TDataSetState::Browse)
-        Post();
+    LeaveRow();
     Materialize();
     m_local.push_back(LocalRow{});
     m_order.push_back(-int(m_local.size()));
@@ -403,13 +445,34 @@ QByteArray TZQuery::RowLocator(const WriteTarget &target, const TParamValues &or
     return "ctid = (SELECT ctid FROM " + target.table + " WHERE " + where + " LIMIT 1 FOR UPDATE)";
 }
 
-void TZQuery::ExecuteWrite(const QByteArray &sql, const TParamValues &params, bool mustHitOneRow)
+void TZQuery::CheckServerForWrite()
 {
-    // A write is a statement like any other: it gets the server check first.
+    if (!m_connection)
+        throw EZSQLException(QStringLiteral("A lekérdezéshez nincs adatbázis-kapcsolat rendelve"));
+    // A write is a statement like any other: it gets the server check first. A
+    // reconnect closes the other lists, not this one: its rows and the change
+    // being written are still good on the new session.
+    struct Reregister {
+        TZQuery *query;
+        ~Reregister()
+        {
+            if (query->m_connection)
+                query->m_connection->RegisterDataSet(query);
+        }
+    } reregister{this};
+    m_connection->UnregisterDataSet(this);
     PingServerAndReconnect();
+}
+
+bool TZQuery::ExecuteWrite(const QByteArray &sql, const TParamValues &params)
+{
     PGresultPtr result = m_connection->Execute(sql, params);
-    if (mustHitOneRow && qstrcmp(PQcmdTuples(result.get()), "1") != 0)
-        throw Exception(RowGoneMessage());
+    return qstrcmp(PQcmdTuples(result.get()), "1") == 0;
+}
+
+void TZQuery::RowGone()
+{
+    throw Exception(RowGoneMessage(Reread()));
 }
 
 void TZQuery::CheckRequired() const
@@ -428,8 +491,10 @@ void TZQuery::Post()
     if (m_state != TDataSetState::Edit && m_state != TDataSetState::Insert)
         return;
     const int row = m_recNo;
+    bool written = true;
     try {
         CheckRequired();
+        CheckServerForWrite();
         const WriteTarget target = Target();
         TParamValues params;
         if (m_state == TDataSetState::Insert) {
@@ -439,8 +504,7 @@ void TZQuery::Post()
                 columns += (i ? ", " : "") + target.columnNames[i];
                 placeholders += (i ? ", $" : "$") + QByteArray::number(qsizetype(i + 1));
             }
-            ExecuteWrite("INSERT INTO " + target.table + " (" + columns + ") VALUES (" + placeholders + ")", params,
-                         false);
+            ExecuteWrite("INSERT INTO " + target.table + " (" + columns + ") VALUES (" + placeholders + ")", params);
         } else {
             QByteArray sets;
             for (size_t i = 0; i < target.columns.size(); ++i) {
@@ -448,13 +512,17 @@ void TZQuery::Post()
                 sets += (i ? ", " : "") + target.columnNames[i] + " = $" + QByteArray::number(qsizetype(i + 1));
             }
             const TParamValues original = RowValues(row, true);
-            ExecuteWrite("UPDATE " + target.table + " SET " + sets + " WHERE " + RowLocator(target, original, params),
-                         params, true);
+            written = ExecuteWrite(
+                "UPDATE " + target.table + " SET " + sets + " WHERE " + RowLocator(target, original, params), params);
         }
     } catch (...) {
         // The grid shows only what the database holds.
         Cancel();
         throw;
+    }
+    if (!written) {
+        Cancel();
+        RowGone();
     }
 
     Materialize();
@@ -485,9 +553,12 @@ void TZQuery::Delete()
     if (m_recNo < 0)
         throw Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
     const int row = m_recNo;
+    CheckServerForWrite();
     const WriteTarget target = Target();
     TParamValues params;
-    ExecuteWrite("DELETE FROM " + target.table + " WHERE " + RowLocator(target, RowValues(row, true), params), params, true);
+    if (!ExecuteWrite("DELETE FROM " + target.table + " WHERE " + RowLocator(target, RowValues(row, true), params),
+                      params))
+        RowGone();
     Materialize();
     m_order.erase(m_order.begin() + row);
     m_recNo = std::min(row, RecordCount() - 1);

@@ -57,11 +57,14 @@ public:
     QByteArray AsBytes() const;
     // 0 for NULL or no row; raises for text that is not a whole number.
     int AsInteger() const;
+    // The value with its NULL-ness, as stored.
+    TParamValue Value() const;
 
     // On a row being edited or inserted.
     void SetAsString(const QString &value);
     void SetAsBytes(const QByteArray &value);
     void SetAsInteger(int value);
+    void SetValue(TParamValue value);
     void Clear();
 
 private:
@@ -166,7 +169,19 @@ private:
     WriteTarget Target();
     // "ctid = (...)" naming one row of the table whose columns hold the original values.
     QByteArray RowLocator(const WriteTarget &target, const TParamValues &original, TParamValues &params) const;
-    void ExecuteWrite(const QByteArray &sql, const TParamValues &params, bool mustHitOneRow);
+    void CheckServerForWrite();
+    // True when the statement touched exactly one row.
+    bool ExecuteWrite(const QByteArray &sql, const TParamValues &params);
+    // The row to be written is no longer there as the list read it: the list is
+    // read again and the write fails.
+    [[noreturn]] void RowGone();
+    // Reads the list again with the statement it was opened with; false (and the
+    // old rows kept) when that fails.
+    bool Reread() noexcept;
+    void TakeResult(PGresultPtr result, int recNo);
+    // Before the cursor leaves a row: a changed row is written, an untouched one
+    // abandoned. True when that dropped a new row.
+    bool LeaveRow();
     void CheckRequired() const;
 
     QPointer<TZConnection> m_connection;
@@ -181,6 +196,8 @@ private:
     TParamValues m_buffer;
     bool m_modified = false;
     int m_rowsAffected = 0;
+    QByteArray m_openedSql;
+    TParamValues m_openedParams;
 };
 
 // The server check shows the hourglass while it reconnects; the window installs

@@ -142,9 +142,9 @@ void TForm1::Button1Click(QObject *)
         throw Exception(QStringLiteral("A párosításhoz jelöljön ki egy partnert a számlázó és a logisztika "
                                        "listájában is. Semmi sem változott"));
     const int kod3 = ZQuery_partner_3->FieldByName(QStringLiteral("kod")).AsInteger();
-    const QByteArray nev3 = ZQuery_partner_3->FieldByName(QStringLiteral("nev")).AsBytes();
+    const TParamValue nev3 = ZQuery_partner_3->FieldByName(QStringLiteral("nev")).Value();
     const int kod4 = ZQuery_partner_4->FieldByName(QStringLiteral("kod")).AsInteger();
-    const QByteArray nev4 = ZQuery_partner_4->FieldByName(QStringLiteral("nev")).AsBytes();
+    const TParamValue nev4 = ZQuery_partner_4->FieldByName(QStringLiteral("nev")).Value();
 
     ZQuery_partner->Close();
     // The superseded pairs go and the new one comes in one transaction: a failure
@@ -158,9 +158,9 @@ void TForm1::Button1Click(QObject *)
         ZQuery_partner->Open();
         ZQuery_partner->Insert();
         ZQuery_partner->FieldByName(QStringLiteral("partner_kod_3")).SetAsInteger(kod3);
-        ZQuery_partner->FieldByName(QStringLiteral("nev_3")).SetAsBytes(nev3);
+        ZQuery_partner->FieldByName(QStringLiteral("nev_3")).SetValue(nev3);
         ZQuery_partner->FieldByName(QStringLiteral("partner_kod_4")).SetAsInteger(kod4);
-        ZQuery_partner->FieldByName(QStringLiteral("nev_4")).SetAsBytes(nev4);
+        ZQuery_partner->FieldByName(QStringLiteral("nev_4")).SetValue(nev4);
         ZQuery_partner->Post();
         ZConnection1->Commit();
     } catch (...) {
