@@ -26,8 +26,13 @@ QString ProgramFileName()
 // directory, never something another user put there for us to write through.
 bool FolderIsPrivate(const QByteArray &path)
 {
+    // With its trailing "/" the path would resolve through a link to whatever it
+    // names; the entry itself is what must be checked.
+    QByteArray entry = path;
+    while (entry.size() > 1 && entry.endsWith('/'))
+        entry.chop(1);
     struct stat st {};
-    if (lstat(path.constData(), &st) != 0)
+    if (lstat(entry.constData(), &st) != 0)
         return false;
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid();
 }

@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
 
+#include "db/DebugLog.h"
 #include "db/ZConnection.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <libpq-fe.h>
@@ -136,11 +138,13 @@ void TerminateSessions(const QString &database)
 
 void StopServer() { PgCtl({QStringLiteral("-w"), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")}); }
 
-void StartServer()
+void StartServer(const QString &serverOptions)
 {
-    PgCtl({QStringLiteral("-w"), QStringLiteral("-l"),
-           QString::fromLocal8Bit(Env("KAVRO_PGDIR")) + QStringLiteral("/log/postgresql.log"),
-           QStringLiteral("start")});
+    QStringList args{QStringLiteral("-w"), QStringLiteral("-l"),
+                     QString::fromLocal8Bit(Env("KAVRO_PGDIR")) + QStringLiteral("/log/postgresql.log")};
+    if (!serverOptions.isEmpty())
+        args << QStringLiteral("-o") << serverOptions;
+    PgCtl(args << QStringLiteral("start"));
 }
 
 void PauseServer()
@@ -153,6 +157,47 @@ void ResumeServer()
 {
     for (pid_t pid : ServerProcesses())
         kill(pid, SIGCONT);
+}
+
+ScopedTempDir::ScopedTempDir()
+    : m_savedTmpDir(qgetenv("TMPDIR")), m_hadTmpDir(qEnvironmentVariableIsSet("TMPDIR"))
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    if (!m_dir->isValid())
+        throw std::runtime_error("no temporary directory");
+    qputenv("TMPDIR", QFile::encodeName(m_dir->path()));
+}
+
+ScopedTempDir::~ScopedTempDir()
+{
+    if (m_hadTmpDir)
+        qputenv("TMPDIR", m_savedTmpDir);
+    else
+        qunsetenv("TMPDIR");
+}
+
+QString ScopedTempDir::Path() const { return m_dir->path(); }
+
+QStringList DebugLogEntries(const QString &connectionName)
+{
+    QFile file(DebugLogDirectory() + connectionName + QStringLiteral("_debug.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression line(
+        QStringLiteral("^\\d{4}\\.\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d --- ([^:]*): TZQuery : (.*)$"));
+    QStringList entries;
+    const QList<QByteArray> raw = file.readAll().split('\n');
+    for (const QByteArray &bytes : raw) {
+        if (bytes.isEmpty())
+            continue;
+        const QString text = QString::fromLocal8Bit(bytes);
+        const QRegularExpressionMatch match = line.match(text.chopped(text.endsWith(QLatin1Char('\r')) ? 1 : 0));
+        if (!text.endsWith(QLatin1Char('\r')) || !match.hasMatch())
+            entries << QStringLiteral("MALFORMED ") + text;
+        else
+            entries << match.captured(1) + QStringLiteral(": ") + match.captured(2);
+    }
+    return entries;
 }
 
 Boxes::Boxes()

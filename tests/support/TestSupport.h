@@ -8,7 +8,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 class TZConnection;
 
@@ -31,9 +34,30 @@ void TerminateSessions(const QString &database);
 
 // Server faults. Each waits until the server is really down/up.
 void StopServer();
-void StartServer();
+// serverOptions: extra postgres options for this start only (pg_ctl -o), e.g.
+// "-c listen_addresses=..."; the next plain start goes back to the configuration.
+void StartServer(const QString &serverOptions = QString());
 void PauseServer();  // SIGSTOP to the postmaster and all its children
 void ResumeServer(); // SIGCONT
+
+// A temporary directory that TMPDIR names while it lives, so that a test's
+// diagnostic log lands where the test can read it.
+class ScopedTempDir {
+public:
+    ScopedTempDir();
+    ~ScopedTempDir();
+    QString Path() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_savedTmpDir;
+    bool m_hadTmpDir;
+};
+
+// The diagnostic log of a connection (DebugLogDirectory() + name + "_debug.txt")
+// as "<query>: <message>" entries; a line out of format comes back as
+// "MALFORMED <line>". Empty when there is no file.
+QStringList DebugLogEntries(const QString &connectionName = QStringLiteral("ZConnection1"));
 
 // Collects what would have gone to the error box; answers "Delete record?".
 class Boxes {
