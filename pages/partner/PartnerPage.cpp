@@ -165,9 +165,18 @@ void TForm1::Button1Click(QObject *)
         ZConnection1->Commit();
     } catch (...) {
         ZConnection1->Rollback();
-        // What the pair list read inside the transaction is no longer true.
+        // What the pair list read inside the transaction is no longer true: read
+        // the restored table again, so that list and count agree. Without a session
+        // that answers at once the list stays closed with its last count, and the
+        // operator sees the first error, not this one.
         ZQuery_partner->Close();
-        Label_t3_t4->setText(countBefore);
+        try {
+            if (ZConnection1->Connected() && ZConnection1->Ping())
+                ZQuery_partner->Open();
+        } catch (...) {
+        }
+        if (!ZQuery_partner->Active())
+            Label_t3_t4->setText(countBefore);
         throw;
     }
     ShowCount(Label_t3_t4, *ZQuery_partner);
