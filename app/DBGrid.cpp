@@ -45,17 +45,19 @@ void TDataSource::Rebuild()
 {
     m_fields.clear();
     m_titles.clear();
-    if (!m_query || !m_query->Active())
+    if (!m_query)
         return;
-    if (Columns.empty()) {
-        for (int c = 0; c < m_query->FieldCount(); ++c) {
-            m_fields.push_back(c);
-            m_titles.push_back(m_query->FieldName(c));
-        }
-    } else {
+    if (!Columns.empty()) {
+        // Declared columns stay while the list is closed (no field behind them
+        // then), so a reopen does not rebuild and re-measure the header each time.
         for (const TColumn &column : Columns) {
             m_fields.push_back(m_query->FieldIndex(column.FieldName));
             m_titles.push_back(column.FieldName);
+        }
+    } else if (m_query->Active()) {
+        for (int c = 0; c < m_query->FieldCount(); ++c) {
+            m_fields.push_back(c);
+            m_titles.push_back(m_query->FieldName(c));
         }
     }
 }
@@ -122,14 +124,20 @@ bool TDataSource::setData(const QModelIndex &index, const QVariant &value, int r
     if (field < 0)
         return false;
     bool done = false;
+    const QString text = value.toString();
     Dispatch([&] {
-        if (m_query->CellBytes(index.row(), field) == ToWin1250(value.toString()) &&
-            m_query->CellIsNull(index.row(), field) == value.toString().isNull())
-            return; // left as it was
+        // An emptied cell holds nothing (NULL), which is also the only empty value
+        // a number column can take; a cell left as it was is no change.
+        const QByteArray bytes = text.isEmpty() ? QByteArray() : ToWin1250(text);
+        if (m_query->CellBytes(index.row(), field) == bytes)
+            return;
         m_query->MoveTo(index.row());
         if (m_query->State() == TDataSetState::Browse)
             m_query->Edit();
-        TField(m_query, field).SetAsString(value.toString());
+        if (text.isEmpty())
+            TField(m_query, field).Clear();
+        else
+            TField(m_query, field).SetAsBytes(bytes);
         done = true;
     });
     return done;
@@ -227,6 +235,7 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     }
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     if (event->key() == Qt::Key_Delete && ctrl) {
+        EndCellEdit();
         Dispatch([&] {
             if (query->RecordCount() > 0 && ConfirmBox(QStringLiteral("Delete record?")))
                 query->Delete();
@@ -236,21 +245,31 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     if (Editable()) {
         switch (event->key()) {
         case Qt::Key_Insert:
+            EndCellEdit();
             Dispatch([&] { query->Insert(); });
             return;
         case Qt::Key_Escape:
+            EndCellEdit(false);
             Dispatch([&] { query->Cancel(); });
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (state() != QAbstractItemView::EditingState) {
-                Dispatch([&] { query->Post(); });
+                // Enter finishes the row: a change is written, a new row that
+                // got nothing yet stays open for typing.
+                Dispatch([&] {
+                    if (query->Modified())
+                        query->Post();
+                    else if (query->State() == TDataSetState::Edit)
+                        query->Cancel();
+                });
                 return;
             }
             break;
         case Qt::Key_Down:
             if (query->RecNo() == query->RecordCount() - 1 &&
                 !(query->State() == TDataSetState::Insert && !query->Modified())) {
+                EndCellEdit();
                 Dispatch([&] { query->Append(); });
                 return;
             }
@@ -260,6 +279,35 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void TDBGrid::EndCellEdit(bool keepText)
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || !viewport()->isAncestorOf(editor))
+        return;
+    if (keepText)
+        commitData(editor);
+    QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    QTableView::closeEditor(editor, hint);
+    TZQuery *query = m_source ? m_source->DataSet() : nullptr;
+    if (!query || !query->Active() || !Editable())
+        return;
+    if (hint == QAbstractItemDelegate::RevertModelCache) {
+        // Escape in a cell abandons the whole row, a new one included.
+        Dispatch([&] { query->Cancel(); });
+    } else if (hint == QAbstractItemDelegate::SubmitModelCache && currentIndex().row() == query->RecNo() &&
+               query->Modified()) {
+        // Enter in a cell: the row is written now. When the editor closes because
+        // the cursor went to another row, moving the query's row writes it.
+        Dispatch([&] { query->Post(); });
+    }
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)

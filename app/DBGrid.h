@@ -65,8 +65,11 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // Closes an open cell editor, handing its text to the row first unless told not to.
+    void EndCellEdit(bool keepText = true);
     void FollowQuery();
     void ApplyColumnWidths();
     void FocusChanged(QWidget *old, QWidget *now);

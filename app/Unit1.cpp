@@ -262,6 +262,19 @@ void TForm1::WireEvents()
     ZQuery_partner->AfterOpen = [this](TZQuery &q) { ZQuery_partnerAfterOpen(q); };
     ZQuery_tetel_3->BeforeOpen = [this](TZQuery &q) { ZQuery_tetel_3BeforeOpen(q); };
     ZQuery_tetel_4->BeforeOpen = [this](TZQuery &q) { ZQuery_tetel_4BeforeOpen(q); };
+
+    // A count keeps following the rows its list shows, also when the operator
+    // deletes or adds a row in the grid; a list that closes keeps its last count.
+    for (const auto &[source, label] : {std::pair{DataSource_partner_3, Label_t3}, std::pair{DataSource_partner_4, Label_t4},
+                                        std::pair{DataSource_partner, Label_t3_t4}}) {
+        auto follow = [source = source, label = label] {
+            if (TZQuery *query = source->DataSet(); query && query->Active())
+                label->setText(QString::number(query->RecordCount()));
+        };
+        connect(source, &QAbstractItemModel::rowsInserted, label, follow);
+        connect(source, &QAbstractItemModel::rowsRemoved, label, follow);
+        connect(source, &QAbstractItemModel::modelReset, label, follow);
+    }
 }
 
 void TForm1::FormCreate()

@@ -216,6 +216,8 @@ int TZQuery::RecordCount() const
     return m_materialized ? int(m_order.size()) : m_resultRows;
 }
 
+size_t TZQuery::ResultMemorySize() const { return m_result ? PQresultMemorySize(m_result.get()) : 0; }
+
 int TZQuery::SourceOf(int row) const { return m_materialized ? m_order[size_t(row)] : row; }
 
 void TZQuery::Materialize()

@@ -106,6 +106,8 @@ public:
 
     int RecordCount() const;
     bool IsEmpty() const { return RecordCount() == 0; }
+    // Bytes libpq holds for the open result (PQresultMemorySize); 0 when closed.
+    size_t ResultMemorySize() const;
     // Current row, from 0; -1 when there is none.
     int RecNo() const { return m_recNo; }
     // Moves the current row (posting a pending change first) and raises AfterScroll.

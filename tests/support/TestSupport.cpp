@@ -200,6 +200,16 @@ QStringList DebugLogEntries(const QString &connectionName)
     return entries;
 }
 
+void RecordFigure(const char *key, int count)
+{
+    const QString path = qEnvironmentVariable("KAVRO_RELIABILITY_LOG");
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(QByteArray(key) + ' ' + QByteArray::number(count) + '\n');
+}
+
 Boxes::Boxes()
 {
     SetErrorBoxHandler([this](const QString &text) { errors << text; });

@@ -59,6 +59,11 @@ private:
 // "MALFORMED <line>". Empty when there is no file.
 QStringList DebugLogEntries(const QString &connectionName = QStringLiteral("ZConnection1"));
 
+// Adds one line "<key> <count>" to the file named by KAVRO_RELIABILITY_LOG (when
+// set); scripts/reliability.sh sums them into the reliability summary. Keys in
+// use: fault_injected, fault_survived, bad_input, rows_lost.
+void RecordFigure(const char *key, int count = 1);
+
 // Collects what would have gone to the error box; answers "Delete record?".
 class Boxes {
 public:
