@@ -8,12 +8,22 @@
 # The tests see PGPORT, PGPASSFILE and the KAVRO_PG* variables of the
 # cluster's env file (see scripts/pgcluster.sh), QT_QPA_PLATFORM=offscreen and
 # an empty XDG_CONFIG_HOME of their own.
+#
+# A second pass runs the same tests, on the same cluster, built with
+# AddressSanitizer and UndefinedBehaviorSanitizer (KAVRO_SANITIZE=ON, in
+# build-sanitize/); KAVRO_SANITIZE_TESTS=0 skips it. The run ends with the
+# reliability summary (scripts/reliability.sh): faults injected and survived,
+# bad inputs tried, pair rows lost, and the sanitizer pass's result.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 bash scripts/deps.sh
 bash scripts/build.sh build
+sanitize=${KAVRO_SANITIZE_TESTS:-1}
+if [[ $sanitize != 0 ]]; then
+    bash scripts/build.sh build-sanitize -DKAVRO_SANITIZE=ON
+fi
 
 work=$(mktemp -d /tmp/kavro-test.XXXXXX)
 chmod 0755 "$work"   # the server account must reach the cluster below it
@@ -34,11 +44,37 @@ export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_CONFIG_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
-status=0
-ctest --test-dir build --output-on-failure --no-tests=error "$@" || status=$?
+server_log_tail() {
+    if [[ -f $work/pg/log/postgresql.log ]]; then
+        echo "--- last lines of the PostgreSQL server log"
+        tail -n 40 "$work/pg/log/postgresql.log" || true
+    fi
+}
 
-if (( status != 0 )) && [[ -f $work/pg/log/postgresql.log ]]; then
-    echo "--- last lines of the PostgreSQL server log"
-    tail -n 40 "$work/pg/log/postgresql.log" || true
+status=0
+KAVRO_RELIABILITY_LOG=$work/reliability.txt \
+    ctest --test-dir build --output-on-failure --no-tests=error "$@" || status=$?
+(( status == 0 )) || server_log_tail
+
+sanitizer="not run (KAVRO_SANITIZE_TESTS=0)"
+if [[ $sanitize != 0 ]]; then
+    echo "--- the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer"
+    sanitize_status=0
+    ASAN_OPTIONS=halt_on_error=1:print_stacktrace=1:detect_leaks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0 \
+        ctest --test-dir build-sanitize --output-on-failure --no-tests=error "$@" \
+        | tee "$work/sanitize.log" || sanitize_status=$?
+    outcome=$(grep -E 'tests passed' "$work/sanitize.log" | tail -n 1 || true)
+    if (( sanitize_status == 0 )); then
+        sanitizer="clean (ASan + UBSan: ${outcome:-no result line})"
+    else
+        sanitizer="FAILED (ASan + UBSan: ${outcome:-no result line})"
+        status=1
+        server_log_tail
+    fi
 fi
+
+echo
+bash scripts/reliability.sh "$work/reliability.txt" "$sanitizer" || status=1
 exit "$status"
