@@ -21,3 +21,22 @@ free_port() {
     echo "no free port in $1..$last" >&2
     return 1
 }
+
+# Starts a throwaway cluster in a new directory $work (removed again on exit),
+# loads its environment and gives the program empty XDG directories of its own:
+#   throwaway_cluster NAME BASEPORT [--demo]
+throwaway_cluster() {
+    local name=$1 base=$2 port
+    shift 2
+    work=$(mktemp -d "/tmp/kavro-$name.XXXXXX")
+    chmod 0755 "$work"   # the server account must reach the cluster below it
+    trap 'bash scripts/pgcluster.sh stop "$work/pg" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    port=$(free_port "$base")
+    bash scripts/pgcluster.sh start "$work/pg" "$port" "$@"
+    . "$work/pg/env"
+    export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p "$XDG_CONFIG_HOME"
+    mkdir -m 0700 "$XDG_RUNTIME_DIR"
+}

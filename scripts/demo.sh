@@ -12,24 +12,9 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh build
 
-work=$(mktemp -d /tmp/kavro-demo.XXXXXX)
-chmod 0755 "$work"   # the server account must reach the cluster below it
-cleanup() {
-    bash scripts/pgcluster.sh stop "$work/pg" >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-port=$(free_port 55432)
-bash scripts/pgcluster.sh start "$work/pg" "$port" --demo
-. "$work/pg/env"
-export PGPORT PGPASSFILE
+throwaway_cluster demo 55432 --demo
 
 # The program checks the remote data location at start: point it here.
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
 mkdir -p "$XDG_CONFIG_HOME/Kavrosoftix"
 printf '[database]\nremote_host=localhost\n' >"$XDG_CONFIG_HOME/Kavrosoftix/egyesit.ini"
 

@@ -25,24 +25,8 @@ if [[ $sanitize != 0 ]]; then
     bash scripts/build.sh build-sanitize -DKAVRO_SANITIZE=ON
 fi
 
-work=$(mktemp -d /tmp/kavro-test.XXXXXX)
-chmod 0755 "$work"   # the server account must reach the cluster below it
-cleanup() {
-    bash scripts/pgcluster.sh stop "$work/pg" >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-
-port=$(free_port $(( 55440 + $$ % 200 )))
-bash scripts/pgcluster.sh start "$work/pg" "$port"
-. "$work/pg/env"
-
+throwaway_cluster test $(( 55440 + $$ % 200 ))
 export QT_QPA_PLATFORM=offscreen
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 server_log_tail() {
     if [[ -f $work/pg/log/postgresql.log ]]; then
