@@ -10,9 +10,15 @@ namespace {
 // Case-insensitive prefix match done by the server on both sides; the box's text
 // travels as a bound value, so % and _ keep their LIKE meaning and nothing else
 // in it can change the statement.
+// An empty box matches every name; saying so first spares the server an
+// upper-casing of every name in the table (about a third of an unfiltered
+// list's time). The statement is planned with the value known, so for an empty
+// box only the first arm remains and otherwise only the LIKE, which the
+// upper(nev) index serves. The rows are the same either way.
 QString NameFilterLine(const char *column)
 {
-    return QStringLiteral("    AND (UPPER(%1) LIKE UPPER($1::text || '%'))").arg(QLatin1String(column));
+    return QStringLiteral("    AND ((($1::text = '') AND (%1 IS NOT NULL)) OR (UPPER(%1) LIKE UPPER($1::text || '%')))")
+        .arg(QLatin1String(column));
 }
 
 void Reopen(TZQuery *query)
