@@ -40,42 +40,11 @@ INSERT INTO tetel_4 (kod, lang_0000040e) VALUES (1, 'Szilva');
 using Kods = QList<int>;
 const Kods kAll{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
-Kods KodsOf(TZQuery *query)
-{
-    Kods kods;
-    if (!query->Active())
-        return kods;
-    const int column = query->FieldIndex(QStringLiteral("kod"));
-    for (int row = 0; row < query->RecordCount(); ++row)
-        kods << query->CellBytes(row, column).toInt();
-    std::sort(kods.begin(), kods.end());
-    return kods;
-}
-
-int RowOf(TZQuery *query, int kod)
-{
-    const int column = query->FieldIndex(QStringLiteral("kod"));
-    for (int row = 0; row < query->RecordCount(); ++row)
-        if (query->CellBytes(row, column).toInt() == kod)
-            return row;
-    return -1;
-}
-
 // All six tables as one checksum.
 QString Tables()
 {
-    QStringList parts;
-    for (const char *table : {"partner_3", "partner_4", "partner_kodok", "tetel_3", "tetel_4", "tetel_kodok"})
-        parts << QStringLiteral("(SELECT md5(coalesce(string_agg(t::text, ',' ORDER BY t::text), '')) FROM %1 t)")
-                     .arg(QLatin1String(table));
-    return AdminValue(kDb, QStringLiteral("SELECT ") + parts.join(QStringLiteral(" || ' ' || ")));
-}
-
-QStringList PairTable()
-{
-    QStringList rows = AdminRows(kDb, QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok"));
-    rows.sort();
-    return rows;
+    return TablesChecksum(kDb, {QStringLiteral("partner_3"), QStringLiteral("partner_4"), QStringLiteral("partner_kodok"),
+                                QStringLiteral("tetel_3"), QStringLiteral("tetel_4"), QStringLiteral("tetel_kodok")});
 }
 
 // The server's log (scripts/pgcluster.sh sends it to $KAVRO_PGDIR/log/
@@ -354,7 +323,7 @@ private slots:
             QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
             for (TZQuery *list : lists) {
                 QVERIFY(list->Active());
-                QCOMPARE(KodsOf(list), box == Box::Item3 ? items : partners);
+                QCOMPARE(SortedCodes(list), box == Box::Item3 ? items : partners);
             }
             if (box != Box::Item3)
                 QCOMPARE(form->Label_t3->text(), QString::number(partners.size()));
@@ -405,8 +374,8 @@ private slots:
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
         QCOMPARE(form->Edit_partner_4->text(), name);
         QCOMPARE(form->Edit_partner_3->text(), name);
-        QCOMPARE(KodsOf(form->ZQuery_partner_4), listed);
-        QCOMPARE(KodsOf(form->ZQuery_partner_3), listed);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), listed);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), listed);
         QCOMPARE(serverLog.Parameters(), QStringList(2, Quoted(name)));
         QCOMPARE(Tables(), tables);
     }
@@ -461,7 +430,7 @@ private slots:
             boxes->errors.clear();
             Type(Box(box), QStringLiteral("Ax"));
             QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-            QCOMPARE(KodsOf(failing), Kods{4});
+            QCOMPARE(SortedCodes(failing), Kods{4});
         }
         QCOMPARE(Tables(), tables);
     }
@@ -491,9 +460,9 @@ private slots:
         // The name filter never holds for a missing name: not even an empty box
         // lists it.
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(KodsOf(form->ZQuery_partner_3), kAll);
-        QCOMPARE(KodsOf(form->ZQuery_partner_4), kAll);
-        QCOMPARE(KodsOf(form->ZQuery_tetel_3), kAll);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAll);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAll);
+        QCOMPARE(SortedCodes(form->ZQuery_tetel_3), kAll);
         QCOMPARE(form->ZQuery_partner->RecordCount(), 1);
 
         // Lists that show them anyway: a double click on a nameless logistics
@@ -503,14 +472,14 @@ private slots:
         ListNamelessPartners(form->ZQuery_partner_4, "partner_4.nev");
         Type(Box::Partner4, QString());
         const Kods withNameless{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20};
-        QCOMPARE(KodsOf(form->ZQuery_partner_3), withNameless);
-        QCOMPARE(KodsOf(form->ZQuery_partner_4), withNameless);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), withNameless);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), withNameless);
         const QModelIndex nameless = form->DBGrid3->model()->index(RowOf(form->ZQuery_partner_4, 20), 0);
         form->DBGrid3->scrollTo(nameless);
         QTest::mouseDClick(form->DBGrid3->viewport(), Qt::LeftButton, {}, form->DBGrid3->visualRect(nameless).center());
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
         QCOMPARE(form->Edit_partner_4->text(), QString());
-        QCOMPARE(KodsOf(form->ZQuery_partner_3), withNameless);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), withNameless);
 
         QVERIFY(Select(form->DBGrid3, form->ZQuery_partner_4, 8));
         QVERIFY(Select(form->DBGrid2, form->ZQuery_partner_3, 20));
@@ -519,7 +488,7 @@ private slots:
         QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok "
                                                "WHERE partner_kod_3 = 20")),
                  QStringList{"20|<null>|8|Alfa Kft"});
-        QVERIFY(!KodsOf(form->ZQuery_partner_3).contains(20));
+        QVERIFY(!SortedCodes(form->ZQuery_partner_3).contains(20));
     }
 
     // Codes at the ends of the integer range (0 is never listed) and names as
@@ -562,8 +531,8 @@ private slots:
         Kods logistics = kAll + Kods{INT_MAX, -8, 30};
         std::sort(billing.begin(), billing.end());
         std::sort(logistics.begin(), logistics.end());
-        QCOMPARE(KodsOf(form->ZQuery_partner_3), billing);
-        QCOMPARE(KodsOf(form->ZQuery_partner_4), logistics);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), billing);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), logistics);
         QCOMPARE(FromWin1250(form->ZQuery_partner->CellBytes(0, form->ZQuery_partner->FieldIndex("nev_3"))), longPair);
 
         QVERIFY(Select(form->DBGrid2, form->ZQuery_partner_3, kod3));
@@ -576,8 +545,8 @@ private slots:
                                                "WHERE partner_kod_3 = %1")
                                     .arg(kod3)),
                  QStringList{QStringLiteral("%1|%2|%3|%4").arg(kod3).arg(nev3).arg(kod4).arg(nev4)});
-        QVERIFY(!KodsOf(form->ZQuery_partner_3).contains(kod3));
-        QVERIFY(!KodsOf(form->ZQuery_partner_4).contains(kod4));
+        QVERIFY(!SortedCodes(form->ZQuery_partner_3).contains(kod3));
+        QVERIFY(!SortedCodes(form->ZQuery_partner_4).contains(kod4));
         if (kod3 == 30) {
             QCOMPARE(nev3, long3);
             QCOMPARE(nev4, long4);
@@ -586,7 +555,7 @@ private slots:
         // The longest name as a filter finds itself.
         Type(Box::Partner4, long4);
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(KodsOf(form->ZQuery_partner_4), kod4 == 30 ? Kods{} : Kods{30});
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), kod4 == 30 ? Kods{} : Kods{30});
     }
 
     // ---- Grid values a column cannot take ---------------------------------------

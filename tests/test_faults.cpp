@@ -15,20 +15,13 @@
 #include <QFile>
 #include <QThread>
 
-#include <algorithm>
-#include <functional>
 #include <memory>
-#include <thread>
 
 using namespace testsupport;
 
 namespace {
 
 const QString kDb = QStringLiteral("kavro_faults");
-const QString kStart = QStringLiteral("Reconnect cycle starting now.");
-const QString kUnsuccessful = QStringLiteral("* reconnect: Unsuccessful");
-const QString kGaveUp = QStringLiteral("PingServer error!");
-const QString kSuccess = QStringLiteral("The reconnection process was successful.");
 const QString kConnectFailed = QStringLiteral("Nem sikerült kapcsolódni az adatbázishoz");
 
 // Billing list: Béta Bt (2, half row), Delta Kft (4), Epszilon (5); 1 and 3 are
@@ -50,14 +43,6 @@ INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES
 
 const QList<int> kBilling{2, 4, 5};
 const QList<int> kLogistics{12, 13, 15};
-
-// partner_kodok, one "kod_3|nev_3|kod_4|nev_4" per row, sorted.
-QStringList PairTable()
-{
-    QStringList rows = AdminRows(kDb, QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok"));
-    rows.sort();
-    return rows;
-}
 
 // What pairing 2 (Béta Bt) with 12 (Béta Bt.) makes of the fixture's table.
 QStringList PairedTable(QStringList before)
@@ -83,102 +68,9 @@ int RowsLost(const QStringList &before, const QStringList &after, const QStringL
 // Every table but the pair table, as one checksum.
 QString OtherTables()
 {
-    QStringList sums;
-    for (const char *table : {"partner_3", "partner_4", "tetel_3", "tetel_4", "tetel_kodok"})
-        sums << AdminValue(kDb, QStringLiteral("SELECT md5(coalesce(string_agg(t::text, ',' ORDER BY t::text), '')) "
-                                               "FROM %1 t")
-                                    .arg(QLatin1String(table)));
-    return sums.join(QLatin1Char(' '));
+    return TablesChecksum(kDb, {QStringLiteral("partner_3"), QStringLiteral("partner_4"), QStringLiteral("tetel_3"),
+                                QStringLiteral("tetel_4"), QStringLiteral("tetel_kodok")});
 }
-
-QList<int> Kods(TZQuery *query)
-{
-    QList<int> kods;
-    if (!query->Active())
-        return kods;
-    const int column = query->FieldIndex(QStringLiteral("kod"));
-    for (int row = 0; row < query->RecordCount(); ++row)
-        kods << query->CellBytes(row, column).toInt();
-    std::sort(kods.begin(), kods.end());
-    return kods;
-}
-
-int RowOf(TZQuery *query, int kod)
-{
-    const int column = query->FieldIndex(QStringLiteral("kod"));
-    for (int row = 0; row < query->RecordCount(); ++row)
-        if (query->CellBytes(row, column).toInt() == kod)
-            return row;
-    return -1;
-}
-
-bool ServerAnswers()
-{
-    try {
-        AdminValue(QStringLiteral("postgres"), QStringLiteral("SELECT 1"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-// The server is running and not stopped again when this ends, however it ends.
-void EnsureServerRuns() noexcept
-{
-    try {
-        ResumeServer();
-    } catch (const std::exception &) {
-        // Not running at all.
-    }
-    if (ServerAnswers())
-        return;
-    try {
-        StartServer();
-    } catch (const std::exception &e) {
-        qWarning("could not start the server again: %s", e.what());
-    }
-}
-
-struct ServerStopped {
-    ServerStopped() { StopServer(); }
-    ~ServerStopped() { EnsureServerRuns(); }
-};
-
-struct ServerPaused {
-    ServerPaused() { PauseServer(); }
-    ~ServerPaused() { ResumeServer(); }
-};
-
-// Runs a step on another thread while the window's thread is busy; joined when
-// it goes out of scope.
-class Meanwhile {
-public:
-    explicit Meanwhile(std::function<void()> step)
-        : m_thread([this, step = std::move(step)] {
-              try {
-                  step();
-              } catch (const std::exception &e) {
-                  m_error = e.what();
-              }
-          })
-    {
-    }
-    ~Meanwhile() { Join(); }
-    void Join()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    QString Error()
-    {
-        Join();
-        return QString::fromStdString(m_error);
-    }
-
-private:
-    std::string m_error;
-    std::thread m_thread;
-};
 
 // Waits until a session of the program sits in pg_sleep (a fault trigger).
 bool WaitForSleepingSession()
@@ -299,8 +191,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         Reload();
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(Kods(form->ZQuery_partner_3), kBilling);
-        QCOMPARE(Kods(form->ZQuery_partner_4), kLogistics);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), kBilling);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), kLogistics);
     }
 
     void cleanup()
@@ -329,7 +221,7 @@ private slots:
     {
         QFETCH(bool, pairing);
         QFETCH(bool, backBeforeAction);
-        const QStringList before = PairTable();
+        const QStringList before = PairTable(kDb);
         const QStringList after = pairing ? PairedTable(before) : before;
         const QString others = OtherTables();
         QVERIFY(SelectPair());
@@ -355,12 +247,12 @@ private slots:
         }
 
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        const QStringList actual = PairTable();
+        const QStringList actual = PairTable(kDb);
         RecordFigure("rows_lost", RowsLost(before, after, actual));
         QCOMPARE(actual, after);
         QCOMPARE(OtherTables(), others);
         QVERIFY(form->ZQuery_partner_3->Active());
-        QCOMPARE(Kods(form->ZQuery_partner_3), pairing ? QList<int>({4, 5}) : kBilling);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), pairing ? QList<int>({4, 5}) : kBilling);
 
         const QStringList log = DebugLogEntries();
         if (backBeforeAction) {
@@ -374,7 +266,7 @@ private slots:
                 QVERIFY(!form->ZQuery_partner_4->Active());
         }
         if (pairing)
-            QCOMPARE(Kods(form->ZQuery_partner_4), (QList<int>{13, 15}));
+            QCOMPARE(SortedCodes(form->ZQuery_partner_4), (QList<int>{13, 15}));
         RecordFigure("fault_survived");
     }
 
@@ -382,7 +274,7 @@ private slots:
     {
         SetPingServerTimeout(2);
         QVERIFY(SelectPair());
-        const QStringList before = PairTable();
+        const QStringList before = PairTable(kDb);
         const QString others = OtherTables();
         const QString counts = form->Label_t3->text() + form->Label_t4->text() + form->Label_t3_t4->text();
         ClearLog();
@@ -426,10 +318,10 @@ private slots:
         QVERIFY(form->Timer1->isActive());
         QTRY_VERIFY_WITH_TIMEOUT(form->ZQuery_partner_4->Active(), 15000);
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(Kods(form->ZQuery_partner_3), kBilling);
-        QCOMPARE(Kods(form->ZQuery_partner_4), kLogistics);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), kBilling);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), kLogistics);
         QCOMPARE(form->Label_t3_t4->text(), QStringLiteral("4"));
-        const QStringList actual = PairTable();
+        const QStringList actual = PairTable(kDb);
         RecordFigure("rows_lost", RowsLost(before, before, actual));
         QCOMPARE(actual, before);
         QCOMPARE(OtherTables(), others);
@@ -474,7 +366,7 @@ private slots:
         // Running again, the server serves the next action normally.
         Filter(form->Edit_partner_3, QString());
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(Kods(form->ZQuery_partner_3), kBilling);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), kBilling);
         QCOMPARE(DebugLogEntries().last(), QStringLiteral("ZQuery_partner_3: ") + kSuccess);
         RecordFigure("fault_survived");
     }
@@ -495,7 +387,7 @@ private slots:
                                           "FOR EACH STATEMENT EXECUTE FUNCTION r_slow(2)"));
             QVERIFY(SelectPair());
         }
-        const QStringList before = PairTable();
+        const QStringList before = PairTable(kDb);
 
         RecordFigure("fault_injected");
         qint64 elapsed = 0;
@@ -529,7 +421,7 @@ private slots:
         // The abandoned session ends when its backend runs again; what it began is
         // not kept.
         QVERIFY(WaitForNoSessions());
-        const QStringList actual = PairTable();
+        const QStringList actual = PairTable(kDb);
         RecordFigure("rows_lost", RowsLost(before, before, actual));
         QCOMPARE(actual, before);
 
@@ -539,7 +431,7 @@ private slots:
         QVERIFY(SelectPair());
         form->Button1->click();
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(PairTable(), PairedTable(before));
+        QCOMPARE(PairTable(kDb), PairedTable(before));
         RecordFigure("fault_survived");
     }
 
@@ -560,7 +452,7 @@ private slots:
                            "FOR EACH STATEMENT EXECUTE FUNCTION r_slow(0.15);"
                            "CREATE CONSTRAINT TRIGGER r_fault_commit AFTER INSERT ON partner_kodok "
                            "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION r_slow(0.15)"));
-        const QStringList before = PairTable();
+        const QStringList before = PairTable(kDb);
         const QStringList after = PairedTable(before);
         int keptBefore = 0, keptAfter = 0;
 
@@ -586,7 +478,7 @@ private slots:
                 QCOMPARE(kill.Error(), QString());
             }
 
-            const QStringList actual = PairTable();
+            const QStringList actual = PairTable(kDb);
             RecordFigure("rows_lost", RowsLost(before, after, actual));
             QVERIFY2(actual == before || actual == after,
                      qPrintable(moment + QStringLiteral(": ") + actual.join(QStringLiteral(" ; "))));
@@ -650,7 +542,7 @@ private slots:
         form->ZConnection1->Disconnect();
         Filter(form->Edit_partner_3, QStringLiteral("d"));
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(Kods(form->ZQuery_partner_3), QList<int>{4});
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), QList<int>{4});
 
         // A server that stays away: the same error as ever.
         form->ZQuery_partner_4->SetPingServerTimeout(1);
@@ -731,7 +623,7 @@ private slots:
         form->RadioButton_mindentetel->click();
         QTRY_VERIFY_WITH_TIMEOUT(form->ZQuery_partner_4->Active(), 15000);
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-        QCOMPARE(Kods(form->ZQuery_partner_3), kBilling);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), kBilling);
         RecordFigure("fault_survived");
     }
 };

@@ -118,20 +118,6 @@ Kods Changed(const Kods &base, const Kods &gone, const Kods &back = {})
     return Sorted(out);
 }
 
-// The codes a side list shows, in its order.
-Kods Shown(TZQuery *query)
-{
-    Kods kods;
-    if (!query->Active())
-        return kods;
-    const int column = query->FieldIndex(QStringLiteral("kod"));
-    for (int row = 0; row < query->RecordCount(); ++row)
-        kods << query->CellBytes(row, column).toInt();
-    return kods;
-}
-
-int RowOf(TZQuery *query, int kod) { return int(Shown(query).indexOf(kod)); }
-
 QString Cell(TZQuery *query, int row, const char *name)
 {
     const int column = query->FieldIndex(QLatin1String(name));
@@ -347,8 +333,8 @@ void TestPartner::templatesAndFields()
 
 void TestPartner::sideListsHoldUnpairedPartners()
 {
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), kAllBilling);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAllBilling);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
     // Sorted by name as the server collates.
     const auto serverOrder = [](const char *table, const Kods &kods) {
         QStringList list;
@@ -362,8 +348,8 @@ void TestPartner::sideListsHoldUnpairedPartners()
             order << kod.toInt();
         return order;
     };
-    QCOMPARE(Shown(form->ZQuery_partner_3), serverOrder("partner_3", kAllBilling));
-    QCOMPARE(Shown(form->ZQuery_partner_4), serverOrder("partner_4", kAllLogistics));
+    QCOMPARE(Codes(form->ZQuery_partner_3), serverOrder("partner_3", kAllBilling));
+    QCOMPARE(Codes(form->ZQuery_partner_4), serverOrder("partner_4", kAllLogistics));
     // Names shown as stored, trailing blanks and accents included.
     const int row9 = RowOf(form->ZQuery_partner_3, 9);
     QCOMPARE(form->DBGrid2->model()->index(row9, 0).data().toString(), QStringLiteral("Béta  Zrt "));
@@ -465,18 +451,18 @@ void TestPartner::nameFilter()
 
     // The billing box narrows the billing list only.
     Enter(form->Edit_partner_3, text);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), billing);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), billing);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
     QCOMPARE(Counts(), RowsInGrids());
     QCOMPARE(form->Label_t3->text(), QString::number(billing.size()));
 
     // The logistics box narrows both lists with the same text.
     Enter(form->Edit_partner_3, QString());
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), kAllBilling);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAllBilling);
     Enter(form->Edit_partner_4, text);
     QCOMPARE(form->Edit_partner_3->text(), text);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), billing);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), logistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), billing);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), logistics);
     QCOMPARE(Counts(), RowsInGrids());
     QCOMPARE(form->Label_t4->text(), QString::number(logistics.size()));
 
@@ -496,24 +482,24 @@ void TestPartner::filterNeedsEnter()
     QTest::keyClicks(form->Edit_partner_4, QStringLiteral("gamma"));
     QCOMPARE(form->Edit_partner_3->text(), QStringLiteral("alfa"));
     QCOMPARE(form->Edit_partner_4->text(), QStringLiteral("gamma"));
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), kAllBilling);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAllBilling);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
     QCOMPARE(Counts(), countsBefore);
 
     // Any key but Enter is left to the box.
     QChar key(QLatin1Char('x'));
     form->Edit_partner_3KeyPress(form->Edit_partner_3, key);
     form->Edit_partner_4KeyPress(form->Edit_partner_4, key);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), kAllBilling);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAllBilling);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
 
     QTest::keyClick(form->Edit_partner_3, Qt::Key_Return);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), (Kods{1, 2, 14}));
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), (Kods{1, 2, 14}));
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
     QTest::keyClick(form->Edit_partner_4, Qt::Key_Return);
     QCOMPARE(form->Edit_partner_3->text(), QStringLiteral("gamma"));
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), (Kods{10, 10}));
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), (Kods{105, 105}));
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), (Kods{10, 10}));
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), (Kods{105, 105}));
     QCOMPARE(Counts(), RowsInGrids());
     QCOMPARE(boxes->errors, QStringList());
 }
@@ -548,7 +534,7 @@ void TestPartner::gridsAreReadOnlyRowSelect()
         QVERIFY(grid->selectionModel()->isRowSelected(4, {}));
 
         // Nothing edits or inserts.
-        const Kods before = Shown(query);
+        const Kods before = Codes(query);
         QTest::keyClick(grid, Qt::Key_F2);
         QTest::keyClicks(grid, QStringLiteral("xyz"));
         QTest::keyClick(grid, Qt::Key_Return);
@@ -557,7 +543,7 @@ void TestPartner::gridsAreReadOnlyRowSelect()
         SelectRow(grid, query->RecordCount() - 1);
         QTest::keyClick(grid, Qt::Key_Down);
         QVERIFY(query->State() == TDataSetState::Browse);
-        QCOMPARE(Shown(query), before);
+        QCOMPARE(Codes(query), before);
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
         QCOMPARE(grid->findChildren<QLineEdit *>().size(), 0); // no cell editor opened
         QVERIFY(query->State() == TDataSetState::Browse);
@@ -577,24 +563,24 @@ void TestPartner::doubleClickFiltersByLogisticsName()
     QCOMPARE(form->Edit_partner_4->text(), QStringLiteral("Alfa Kft"));
     QCOMPARE(form->Edit_partner_3->text(), QStringLiteral("Alfa Kft"));
     // The full name as a case-insensitive prefix: longer names stay.
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), (Kods{101, 108}));
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), (Kods{1, 14}));
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), (Kods{101, 108}));
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), (Kods{1, 14}));
     QCOMPARE(Counts(), RowsInGrids());
 }
 
 void TestPartner::doubleClickOnEmptyLogisticsList()
 {
     Enter(form->Edit_partner_4, QStringLiteral("zzz"));
-    QCOMPARE(Shown(form->ZQuery_partner_4), Kods{});
-    QCOMPARE(Shown(form->ZQuery_partner_3), Kods{});
+    QCOMPARE(Codes(form->ZQuery_partner_4), Kods{});
+    QCOMPARE(Codes(form->ZQuery_partner_3), Kods{});
     QCOMPARE(Counts(), RowsInGrids());
 
     QTest::mouseDClick(form->DBGrid3->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(form->Edit_partner_4->text(), QString());
     QCOMPARE(form->Edit_partner_3->text(), QString());
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), kAllBilling);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAllBilling);
     QCOMPARE(Counts(), RowsInGrids());
 }
 
@@ -608,8 +594,8 @@ void TestPartner::crossButtonClearsBothFilters()
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(form->Edit_partner_4->text(), QString());
     QCOMPARE(form->Edit_partner_3->text(), QString());
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), kAllBilling);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAllBilling);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
     QCOMPARE(Counts(), RowsInGrids());
     QCOMPARE(Counts(), (QStringList{"15", "7", "12"}));
 }
@@ -619,7 +605,7 @@ void TestPartner::automaticFilteringFollowsSelection()
     // Off: moving through the logistics list leaves the billing list alone.
     SelectRow(form->DBGrid3, RowOf(form->ZQuery_partner_4, 101));
     QCOMPARE(form->Edit_partner_3->text(), QString());
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), kAllBilling);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), kAllBilling);
 
     QTest::mouseClick(form->CheckBox_aut, Qt::LeftButton);
     QVERIFY(form->CheckBox_aut->isChecked());
@@ -631,7 +617,7 @@ void TestPartner::automaticFilteringFollowsSelection()
         QCOMPARE(form->ZQuery_partner_4->RecNo(), row);
         QCOMPARE(form->Edit_partner_3->text(),
                  form->DBGrid3->model()->index(row, 0).data().toString());
-        QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), billing);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), billing);
         QCOMPARE(Counts(), RowsInGrids());
     }
     // The keyboard moves the same way.
@@ -665,7 +651,7 @@ void TestPartner::automaticFilteringAtReopen()
     Enter(form->Edit_partner_4, QStringLiteral("alfa"));
     QCOMPARE(billingOpens, (QStringList{"Alfa Kft", "alfa"}));
     QCOMPARE(logisticsScrolls, 1);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), (Kods{1, 2, 14}));
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), (Kods{1, 2, 14}));
     QCOMPARE(Counts(), RowsInGrids());
 
     // The cross button reopens the logistics list last: the billing list ends up
@@ -676,7 +662,7 @@ void TestPartner::automaticFilteringAtReopen()
     QCOMPARE(form->ZQuery_partner_4->RecNo(), 0);
     QCOMPARE(billingOpens, (QStringList{QString(), first}));
     QCOMPARE(form->Edit_partner_3->text(), first);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), kAllLogistics);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), kAllLogistics);
     QCOMPARE(Counts(), RowsInGrids());
 
     // An empty logistics list raises no after-scroll.
@@ -693,7 +679,7 @@ void TestPartner::automaticFilteringAtReopen()
     QCOMPARE(logisticsScrolls, 0);
     QCOMPARE(billingOpens, QStringList());
     QCOMPARE(form->Edit_partner_3->text(), QStringLiteral("alfa"));
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), (Kods{1, 2, 14}));
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), (Kods{1, 2, 14}));
     QCOMPARE(Counts(), RowsInGrids());
     QCOMPARE(boxes->errors, QStringList());
 }
@@ -752,8 +738,8 @@ void TestPartner::pairing()
     // Both side lists reopened with their filters; the pair list shows the new row.
     QCOMPARE(form->Edit_partner_3->text(), filter);
     QCOMPARE(form->Edit_partner_4->text(), filter);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_3)), billingAfter);
-    QCOMPARE(Sorted(Shown(form->ZQuery_partner_4)), logisticsAfter);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_3), billingAfter);
+    QCOMPARE(SortedCodes(form->ZQuery_partner_4), logisticsAfter);
     QVERIFY(PairsShown(form->ZQuery_partner).contains(QStringLiteral("%1|%2").arg(kod3).arg(kod4)));
     QCOMPARE(Counts(), RowsInGrids());
 }
@@ -813,8 +799,8 @@ void TestPartner::pairingWithAnEmptySideChangesNothing()
     Enter(form->Edit_partner_3, billingFilter);
     const QStringList table = PairTable();
     const QStringList pairs = PairsShown(form->ZQuery_partner);
-    const Kods billing = Shown(form->ZQuery_partner_3);
-    const Kods logistics = Shown(form->ZQuery_partner_4);
+    const Kods billing = Codes(form->ZQuery_partner_3);
+    const Kods logistics = Codes(form->ZQuery_partner_4);
     const QStringList counts = Counts();
 
     QTest::mouseClick(form->Button1, Qt::LeftButton);
@@ -824,8 +810,8 @@ void TestPartner::pairingWithAnEmptySideChangesNothing()
     QCOMPARE(PairTable(), table);
     QVERIFY(form->ZQuery_partner->Active());
     QCOMPARE(PairsShown(form->ZQuery_partner), pairs);
-    QCOMPARE(Shown(form->ZQuery_partner_3), billing);
-    QCOMPARE(Shown(form->ZQuery_partner_4), logistics);
+    QCOMPARE(Codes(form->ZQuery_partner_3), billing);
+    QCOMPARE(Codes(form->ZQuery_partner_4), logistics);
     QCOMPARE(Counts(), counts);
     QCOMPARE(Counts(), RowsInGrids());
 }
@@ -861,8 +847,8 @@ void TestPartner::pairingFailureLeavesPairTableUnchanged()
     // 12 and 104 each have rows that the deletes remove before the insert.
     const QStringList table = PairTable();
     const QStringList pairs = PairsShown(form->ZQuery_partner);
-    const Kods billing = Shown(form->ZQuery_partner_3);
-    const Kods logistics = Shown(form->ZQuery_partner_4);
+    const Kods billing = Codes(form->ZQuery_partner_3);
+    const Kods logistics = Codes(form->ZQuery_partner_4);
     AdminExec(kDb, fault);
 
     std::thread killer;
@@ -889,8 +875,8 @@ void TestPartner::pairingFailureLeavesPairTableUnchanged()
     QVERIFY(!boxes->TakeError().isEmpty());
     QCOMPARE(PairTable(), table);
     QVERIFY(!form->ZConnection1->InTransaction());
-    QCOMPARE(Shown(form->ZQuery_partner_3), billing);
-    QCOMPARE(Shown(form->ZQuery_partner_4), logistics);
+    QCOMPARE(Codes(form->ZQuery_partner_3), billing);
+    QCOMPARE(Codes(form->ZQuery_partner_4), logistics);
     QCOMPARE(PairsShown(form->ZQuery_partner), pairs);
     QCOMPARE(Counts(), RowsInGrids());
 
@@ -900,7 +886,7 @@ void TestPartner::pairingFailureLeavesPairTableUnchanged()
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(PairRowsNaming("partner_kod_3", 12), 1);
     QCOMPARE(PairRowsNaming("partner_kod_4", 104), 1);
-    QVERIFY(Shown(form->ZQuery_partner_3).contains(13));
+    QVERIFY(Codes(form->ZQuery_partner_3).contains(13));
     QCOMPARE(Counts(), RowsInGrids());
 }
 

@@ -29,10 +29,6 @@ using namespace testsupport;
 namespace {
 
 const QString kDb = QStringLiteral("kavro_test_query");
-const QString kStart = QStringLiteral("Reconnect cycle starting now.");
-const QString kUnsuccessful = QStringLiteral("* reconnect: Unsuccessful");
-const QString kGaveUp = QStringLiteral("PingServer error!");
-const QString kSuccess = QStringLiteral("The reconnection process was successful.");
 const QString kPingTimeout = QStringLiteral("Ping timeout (>20sec)");
 
 QStringList Entries(const QString &query, const QStringList &messages)
@@ -42,64 +38,6 @@ QStringList Entries(const QString &query, const QStringList &messages)
         entries << query + QStringLiteral(": ") + message;
     return entries;
 }
-
-bool ServerAnswers()
-{
-    try {
-        AdminValue(QStringLiteral("postgres"), QStringLiteral("SELECT 1"));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-// Stops the server; it is running again when the test ends, however it ends.
-struct ServerStopped {
-    ServerStopped() { StopServer(); }
-    ~ServerStopped()
-    {
-        if (ServerAnswers())
-            return;
-        try {
-            StartServer();
-        } catch (const std::exception &e) {
-            qWarning("could not restart the server: %s", e.what());
-        }
-    }
-};
-
-struct ServerPaused {
-    ServerPaused() { PauseServer(); }
-    ~ServerPaused() { ResumeServer(); }
-};
-
-// Starts the server again from another thread after a delay, while the UI thread
-// is busy in the reconnect cycle.
-class DelayedStart {
-public:
-    explicit DelayedStart(int delayMs)
-        : m_thread([this, delayMs] {
-              std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-              try {
-                  StartServer();
-              } catch (const std::exception &e) {
-                  m_error = e.what();
-              }
-          })
-    {
-    }
-    ~DelayedStart() { Join(); }
-    void Join()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    const std::string &Error() const { return m_error; }
-
-private:
-    std::string m_error;
-    std::thread m_thread;
-};
 
 // A clock that stands still except for one jump between the check's first and
 // second reading, i.e. while the ping runs. Sleeping only advances it.
@@ -603,10 +541,13 @@ void TestQuery::serverBackWithinBoundReconnects()
 
     ServerStopped stopped;
     {
-        DelayedStart start(1500);
+        // Started again from another thread while this one is busy in the reconnect cycle.
+        Meanwhile start([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            StartServer();
+        });
         query->Open();
-        start.Join();
-        QCOMPARE(start.Error(), std::string());
+        QCOMPARE(start.Error(), QString());
     }
 
     QVERIFY(query->Active());

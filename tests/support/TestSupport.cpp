@@ -2,6 +2,7 @@
 
 #include "db/DebugLog.h"
 #include "db/ZConnection.h"
+#include "db/ZDataset.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <stdexcept>
@@ -157,6 +159,94 @@ void ResumeServer()
 {
     for (pid_t pid : ServerProcesses())
         kill(pid, SIGCONT);
+}
+
+bool ServerAnswers()
+{
+    try {
+        AdminValue(QStringLiteral("postgres"), QStringLiteral("SELECT 1"));
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void EnsureServerRuns() noexcept
+{
+    try {
+        ResumeServer();
+    } catch (const std::exception &) {
+        // Not running at all.
+    }
+    if (ServerAnswers())
+        return;
+    try {
+        StartServer();
+    } catch (const std::exception &e) {
+        qWarning("could not start the server again: %s", e.what());
+    }
+}
+
+Meanwhile::Meanwhile(std::function<void()> step)
+    : m_thread([this, step = std::move(step)] {
+          try {
+              step();
+          } catch (const std::exception &e) {
+              m_error = e.what();
+          }
+      })
+{
+}
+
+Meanwhile::~Meanwhile() { Join(); }
+
+void Meanwhile::Join()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString Meanwhile::Error()
+{
+    Join();
+    return QString::fromStdString(m_error);
+}
+
+QList<int> Codes(TZQuery *query, const QString &column)
+{
+    QList<int> codes;
+    if (!query->Active())
+        return codes;
+    const int index = query->FieldIndex(column);
+    for (int row = 0; row < query->RecordCount(); ++row)
+        codes << query->CellBytes(row, index).toInt();
+    return codes;
+}
+
+QList<int> SortedCodes(TZQuery *query, const QString &column)
+{
+    QList<int> codes = Codes(query, column);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+int RowOf(TZQuery *query, int kod) { return int(Codes(query).indexOf(kod)); }
+
+QStringList PairTable(const QString &database)
+{
+    QStringList rows =
+        AdminRows(database, QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok"));
+    rows.sort();
+    return rows;
+}
+
+QString TablesChecksum(const QString &database, const QStringList &tables)
+{
+    QStringList parts;
+    for (const QString &table : tables)
+        parts << QStringLiteral("(SELECT md5(coalesce(string_agg(t::text, ',' ORDER BY t::text), '')) FROM %1 t)")
+                     .arg(table);
+    return AdminValue(database, QStringLiteral("SELECT ") + parts.join(QStringLiteral(" || ' ' || ")));
 }
 
 ScopedTempDir::ScopedTempDir()

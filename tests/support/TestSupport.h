@@ -11,9 +11,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
 class TZConnection;
+class TZQuery;
 
 namespace testsupport {
 
@@ -40,6 +44,52 @@ void StartServer(const QString &serverOptions = QString());
 void PauseServer();  // SIGSTOP to the postmaster and all its children
 void ResumeServer(); // SIGCONT
 
+// Whether the superuser gets an answer from the server right now.
+bool ServerAnswers();
+// The server is running and not stopped again when this returns: resumes it,
+// and starts it when it still does not answer.
+void EnsureServerRuns() noexcept;
+
+// Stops the server; it is running again when the scope ends, however it ends.
+struct ServerStopped {
+    ServerStopped() { StopServer(); }
+    ~ServerStopped() { EnsureServerRuns(); }
+};
+
+// Stalls the server's processes for the scope.
+struct ServerPaused {
+    ServerPaused() { PauseServer(); }
+    ~ServerPaused() { ResumeServer(); }
+};
+
+// Runs a step on another thread while the test's thread is busy; joined when
+// it goes out of scope. An exception of the step is kept as its message.
+class Meanwhile {
+public:
+    explicit Meanwhile(std::function<void()> step);
+    ~Meanwhile();
+    void Join();
+    QString Error(); // joins first; empty when the step went through
+
+private:
+    std::string m_error;
+    std::thread m_thread;
+};
+
+// The codes of an open list (integers of the given column), in list order;
+// empty when the list is closed.
+QList<int> Codes(TZQuery *query, const QString &column = QStringLiteral("kod"));
+// The same, sorted.
+QList<int> SortedCodes(TZQuery *query, const QString &column = QStringLiteral("kod"));
+// The row of a list whose kod is the given code, -1 when none is.
+int RowOf(TZQuery *query, int kod);
+
+// partner_kodok of a database, one "kod_3|nev_3|kod_4|nev_4" per row, sorted.
+QStringList PairTable(const QString &database);
+// The given tables of a database as one checksum ("<md5> <md5> ...", one per
+// table, each over its rows in text order), read in one statement.
+QString TablesChecksum(const QString &database, const QStringList &tables);
+
 // A temporary directory that TMPDIR names while it lives, so that a test's
 // diagnostic log lands where the test can read it.
 class ScopedTempDir {
@@ -58,6 +108,13 @@ private:
 // as "<query>: <message>" entries; a line out of format comes back as
 // "MALFORMED <line>". Empty when there is no file.
 QStringList DebugLogEntries(const QString &connectionName = QStringLiteral("ZConnection1"));
+
+// The texts the server check writes to the diagnostic log in a reconnect cycle;
+// kGaveUp is also the message of the error it raises when it gives up.
+inline const QString kStart = QStringLiteral("Reconnect cycle starting now.");
+inline const QString kUnsuccessful = QStringLiteral("* reconnect: Unsuccessful");
+inline const QString kGaveUp = QStringLiteral("PingServer error!");
+inline const QString kSuccess = QStringLiteral("The reconnection process was successful.");
 
 // Adds one line "<key> <count>" to the file named by KAVRO_RELIABILITY_LOG (when
 // set); scripts/reliability.sh sums them into the reliability summary. Keys in
