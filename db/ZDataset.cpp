@@ -350,12 +350,16 @@ bool TZQuery::LeaveRow()
     return dropped;
 }
 
-void TZQuery::Insert()
+void TZQuery::Insert() { StartNewRow(false); }
+
+void TZQuery::Append() { StartNewRow(true); }
+
+void TZQuery::StartNewRow(bool atEnd)
 {
     CheckActive();
     LeaveRow();
     Materialize();
-    const int at = m_recNo < 0 ? 0 : m_recNo;
+    const int at = atEnd ? int(m_order.size()) : std::max(m_recNo, 0);
     m_local.push_back(LocalRow{});
     m_order.insert(m_order.begin() + at, -int(m_local.size()));
     m_buffer.assign(size_t(FieldCount()), std::nullopt);
@@ -363,20 +367,6 @@ void TZQuery::Insert()
     m_state = TDataSetState::Insert;
     m_recNo = at;
     emit RowInserted(at);
-}
-
-void TZQuery::Append()
-{
-    CheckActive();
-    LeaveRow();
-    Materialize();
-    m_local.push_back(LocalRow{});
-    m_order.push_back(-int(m_local.size()));
-    m_buffer.assign(size_t(FieldCount()), std::nullopt);
-    m_modified = false;
-    m_state = TDataSetState::Insert;
-    m_recNo = int(m_order.size()) - 1;
-    emit RowInserted(m_recNo);
 }
 
 void TZQuery::Edit()

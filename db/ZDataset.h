@@ -158,6 +158,8 @@ private:
     };
 
     int SourceOf(int row) const;
+    // A new, empty row at the current row (Insert) or after the last one (Append).
+    void StartNewRow(bool atEnd);
     void Materialize();
     void CheckActive() const;
     // The row as shown (stored = false) or as the table holds it (stored = true).
