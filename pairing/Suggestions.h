@@ -1,0 +1,58 @@
+#pragma once
+
+// Ranked billing candidates for an unpaired logistics partner. The ranking runs
+// in the server on normalised names (schema/suggest.sql); this is the one code
+// path the suggestions page, the evaluation command and the benchmark use.
+
+#include "db/ZConnection.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace pairing {
+
+// Whether the database has what the ranking needs (extensions, the normalising
+// function, the indexes). Missing is a Hungarian sentence for the operator that
+// names the set-up script to run; empty when everything is there.
+struct SuggestSetup {
+    bool Ready = false;
+    QString Missing;
+};
+SuggestSetup CheckSuggestSetup(TZConnection &connection);
+
+// How the legal forms of the two names compare.
+enum class LegalFormMatch {
+    Same,      // both name the same legal form
+    Different, // both name one, and they differ
+    OneMissing // one name (or both) carries none
+};
+
+struct Candidate {
+    int Kod = 0;                // billing partner code
+    TParamValue Nev;            // its name, client-encoding bytes
+    double Score = 0;           // what the list is sorted by, 0..1
+    double NameScore = 0;       // similarity of the names without legal form, 0..1
+    LegalFormMatch LegalForm = LegalFormMatch::OneMissing;
+    std::optional<bool> TaxNumberMatch; // set only when tax number columns are configured
+    bool Tie = false;           // scores equal to a neighbour's: the ranking cannot tell them apart
+    int AlsoBestFor = 0;        // other unpaired logistics partners whose best candidate this is
+};
+
+// Optional tax number columns (the first 8 digits must agree); empty: not used.
+struct TaxNumberColumns {
+    QString Billing;   // column of partner_3
+    QString Logistics; // column of partner_4
+};
+
+// The best unpaired billing partners for one logistics partner, best first; at
+// most limit (1..10). Partners in a complete pair are never offered.
+std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, int limit = 5,
+                                  const TaxNumberColumns &taxNumbers = {});
+
+// Billing partners whose normalised name contains the typed text, for the
+// operator's own search when no candidate fits; unpaired only, best match first.
+std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int limit = 50);
+
+} // namespace pairing

@@ -1,0 +1,38 @@
+-- Journal of pairings: one row for every pairing and every undo, written in the
+-- same transaction as the change itself. Optional: without it the program
+-- pairs as before. Run as the database owner:
+--   psql -d Kavrosoftix_egyesit_Data -f journal.sql
+-- Idempotent; an existing journal keeps its rows.
+
+\set ON_ERROR_STOP on
+SET client_min_messages = warning;
+
+CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
+    azonosito              bigserial   PRIMARY KEY,
+    ido                    timestamptz NOT NULL DEFAULT clock_timestamp(), -- server clock
+    adatbazis_felhasznalo  text        NOT NULL DEFAULT session_user,
+    gep                    text,        -- client host name as the program sees it
+    felhasznalo            text,        -- operating-system user of the program
+    muvelet                text        NOT NULL
+        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas')),
+        -- pairing on the partner page, pairing from a suggestion, undo
+    partner_kod_3          integer,
+    nev_3                  text,
+    partner_kod_4          integer,
+    nev_4                  text,
+    rang                   integer,     -- suggestion: the chosen candidate's place, 1 = best
+    egyezes                real,        -- suggestion: its similarity, 0..1
+    csere                  jsonb        -- rows replaced (pairing) or restored (undo):
+        -- [{"partner_kod_3": .., "nev_3": .., "partner_kod_4": .., "nev_4": ..}, ...]
+);
+
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
+        GRANT SELECT, INSERT ON partner_kodok_naplo TO "Kavrosoftix_egyesit_User";
+        GRANT USAGE ON SEQUENCE partner_kodok_naplo_azonosito_seq TO "Kavrosoftix_egyesit_User";
+    ELSE
+        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
+    END IF;
+END
+$$;
