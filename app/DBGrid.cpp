@@ -237,8 +237,13 @@ void TDBGrid::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Delete && ctrl) {
         EndCellEdit();
         Dispatch([&] {
-            if (query->RecordCount() > 0 && ConfirmBox(QStringLiteral("Delete record?")))
-                query->Delete();
+            if (query->RecordCount() == 0)
+                return;
+            // The box runs an event loop in which the reload cycle may read the
+            // list again: the row asked about is found again by its values.
+            const TZQuery::TRowKey asked = query->CurrentRowKey();
+            if (ConfirmBox(QStringLiteral("Delete record?")))
+                query->DeleteRow(asked);
         });
         return;
     }
@@ -308,6 +313,14 @@ void TDBGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hi
         // the cursor went to another row, moving the query's row writes it.
         Dispatch([&] { query->Post(); });
     }
+}
+
+QItemSelectionModel::SelectionFlags TDBGrid::selectionCommand(const QModelIndex &index, const QEvent *event) const
+{
+    // The list is always on its current row, so that row always shows selected:
+    // Ctrl+click or Ctrl+Space on it does not take the highlight away.
+    const QItemSelectionModel::SelectionFlags flags = QTableView::selectionCommand(index, event);
+    return flags.testFlag(QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : flags;
 }
 
 void TDBGrid::mouseDoubleClickEvent(QMouseEvent *event)

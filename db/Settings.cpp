@@ -6,5 +6,8 @@ QString RemoteHostSetting()
 {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kavrosoftix"),
                        QStringLiteral("egyesit"));
-    return settings.value(QStringLiteral("database/remote_host"), QStringLiteral("tarnovik")).toString();
+    // A value left empty counts as none: libpq would take an empty host for the
+    // local socket while the window says "tarnovik".
+    const QString host = settings.value(QStringLiteral("database/remote_host")).toString().trimmed();
+    return host.isEmpty() ? QStringLiteral("tarnovik") : host;
 }

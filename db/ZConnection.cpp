@@ -6,7 +6,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include <poll.h>
 
 namespace {
@@ -24,23 +29,22 @@ QString ConnectionMessage(PGconn *conn)
     return QString::fromLocal8Bit(PQerrorMessage(conn)).trimmed();
 }
 
-// Waits until the session's socket is ready; false when the deadline passed.
+// Waits until the session's socket is ready; false when the deadline passed
+// (a socket already ready at the deadline still counts).
 bool WaitSocket(PGconn *conn, bool forWrite, qint64 deadlineMs)
 {
     pollfd pfd{PQsocket(conn), short(forWrite ? (POLLOUT | POLLIN) : POLLIN), 0};
     for (;;) {
         int timeout = -1;
-        if (deadlineMs > 0) {
-            const qint64 left = deadlineMs - SteadyMs();
-            if (left <= 0)
-                return false;
-            timeout = int(std::min<qint64>(left, 1000 * 1000));
-        }
+        if (deadlineMs > 0)
+            timeout = int(std::clamp<qint64>(deadlineMs - SteadyMs(), 0, 1000 * 1000));
         const int n = poll(&pfd, 1, timeout);
         if (n > 0)
             return true;
         if (n < 0 && errno != EINTR)
             return true; // let libpq report the socket's state
+        if (n == 0 && SteadyMs() >= deadlineMs)
+            return false;
     }
 }
 
@@ -188,8 +192,10 @@ PGresultPtr TZConnection::Await(qint64 deadlineMs, bool *timedOut)
     }
 }
 
-bool TZConnection::Ping(int waitMs)
+bool TZConnection::Ping(int waitMs, bool *ranOut)
 {
+    if (ranOut)
+        *ranOut = false;
     if (!m_conn)
         return false;
     const qint64 deadline = SteadyMs() + waitMs;
@@ -207,6 +213,8 @@ bool TZConnection::Ping(int waitMs)
         m_tables.clear();
         ok = PQstatus(m_conn) == CONNECTION_OK && once();
     }
+    if (ranOut)
+        *ranOut = timedOut;
     if (!ok)
         Disconnect();
     return ok;
@@ -232,15 +240,48 @@ PGresultPtr TZConnection::Execute(const QByteArray &sql, const TParamValues &par
     bool timedOut = false;
     PGresultPtr result = Await(StatementTimeoutMs > 0 ? SteadyMs() + StatementTimeoutMs : 0, &timedOut);
     if (timedOut) {
-        // Cancelling would need the same stalled server; drop the session instead.
-        Disconnect();
-        throw EZSQLException(QStringLiteral("Az adatbázis-kiszolgáló %1 másodpercen belül nem válaszolt, "
-                                            "a kapcsolatot lezártam")
-                                 .arg(StatementTimeoutMs / 1000),
-                             "57014");
+        const QString late =
+            QStringLiteral("Az adatbázis-kiszolgáló %1 másodpercen belül nem válaszolt").arg(StatementTimeoutMs / 1000);
+        // Dropping the session alone would leave the statement running, free to
+        // commit after the window reported it as failed.
+        result = CancelAndAwait();
+        if (!result) {
+            Disconnect();
+            throw EZSQLException(late + QStringLiteral(", és a leállítását sem nyugtázta, ezért nem tudni, hogy az "
+                                                       "utasítás végrehajtódott-e. A kapcsolatot lezártam"),
+                                 kOutcomeUnknown);
+        }
+        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        if (state && qstrcmp(state, "57014") == 0)
+            throw EZSQLException(late + QStringLiteral(", ezért az utasítást leállítottam; semmi sem változott"),
+                                 "57014");
+        // Otherwise it finished after all; its own answer counts.
     }
     CheckResult(result.get(), m_conn);
     return result;
+}
+
+PGresultPtr TZConnection::CancelAndAwait()
+{
+    const qint64 deadline = SteadyMs() + std::max(CancelWaitMs, 1);
+    // PQcancel blocks until the server has taken the request, which a stalled
+    // server never does: it runs on a thread of its own that owns the request,
+    // and this one waits for it only until the deadline.
+    if (PGcancel *cancel = PQgetCancel(m_conn)) {
+        auto sent = std::make_shared<std::promise<void>>();
+        std::future<void> done = sent->get_future();
+        std::thread([cancel, sent] {
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+            PQfreeCancel(cancel);
+            sent->set_value();
+        }).detach();
+        done.wait_for(std::chrono::milliseconds(std::max<qint64>(deadline - SteadyMs(), 0)));
+    }
+    // A cancelled statement answers with an error; one that was done already, with its result.
+    bool timedOut = false;
+    PGresultPtr result = Await(deadline, &timedOut);
+    return timedOut ? PGresultPtr() : result;
 }
 
 void TZConnection::StartTransaction()

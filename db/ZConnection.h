@@ -47,6 +47,9 @@ public:
     // Bound of one statement's wait for the server, milliseconds; 0: unbounded.
     // A server that stops answering must not freeze the window for good.
     int StatementTimeoutMs = 120000;
+    // A statement past that bound is cancelled on the server; bound of the wait
+    // for the cancel to be taken and the statement's answer, milliseconds.
+    int CancelWaitMs = 5000;
 
     std::function<void(TZConnection &)> BeforeConnect;
 
@@ -54,11 +57,13 @@ public:
     void Disconnect();
     bool Connected() const { return m_conn != nullptr; }
     // The empty statement, waiting at most waitMs; one reset of a broken session.
-    // A failed ping closes the connection as Disconnect does.
-    bool Ping(int waitMs = 20000);
+    // A failed ping closes the connection as Disconnect does. *timedOut tells
+    // whether the wait ran into waitMs.
+    bool Ping(int waitMs = 20000, bool *timedOut = nullptr);
 
     // Runs one statement with bound parameters and returns its result. Raises
-    // EZSQLException for a server error, a lost session or a timeout.
+    // EZSQLException for a server error, a lost session or a timeout; a
+    // statement whose outcome nobody knows raises it with kOutcomeUnknown.
     PGresultPtr Execute(const QByteArray &sql, const TParamValues &params = {});
 
     // A transaction around several statements. A statement or Commit on a session
@@ -85,6 +90,8 @@ public:
 private:
     void CloseSession() noexcept;
     PGresultPtr Await(qint64 deadlineMs, bool *timedOut);
+    // The statement ran past its bound: cancels it and waits for its answer.
+    PGresultPtr CancelAndAwait();
 
     pg_conn *m_conn = nullptr;
     quint64 m_session = 0;            // counts sessions ever attached
@@ -92,6 +99,10 @@ private:
     QList<TZQuery *> m_dataSets;
     std::vector<std::pair<unsigned, TableInfo>> m_tables;
 };
+
+// SQLSTATE of a statement that did not answer within its bound, nor after
+// being cancelled: it may have been carried out or not, and the session is gone.
+inline const QByteArray kOutcomeUnknown = QByteArrayLiteral("08007");
 
 // Raises EZSQLException for a result that is not a success.
 void CheckResult(pg_result *result, pg_conn *conn);

@@ -458,13 +458,41 @@ void TZQuery::CheckServerForWrite()
 
 bool TZQuery::ExecuteWrite(const QByteArray &sql, const TParamValues &params)
 {
-    PGresultPtr result = m_connection->Execute(sql, params);
+    PGresultPtr result;
+    try {
+        result = m_connection->Execute(sql, params);
+    } catch (const EZSQLException &e) {
+        // Inside a transaction nothing is stored before its COMMIT, and the
+        // transaction went with the session: its owner reports that.
+        if (e.SqlState() != kOutcomeUnknown || m_connection->InTransaction())
+            throw;
+        OutcomeUnknown();
+    }
     return qstrcmp(PQcmdTuples(result.get()), "1") == 0;
 }
 
 void TZQuery::RowGone()
 {
     throw Exception(RowGoneMessage(Reread()));
+}
+
+void TZQuery::OutcomeUnknown()
+{
+    // The write may have been stored: the grid must not go back to the old
+    // values as if it had failed, so it shows what the table holds now.
+    bool reread = false;
+    try {
+        // The session was dropped. One attempt at a new one: a server that
+        // stalls on this too must not hold the window for a reconnect cycle more.
+        m_connection->Connect();
+        reread = Reread();
+    } catch (...) {
+        // Not knowing what was stored is what the operator needs to hear.
+    }
+    throw Exception(QStringLiteral("Az adatbázis-kiszolgáló nem válaszolt időben, ezért nem tudni, hogy a módosítás "
+                                   "tárolódott-e. ") +
+                    (reread ? QStringLiteral("A lista újra beolvasva az adatbázis mostani tartalmát mutatja")
+                            : QStringLiteral("Kérem, olvassa be újra a listát, és nézze meg, mi tárolódott")));
 }
 
 void TZQuery::CheckRequired() const
@@ -555,6 +583,54 @@ void TZQuery::Delete()
     m_order.erase(m_order.begin() + row);
     m_recNo = std::min(row, RecordCount() - 1);
     emit RowRemoved(row);
+    // The current row is now a neighbour: like any move, that raises AfterScroll.
+    if (m_recNo >= 0) {
+        emit Scrolled(m_recNo);
+        if (AfterScroll)
+            AfterScroll(*this);
+    }
+}
+
+TZQuery::TRowKey TZQuery::CurrentRowKey() const
+{
+    TRowKey key;
+    key.RecNo = m_recNo;
+    key.NewRow = m_state == TDataSetState::Insert;
+    if (Active() && m_recNo >= 0 && !key.NewRow)
+        key.Stored = RowValues(m_recNo, true);
+    return key;
+}
+
+int TZQuery::FindRow(const TRowKey &key) const
+{
+    if (!Active() || key.RecNo < 0 || int(key.Stored.size()) != FieldCount())
+        return -1;
+    auto matches = [&](int row) {
+        return !(m_state == TDataSetState::Insert && row == m_recNo) && RowValues(row, true) == key.Stored;
+    };
+    if (key.RecNo < RecordCount() && matches(key.RecNo))
+        return key.RecNo;
+    for (int row = 0; row < RecordCount(); ++row)
+        if (matches(row))
+            return row;
+    return -1;
+}
+
+void TZQuery::DeleteRow(const TRowKey &key)
+{
+    if (key.NewRow) {
+        // A new row is only ever abandoned; a list read again has done that already.
+        if (m_state == TDataSetState::Insert && m_recNo == key.RecNo)
+            Cancel();
+        return;
+    }
+    const int row = FindRow(key);
+    if (row >= 0 && row != m_recNo)
+        MoveTo(row);
+    if (row < 0 || m_recNo < 0 || RowValues(m_recNo, true) != key.Stored)
+        throw Exception(QStringLiteral("A törlendő sor már nincs a listában (a lista közben újra beolvasásra került), "
+                                       "ezért semmi sem törlődött"));
+    Delete();
 }
 
 void TZQuery::ExecSQL()
@@ -576,8 +652,11 @@ void TZQuery::PingServerAndReconnect()
     bool answered = false;
     if (connection.Connected()) {
         const qint64 t0 = clock.NowMs();
-        answered = connection.Ping(kPingLimitMs);
-        if (clock.NowMs() - t0 > kPingLimitMs) {
+        // The ping's own deadline is the limit itself: running into it counts
+        // as taking too long, whatever the clock reads afterwards.
+        bool ranOut = false;
+        answered = connection.Ping(kPingLimitMs, &ranOut);
+        if (ranOut || clock.NowMs() - t0 > kPingLimitMs) {
             WriteDebugLine(this, QStringLiteral("Ping timeout (>20sec)"));
             answered = false;
         }

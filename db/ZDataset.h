@@ -133,6 +133,17 @@ public:
     void Delete();
     bool Modified() const { return m_modified; }
 
+    // A row found again by its stored values, also after the list was read again.
+    struct TRowKey {
+        int RecNo = -1;
+        bool NewRow = false; // a row being inserted, not stored yet
+        TParamValues Stored;
+    };
+    TRowKey CurrentRowKey() const;
+    // Deletes the row the key names wherever the list holds it now; raises,
+    // deleting nothing, when the list no longer holds it.
+    void DeleteRow(const TRowKey &key);
+
     // Runs the SQL as a statement without a result; no before-open, no server check.
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
@@ -179,6 +190,10 @@ private:
     // The row to be written is no longer there as the list read it: the list is
     // read again and the write fails.
     [[noreturn]] void RowGone();
+    // The write's outcome is unknown: the list is read again on a new session
+    // and the write reported as possibly done.
+    [[noreturn]] void OutcomeUnknown();
+    int FindRow(const TRowKey &key) const;
     // Reads the list again with the statement it was opened with; false (and the
     // old rows kept) when that fails.
     bool Reread() noexcept;

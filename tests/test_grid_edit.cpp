@@ -7,7 +7,10 @@
 #include "app/Unit1.h"
 
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
 
+#include <csignal>
 #include <memory>
 
 using namespace testsupport;
@@ -48,6 +51,16 @@ int RowOf(TDBGrid *grid, const QString &text)
         if (Cell(grid, row, 0) == text)
             return row;
     return -1;
+}
+
+// The lowest pid among the test database's sessions that pg_stat_activity
+// shows meeting the condition; 0 when there is none.
+int SessionPid(const QString &condition)
+{
+    return AdminValue(QStringLiteral("postgres"),
+                      QStringLiteral("SELECT coalesce(min(pid), 0) FROM pg_stat_activity WHERE datname = '%1' AND %2")
+                          .arg(kDb, condition))
+        .toInt();
 }
 
 QStringList GridColumn(TDBGrid *grid, int column)
@@ -380,6 +393,184 @@ private slots:
         // The list written through keeps its rows across the new session.
         QVERIFY(form->ZQuery_partner->Active());
         QCOMPARE(GridColumn(grid, kNev4), QStringList({"", "", "Epszilon Zrt"}));
+    }
+
+    // "Delete record?" runs an event loop of its own, in which a reload armed
+    // just before (a radio button) can reopen the list with the cursor on its
+    // first row. OK deletes the row that was asked about, or nothing when the
+    // reloaded list no longer has it.
+    void deleteRemovesTheRowAskedAbout_data()
+    {
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<bool>("stillListed");
+        QTest::newRow("same list read again") << "RadioButton_data_local" << true;
+        QTest::newRow("pair view changed, row not listed") << "RadioButton_csak_paroztatott" << false;
+    }
+    void deleteRemovesTheRowAskedAbout()
+    {
+        QFETCH(QString, radio);
+        QFETCH(bool, stillListed);
+        TDBGrid *grid = form->DBGrid1;
+        Select(grid, 2, kNev4);
+        QCOMPARE(Cell(grid, 2, kNev4), QStringLiteral("Epszilon"));
+        const QStringList before = PairRows();
+        bool reloaded = false;
+        boxes->whileAsking = [&] {
+            reloaded = QTest::qWaitFor([&] { return !form->Timer1->isActive(); }, kWait);
+        };
+        form->findChild<QRadioButton *>(radio)->click();
+        QVERIFY(form->Timer1->isActive());
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);
+
+        QVERIFY(reloaded);
+        QCOMPARE(boxes->questions, QStringList{"Delete record?"});
+        if (stillListed) {
+            QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
+            QStringList after = before;
+            after.removeAll(QStringLiteral("<null>|<null>|12|Epszilon"));
+            QCOMPARE(after.size(), before.size() - 1);
+            QCOMPARE(PairRows(), after);
+            QVERIFY(!GridColumn(grid, kNev4).contains(QStringLiteral("Epszilon")));
+        } else {
+            const QString error = boxes->TakeError();
+            QVERIFY2(error.contains(QStringLiteral("nincs a listában")) && error.contains(QStringLiteral("semmi")),
+                     qPrintable(error));
+            QCOMPARE(PairRows(), before);
+            QCOMPARE(GridColumn(grid, kNev3), QStringList{"Gamma"});
+        }
+    }
+
+    // Ctrl+click or Ctrl+Space on the selected row must not take the highlight
+    // away from the row the list is on.
+    void currentRowStaysSelected_data()
+    {
+        QTest::addColumn<QString>("grid");
+        QTest::addColumn<bool>("click");
+        for (const char *grid : {"DBGrid2", "DBGrid3"}) {
+            QTest::addRow("%s, Ctrl+click", grid) << grid << true;
+            QTest::addRow("%s, Ctrl+Space", grid) << grid << false;
+        }
+        QTest::newRow("DBGrid1, Ctrl+click") << "DBGrid1" << true;
+    }
+    void currentRowStaysSelected()
+    {
+        QFETCH(QString, grid);
+        QFETCH(bool, click);
+        TDBGrid *view = Grid(grid);
+        Select(view, 1);
+        QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+        if (click)
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                              view->visualRect(view->currentIndex()).center());
+        else
+            QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+
+        QCOMPARE(view->DataSource()->DataSet()->RecNo(), 1);
+        QCOMPARE(view->currentIndex().row(), 1);
+        QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+        if (view->ReadOnlyRowSelect())
+            QVERIFY(view->selectionModel()->isRowSelected(1, {}));
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
+    }
+
+    // A delete moves the current row like any other move: automatic filtering
+    // follows the logistics partner the list is now on.
+    void deleteInLogisticsListMovesAutomaticFilter()
+    {
+        form->CheckBox_aut->setChecked(true);
+        Select(form->DBGrid3, 1);
+        QCOMPARE(form->Edit_partner_3->text(), QStringLiteral("Zéta"));
+        QSignalSpy billingReads(form->ZQuery_partner_3, &TZQuery::Reset);
+        QTest::keyClick(form->DBGrid3, Qt::Key_Delete, Qt::ControlModifier);
+
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
+        QCOMPARE(GridColumn(form->DBGrid3, 0), QStringList{"Epszilon"});
+        QCOMPARE(form->ZQuery_partner_4->RecNo(), 0);
+        QCOMPARE(form->Edit_partner_3->text(), QStringLiteral("Epszilon"));
+        QVERIFY(billingReads.count() >= 1);
+        QVERIFY(form->ZQuery_partner_3->Active());
+    }
+
+    // A write that reaches its bound is cancelled on the server. When the
+    // server answers the cancel, nothing changed and the grid says so; when it
+    // does not, nobody knows whether the row was stored: the window says that
+    // and reads the list again. Either way the grid ends up showing what the
+    // table holds once the abandoned statement has ended.
+    void writeThatTimesOut_data()
+    {
+        QTest::addColumn<bool>("cancelAnswered");
+        QTest::newRow("row locked by another session") << true;
+        QTest::newRow("server process of the session stalled") << false;
+    }
+    void writeThatTimesOut()
+    {
+        QFETCH(bool, cancelAnswered);
+        form->ZConnection1->StatementTimeoutMs = 2000;
+        TDBGrid *grid = form->DBGrid1;
+        Select(grid, 2, kNev4);
+        const QStringList before = PairRows();
+
+        std::unique_ptr<Meanwhile> stall;
+        int stalledPid = 0;
+        struct Resume {
+            int *pid;
+            ~Resume()
+            {
+                if (*pid)
+                    kill(*pid, SIGCONT);
+            }
+        } resume{&stalledPid};
+        if (cancelAnswered) {
+            stall = std::make_unique<Meanwhile>([] {
+                AdminExec(kDb, QStringLiteral("BEGIN; SELECT 1 FROM partner_kodok WHERE partner_kod_4 = 12 FOR UPDATE;"
+                                              "SELECT pg_sleep(5); COMMIT"));
+            });
+            QVERIFY(QTest::qWaitFor([] { return SessionPid(QStringLiteral("wait_event = 'PgSleep'")) != 0; }, kWait));
+        } else {
+            // The statement sleeps a moment in a trigger; its server process is
+            // stopped right then, so neither its answer nor the cancel's comes.
+            AdminExec(kDb, QStringLiteral("CREATE FUNCTION t_slow() RETURNS trigger LANGUAGE plpgsql AS "
+                                          "$$ BEGIN PERFORM pg_sleep(1); RETURN NEW; END $$;"
+                                          "CREATE TRIGGER t_slow BEFORE UPDATE ON partner_kodok "
+                                          "FOR EACH ROW EXECUTE FUNCTION t_slow()"));
+            stall = std::make_unique<Meanwhile>([&stalledPid] {
+                int pid = 0;
+                if (QTest::qWaitFor([&pid] { return (pid = SessionPid(QStringLiteral("wait_event = 'PgSleep'"))) != 0; },
+                                    kWait) &&
+                    kill(pid, SIGSTOP) == 0)
+                    stalledPid = pid;
+            });
+        }
+        QVERIFY(Type(grid, QStringLiteral("Epszilon Zrt")));
+        QCOMPARE(stall->Error(), QString());
+        if (!cancelAnswered)
+            QVERIFY(stalledPid);
+
+        const QString error = boxes->TakeError();
+        QVERIFY2(error.contains(QStringLiteral("nem válaszolt")), qPrintable(error));
+        if (cancelAnswered) {
+            QVERIFY2(error.contains(QStringLiteral("semmi sem változott")), qPrintable(error));
+            QVERIFY(form->ZConnection1->Connected());
+        } else {
+            QVERIFY2(error.contains(QStringLiteral("nem tudni")) && error.contains(QStringLiteral("újra")),
+                     qPrintable(error));
+        }
+        // The list shows what the table holds now.
+        QVERIFY(form->ZQuery_partner->Active());
+        QCOMPARE(form->ZQuery_partner->State(), TDataSetState::Browse);
+        QCOMPARE(GridColumn(grid, kNev4), QStringList({"", "", "Epszilon"}));
+
+        // Once the abandoned statement has ended, the table still holds what
+        // the grid shows.
+        if (stalledPid) {
+            kill(stalledPid, SIGCONT);
+            stalledPid = 0;
+        }
+        stall.reset();
+        QVERIFY(QTest::qWaitFor(
+            [] { return SessionPid(QStringLiteral("usename = 'Kavrosoftix_egyesit_User' AND state <> 'idle'")) == 0; },
+            kWait));
+        QCOMPARE(PairRows(), before);
     }
 
     void sideListsDoNotEdit()

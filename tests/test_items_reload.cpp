@@ -421,15 +421,24 @@ private slots:
 
     void failingCycleStopsAtItsStep_data()
     {
-        QTest::addColumn<bool>("connectFails");
+        QTest::addColumn<QString>("revoke"); // empty: the connect fails
         QTest::addColumn<QString>("error");
-        QTest::newRow("connect fails") << true << "127.0.0.3";
-        QTest::newRow("pair list fails") << false << "permission denied for table partner_kodok";
+        QTest::addColumn<int>("opened"); // lists of the cycle open afterwards, in cycle order
+        const QString role = QStringLiteral("\"Kavrosoftix_egyesit_User\"");
+        QTest::newRow("connect fails") << "" << "127.0.0.3" << 0;
+        QTest::newRow("pair list fails") << "REVOKE SELECT ON partner_kodok FROM " + role
+                                         << "permission denied for table partner_kodok" << 2;
+        // The item lists still read the codes; only the item pair list, last
+        // in the cycle, fails, and the partner page is filled all the same.
+        QTest::newRow("item pair list fails")
+            << "REVOKE SELECT ON tetel_kodok FROM " + role + "; GRANT SELECT (kod_3, kod_4) ON tetel_kodok TO " + role
+            << "permission denied for table tetel_kodok" << 5;
     }
     void failingCycleStopsAtItsStep()
     {
-        QFETCH(bool, connectFails);
+        QFETCH(QString, revoke);
         QFETCH(QString, error);
+        QFETCH(int, opened);
         Boxes boxes;
         auto form = NewForm();
         QTRY_VERIFY_WITH_TIMEOUT(AllOpen(*form), kWait);
@@ -437,28 +446,29 @@ private slots:
         TickCounter counter(*form);
         const QString labels = form->Label_t3->text() + form->Label_t4->text() + form->Label_t3_t4->text();
 
-        if (connectFails) {
+        if (revoke.isEmpty()) {
             // Nothing listens there: the connect is refused at once.
             form->RemoteHostName = QStringLiteral("127.0.0.3");
             Click(form->RadioButton_data_local);
             Click(form->RadioButton_data_tarnovik);
         } else {
-            AdminExec(kDb, QStringLiteral("REVOKE SELECT ON partner_kodok FROM \"Kavrosoftix_egyesit_User\""));
+            AdminExec(kDb, revoke);
             Click(form->RadioButton_mindentetel);
         }
         QTRY_COMPARE_WITH_TIMEOUT(counter.ticks, 1, kWait);
         QCOMPARE(boxes.errors.size(), 1);
         QVERIFY2(boxes.errors.first().contains(error), qPrintable(boxes.errors.first()));
 
-        // The lists after the failing step stay closed, the labels keep their counts.
-        const bool itemsOpen = !connectFails;
-        QCOMPARE(form->ZQuery_tetel_3->Active(), itemsOpen);
-        QCOMPARE(form->ZQuery_tetel_4->Active(), itemsOpen);
-        QCOMPARE(form->ZQuery_tetel_kodok->Active(), itemsOpen);
-        QVERIFY(!form->ZQuery_partner->Active());
-        QVERIFY(!form->ZQuery_partner_3->Active());
-        QVERIFY(!form->ZQuery_partner_4->Active());
-        QCOMPARE(form->Label_t3->text() + form->Label_t4->text() + form->Label_t3_t4->text(), labels);
+        // The lists after the failing step stay closed; the labels of lists not
+        // read again keep their counts.
+        const QList<TZQuery *> cycle = {form->ZQuery_tetel_3,   form->ZQuery_tetel_4,   form->ZQuery_partner,
+                                        form->ZQuery_partner_3, form->ZQuery_partner_4, form->ZQuery_tetel_kodok};
+        for (int i = 0; i < cycle.size(); ++i)
+            QVERIFY2(cycle[i]->Active() == (i < opened), qPrintable(cycle[i]->objectName()));
+        if (opened < 3)
+            QCOMPARE(form->Label_t3->text() + form->Label_t4->text() + form->Label_t3_t4->text(), labels);
+        else
+            QCOMPARE(form->Label_t3_t4->text(), QString::number(form->ZQuery_partner->RecordCount()));
 
         // Nothing retries by itself.
         QVERIFY(!form->Timer1->isActive());
@@ -467,7 +477,7 @@ private slots:
         QCOMPARE(boxes.errors.size(), 1);
 
         // The next change of selection starts a cycle that works again.
-        AdminExec(kDb, QStringLiteral("GRANT SELECT ON partner_kodok TO \"Kavrosoftix_egyesit_User\""));
+        AdminExec(kDb, QStringLiteral("GRANT SELECT ON partner_kodok, tetel_kodok TO \"Kavrosoftix_egyesit_User\""));
         Click(form->RadioButton_data_local);
         QTRY_COMPARE_WITH_TIMEOUT(counter.ticks, 2, kWait);
         QCOMPARE(boxes.errors.size(), 1);

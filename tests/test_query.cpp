@@ -627,6 +627,11 @@ void TestQuery::silentServerPingGivesUp()
     m_conn->ConnectTimeout = 2;
     ClearLog();
 
+    // A clock that stands still: only the ping's own report can tell that it
+    // ran into its bound, and that alone must write the line.
+    ClockReset reset;
+    JumpingClock clock(0);
+    SetClock(&clock);
     QElapsedTimer timer;
     {
         // The server's processes are stopped: connections are accepted by the
@@ -641,23 +646,23 @@ void TestQuery::silentServerPingGivesUp()
         }
     }
     const qint64 elapsed = timer.elapsed();
-    // The ping's own 20 s limit plus one connect attempt bounded by its timeout.
+    // The ping's own 20 s limit plus connect attempts of 2 s each, four of them
+    // while the standing clock's pauses add up to the 1 s bound.
     QVERIFY2(elapsed < 45000, qPrintable(QString::number(elapsed)));
     QVERIFY(!m_conn->Connected());
     QVERIFY(!query->Active());
     QCOMPARE(CurrentCursor(), Qt::ArrowCursor);
 
     QStringList log = DebugLogEntries();
-    // The ping's limit and the check's reading of it may coincide to the millisecond.
-    if (!log.isEmpty() && log.first() == QStringLiteral("ZQuery_partner_3: ") + kPingTimeout)
-        log.removeFirst();
-    QVERIFY2(log.size() >= 3, qPrintable(log.join(QLatin1Char('\n'))));
+    QVERIFY2(log.size() >= 4, qPrintable(log.join(QLatin1Char('\n'))));
+    QCOMPARE(log.takeFirst(), QStringLiteral("ZQuery_partner_3: ") + kPingTimeout);
     QCOMPARE(log.first(), QStringLiteral("ZQuery_partner_3: ") + kStart);
     QCOMPARE(log.last(), QStringLiteral("ZQuery_partner_3: ") + kGaveUp);
     for (const QString &entry : log.mid(1, log.size() - 2))
         QCOMPARE(entry, QStringLiteral("ZQuery_partner_3: ") + kUnsuccessful);
 
     // Back to normal once the server answers again.
+    SetClock(nullptr);
     query->SetPingServerTimeout(30);
     query->Open();
     QVERIFY(query->Active());

@@ -6,6 +6,8 @@
 #include "app/Unit1.h"
 #include "db/Exceptions.h"
 
+#include <QDir>
+#include <QSettings>
 #include <QSignalSpy>
 
 using namespace testsupport;
@@ -170,6 +172,40 @@ private slots:
         QTest::mouseClick(form.RadioButton_mindentetel, Qt::LeftButton);
         QVERIFY(form.Timer1->remainingTime() <= remaining);
         QVERIFY(!form.RadioButton_csak_parnelkuliek->isChecked());
+    }
+
+    // The remote location's host comes from the settings file; a value left
+    // empty counts as no value, so "tarnovik" never means the local socket.
+    void remoteHostSetting_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // null: no settings file
+        QTest::addColumn<QString>("host");
+        QTest::newRow("no settings file") << QByteArray() << "tarnovik";
+        QTest::newRow("no remote_host line") << QByteArray("[database]\n") << "tarnovik";
+        QTest::newRow("remote_host= with nothing after it") << QByteArray("[database]\nremote_host=\n") << "tarnovik";
+        QTest::newRow("only blanks") << QByteArray("[database]\nremote_host=\"  \"\n") << "tarnovik";
+        QTest::newRow("a host name") << QByteArray("[database]\nremote_host=db.example.internal\n")
+                                     << "db.example.internal";
+    }
+    void remoteHostSetting()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, host);
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        if (!file.isNull()) {
+            QVERIFY(QDir(config.path()).mkpath(QStringLiteral("Kavrosoftix")));
+            QFile ini(config.filePath(QStringLiteral("Kavrosoftix/egyesit.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(file);
+        }
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+
+        TForm1 form;
+        form.Timer1->stop();
+        QVERIFY(form.RadioButton_data_tarnovik->isChecked());
+        form.ZConnection1BeforeConnect(*form.ZConnection1);
+        QCOMPARE(form.ZConnection1->HostName, host);
     }
 
     void hostFollowsTheDataLocation()

@@ -305,6 +305,8 @@ Boxes::Boxes()
     SetErrorBoxHandler([this](const QString &text) { errors << text; });
     SetConfirmHandler([this](const QString &question) {
         questions << question;
+        if (whileAsking)
+            whileAsking();
         return answer;
     });
 }

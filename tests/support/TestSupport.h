@@ -129,6 +129,9 @@ public:
     QStringList errors;
     QStringList questions;
     bool answer = true;
+    // Runs while "Delete record?" is open, before the answer: the real box runs
+    // an event loop of its own, in which timers fire and input arrives.
+    std::function<void()> whileAsking;
     QString TakeError(); // the only error so far, or fails the test
 };
 
