@@ -38,15 +38,15 @@ set(CPACK_PACKAGE_VERSION ${KAVRO_PACKAGE_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kavrosoftix")
 set(CPACK_PACKAGE_CONTACT ${KAVRO_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "pairing of billing and logistics partners for the KAVRO database merge")
+# The long description; CPack puts the summary above it and formats the lines.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "pairing of billing and logistics partners for the KAVRO database merge
- A Qt desktop program (Hungarian user interface) that prepares the merge of
- the KAVRO billing and logistics systems in one PostgreSQL database: the
- operator pairs the partners and items of the two systems by hand.
- .
- Also contains kavro-export, which writes the pair table or the pairing
- journal as CSV, and the database set-up scripts under
- /usr/share/kavro-egyesit/.")
+"A Qt desktop program (Hungarian user interface) that prepares the merge of
+the KAVRO billing and logistics systems in one PostgreSQL database: the
+operator pairs the partners and items of the two systems by hand.
+
+Also contains kavro-export, which writes the pair table or the pairing
+journal as CSV, and the database set-up scripts under
+/usr/share/kavro-egyesit/.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -75,7 +75,9 @@ for lib in libqt6core6 libqt6gui6 libqt6widgets6 libpq5; do
     [[ $depends =~ $pattern ]] && ok "depends on $lib" || fail "no dependency on $lib"
 done
 [[ $depends != *-dev* ]] && ok "no -dev dependency" || fail "a -dev package among the dependencies"
-[[ -n $(dpkg-deb -f "$deb" Description | head -n 1) ]] && ok "description" || fail "no description"
+description=$(dpkg-deb -f "$deb" Description)
+[[ -n $(head -n 1 <<<"$description") && $(wc -l <<<"$description") -gt 1 ]] \
+    && ok "description (summary and long text)" || fail "no summary or no long description"
 
 # --- contents: exactly these files (directories aside)
 expected=(
