@@ -135,7 +135,7 @@ qint64 ExportCsv(TZConnection &connection, ExportKind kind, const QString &path)
     const bool journal = kind == ExportKind::Journal;
     if (journal && !JournalExists(connection))
         throw Exception(QStringLiteral("Az adatbázisban nincs napló, ezért nincs mit exportálni. A naplót az adatbázis "
-                                       "gazdája hozhatja létre a journal.sql beállító parancsfájllal (a kavro-egyesit "
+                                       "tulajdonosa hozhatja létre a journal.sql beállító parancsfájllal (a kavro-egyesit "
                                        "csomag a /usr/share/kavro-egyesit/ mappába telepíti)."));
 
     const Column *columns = journal ? kJournalColumns : kPairColumns;
