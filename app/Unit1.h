@@ -3,6 +3,7 @@
 #include "app/DBGrid.h"
 #include "db/ZConnection.h"
 #include "db/ZDataset.h"
+#include "pairing/Pairing.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -80,6 +81,9 @@ public:
 
     // The remote server's host name (the "tarnovik" data location).
     QString RemoteHostName;
+
+    // The pairings this window stored, for Ctrl+Z on any of its pages.
+    pairing::PairHistory Pairings;
 
     // Start-up and reload cycle.
     void FormCreate();
