@@ -163,13 +163,6 @@ int PairRowsNaming(const char *column, int kod)
         .toInt();
 }
 
-void SelectRow(TDBGrid *grid, int row)
-{
-    const QModelIndex index = grid->model()->index(row, 0);
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-}
-
 void Enter(QLineEdit *edit, const QString &text)
 {
     edit->setText(text);

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include "app/DBGrid.h"
 #include "db/DebugLog.h"
 #include "db/ZConnection.h"
 #include "db/ZDataset.h"
@@ -210,6 +211,13 @@ QString Meanwhile::Error()
 {
     Join();
     return QString::fromStdString(m_error);
+}
+
+void SelectRow(TDBGrid *grid, int row)
+{
+    const QModelIndex index = grid->model()->index(row, 0);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
 QList<int> Codes(TZQuery *query, const QString &column)

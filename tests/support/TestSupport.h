@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+class TDBGrid;
 class TZConnection;
 class TZQuery;
 
@@ -75,6 +76,9 @@ private:
     std::string m_error;
     std::thread m_thread;
 };
+
+// Clicks a row of a grid as the operator would, scrolled into view first.
+void SelectRow(TDBGrid *grid, int row);
 
 // The codes of an open list (integers of the given column), in list order;
 // empty when the list is closed.
