@@ -292,17 +292,17 @@ void SuggestionsPage::Refresh()
         return;
     Busy busy(*this);
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
-    m_setup = pairing::CheckSuggestSetup(m_connection);
     TZQuery list;
     list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
     list.SetConnection(&m_connection);
     list.SQL = LogisticsListTemplate();
     list.SetSlotLine(kNameFilterLine, NameFilterLine("partner_4.nev"), {QByteArray("")});
-    list.Open();
+    list.Open(); // with the server check: the session is there for what follows
     m_current = -1;
     m_queue->Load(list);
     list.Close();
     m_loaded = true;
+    m_setup = pairing::CheckSuggestSetup(m_connection);
 
     m_setupMissing->setText(m_setup.Missing);
     m_candidateStack->setCurrentWidget(m_setup.Ready ? static_cast<QWidget *>(m_candidateView) : m_setupMissing);
