@@ -81,14 +81,14 @@ public:
     QLabel *Label_t4;
     QCheckBox *CheckBox_aut;
 
-    // The pairings this window stored, newest last: what Ctrl+Z takes back.
-    pairing::PairHistory Pairings;
-
     // Suggestions page (a class of its own, pages/suggestions).
     SuggestionsPage *Javaslatok;
 
     // The remote server's host name (the "tarnovik" data location).
     QString RemoteHostName;
+
+    // The pairings this window stored, for Ctrl+Z on any of its pages.
+    pairing::PairHistory Pairings;
 
     // Start-up and reload cycle.
     void FormCreate();

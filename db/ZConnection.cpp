@@ -239,6 +239,12 @@ PGresultPtr TZConnection::Execute(const QByteArray &sql, const TParamValues &par
                                  .arg(StatementTimeoutMs / 1000),
                              "57014");
     }
+    // A session lost inside a transaction has taken the transaction with it;
+    // say so rather than libpq's words about the socket.
+    if (m_transactionSession != 0 && PQstatus(m_conn) != CONNECTION_OK)
+        throw EZSQLException(QStringLiteral("Az adatbázis-kapcsolat megszakadt a művelet közben; "
+                                            "a megkezdett módosítások nem kerültek tárolásra"),
+                             kLostTransaction);
     CheckResult(result.get(), m_conn);
     return result;
 }
@@ -258,14 +264,10 @@ void TZConnection::Commit()
                                             "a megkezdett módosítások nem kerültek tárolásra"),
                              kLostTransaction);
     }
-    PGresultPtr result;
-    try {
-        result = Execute("COMMIT");
-    } catch (...) {
-        m_transactionSession = 0;
-        throw;
-    }
+    // Whatever happens to COMMIT, the transaction is over; a session lost on
+    // the way leaves its outcome unknown, which is the caller's to find out.
     m_transactionSession = 0;
+    PGresultPtr result = Execute("COMMIT");
     // COMMIT of a failed transaction answers ROLLBACK without an error.
     if (qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
         throw EZSQLException(QStringLiteral("A tranzakciót a kiszolgáló visszagörgette"), "40000");

@@ -570,6 +570,11 @@ void TZQuery::PingServerAndReconnect()
 {
     if (!PingServerBeforeOpen || !m_connection)
         return;
+    // Inside a transaction a lost session cannot be rescued (the work is gone
+    // with it, and the next statement says so): the check would only cost a
+    // round trip. The caller checks before BEGIN.
+    if (m_connection->InTransaction())
+        return;
     Clock &clock = CurrentClock();
     TZConnection &connection = *m_connection;
 

@@ -46,6 +46,9 @@ struct PairRequest {
 struct StoredPair {
     PairRow Inserted;
     std::vector<PairRow> Replaced; // the rows its deletes removed
+    // The session broke during COMMIT and the server, asked after the reconnect,
+    // said the pair was stored: the operator should hear that it was.
+    bool ConfirmedAfterReconnect = false;
 };
 
 // A pairing or an undo that the table's current state forbids; nothing was written.

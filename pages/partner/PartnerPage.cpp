@@ -5,6 +5,7 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "pages/partner/PartnerLists.h"
+#include "pairing/Pairing.h"
 
 // Case-insensitive prefix match done by the server on both sides; the box's text
 // travels as a bound value, so % and _ keep their LIKE meaning and nothing else
@@ -160,23 +161,26 @@ void TForm1::Button1Click(QObject *)
 
     ZQuery_partner->Close();
     // The superseded pairs go and the new one comes in one transaction: a failure
-    // anywhere leaves partner_kodok as it was.
+    // anywhere leaves partner_kodok as it was. Inside it no server check runs: a
+    // lost session cannot be rescued there.
     ZQuery_partner->PingServerAndReconnect();
     const QString countBefore = Label_t3_t4->text();
-    ZConnection1->StartTransaction();
+    pairing::PairRequest request;
+    request.Billing = {kod3, nev3};
+    request.Logistics = {kod4, nev4};
+    pairing::StoredPair stored;
     try {
-        ExecSQLText(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = ") + QString::number(kod3));
-        ExecSQLText(QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_4 = ") + QString::number(kod4));
-        ZQuery_partner->Open();
-        ZQuery_partner->Insert();
-        ZQuery_partner->FieldByName(QStringLiteral("partner_kod_3")).SetAsInteger(kod3);
-        ZQuery_partner->FieldByName(QStringLiteral("nev_3")).SetValue(nev3);
-        ZQuery_partner->FieldByName(QStringLiteral("partner_kod_4")).SetAsInteger(kod4);
-        ZQuery_partner->FieldByName(QStringLiteral("nev_4")).SetValue(nev4);
-        ZQuery_partner->Post();
-        ZConnection1->Commit();
+        // The pair list writes the row, so that it shows it where it was inserted.
+        stored = pairing::StorePair(*ZConnection1, request, [&] {
+            ZQuery_partner->Open();
+            ZQuery_partner->Insert();
+            ZQuery_partner->FieldByName(QStringLiteral("partner_kod_3")).SetAsInteger(kod3);
+            ZQuery_partner->FieldByName(QStringLiteral("nev_3")).SetValue(nev3);
+            ZQuery_partner->FieldByName(QStringLiteral("partner_kod_4")).SetAsInteger(kod4);
+            ZQuery_partner->FieldByName(QStringLiteral("nev_4")).SetValue(nev4);
+            ZQuery_partner->Post();
+        });
     } catch (...) {
-        ZConnection1->Rollback();
         // What the pair list read inside the transaction is no longer true: read
         // the restored table again, so that list and count agree. Without a session
         // that answers at once the list stays closed with its last count, and the
@@ -191,10 +195,17 @@ void TForm1::Button1Click(QObject *)
             Label_t3_t4->setText(countBefore);
         throw;
     }
+    Pairings.Add(stored);
+    // A reconnect after a broken COMMIT closed the lists.
+    if (!ZQuery_partner->Active())
+        ZQuery_partner->Open();
     ShowCount(Label_t3_t4, *ZQuery_partner);
 
     ZQuery_partner_3->Close();
     ZQuery_partner_4->Close();
     ZQuery_partner_3->Open();
     ZQuery_partner_4->Open();
+    if (stored.ConfirmedAfterReconnect)
+        throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt. "
+                                       "Újrakapcsolódás után ellenőrizve: A pár tárolva."));
 }

@@ -1,0 +1,356 @@
+#include "pairing/Pairing.h"
+
+#include "db/Clock.h"
+#include "db/Win1250.h"
+#include "db/ZDataset.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSysInfo>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace pairing {
+
+namespace {
+
+// Advisory lock keys: one space per side, the partner code as the second key.
+// Every transaction takes its keys in ascending (side, code) order, so pairings
+// and undos that share a partner queue up instead of deadlocking.
+constexpr int kLockSpace = 0x4B500000; // "KP"
+struct LockKey {
+    int Side;
+    int Code;
+    bool operator<(const LockKey &o) const { return Side != o.Side ? Side < o.Side : Code < o.Code; }
+    bool operator==(const LockKey &o) const { return Side == o.Side && Code == o.Code; }
+};
+
+QByteArray IntArray(const std::vector<int> &values)
+{
+    QByteArray text = "{";
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + QByteArray::number(values[i]);
+    return text + "}";
+}
+
+std::optional<int> Code(const TParamValue &value)
+{
+    if (!value)
+        return std::nullopt;
+    bool ok = false;
+    const int code = value->trimmed().toInt(&ok);
+    return ok ? std::optional<int>(code) : std::nullopt;
+}
+
+// A code that names a partner: not NULL and not 0.
+bool NamesPartner(const TParamValue &value)
+{
+    const std::optional<int> code = Code(value);
+    return code && *code != 0;
+}
+
+bool IsComplete(const PairRow &row) { return NamesPartner(row.Kod3) && NamesPartner(row.Kod4); }
+
+TParamValue Cell(pg_result *result, int row, int column)
+{
+    if (PQgetisnull(result, row, column))
+        return std::nullopt;
+    return QByteArray(PQgetvalue(result, row, column), PQgetlength(result, row, column));
+}
+
+PairRow RowAt(pg_result *result, int row)
+{
+    return PairRow{Cell(result, row, 0), Cell(result, row, 1), Cell(result, row, 2), Cell(result, row, 3)};
+}
+
+QString Shown(const TParamValue &name) { return name ? FromWin1250(*name) : QStringLiteral("(név nélkül)"); }
+
+// What the transaction knows after its locks.
+struct Locked {
+    QByteArray Xid;    // the transaction's id, to ask the server later how it ended
+    bool Journal = false;
+};
+
+// Locks the partners and learns the transaction's id and whether the journal
+// table exists, in one round trip. The rows are read by the next statement,
+// whose snapshot is taken after the locks were granted.
+Locked Lock(TZConnection &connection, std::vector<LockKey> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<int> sides, codes;
+    for (const LockKey &key : keys) {
+        sides.push_back(kLockSpace + key.Side);
+        codes.push_back(key.Code);
+    }
+    PGresultPtr result = connection.Execute(
+        "SELECT pg_current_xact_id()::text, to_regclass('partner_kodok_naplo') IS NOT NULL, "
+        "(SELECT count(pg_advisory_xact_lock(s, k)) FROM "
+        "(SELECT s, k FROM unnest($1::integer[], $2::integer[]) AS u(s, k) ORDER BY s, k) AS o)",
+        {IntArray(sides), IntArray(codes)});
+    return Locked{PQgetvalue(result.get(), 0, 0), PQgetvalue(result.get(), 0, 1)[0] == 't'};
+}
+
+QByteArray OperatingSystemUser()
+{
+    if (const passwd *entry = getpwuid(geteuid()))
+        return entry->pw_name;
+    return qgetenv("USER");
+}
+
+// Text for the session; a character the code page lacks becomes '?'.
+QByteArray Win1250OrPlain(const QString &text)
+{
+    try {
+        return ToWin1250(text);
+    } catch (const EEncodingError &) {
+        QByteArray plain;
+        for (QChar c : text)
+            plain += c.unicode() < 0x80 ? char(c.unicode()) : '?';
+        return plain;
+    }
+}
+
+QByteArray RowsJson(const std::vector<PairRow> &rows)
+{
+    QJsonArray array;
+    auto code = [](const TParamValue &v) { return Code(v) ? QJsonValue(*Code(v)) : QJsonValue(QJsonValue::Null); };
+    auto name = [](const TParamValue &v) { return v ? QJsonValue(FromWin1250(*v)) : QJsonValue(QJsonValue::Null); };
+    for (const PairRow &row : rows)
+        array.append(QJsonObject{{QStringLiteral("partner_kod_3"), code(row.Kod3)},
+                                 {QStringLiteral("nev_3"), name(row.Nev3)},
+                                 {QStringLiteral("partner_kod_4"), code(row.Kod4)},
+                                 {QStringLiteral("nev_4"), name(row.Nev4)}});
+    return ToWin1250(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+void WriteJournal(TZConnection &connection, const char *action, const PairRow &pair, const PairRequest *request,
+                  const std::vector<PairRow> &rows)
+{
+    TParamValue rank, score;
+    if (request && request->From == Origin::Suggestion) {
+        rank = QByteArray::number(request->Rank);
+        score = QByteArray::number(request->Score, 'g', 6);
+    }
+    connection.Execute("INSERT INTO partner_kodok_naplo (gep, felhasznalo, muvelet, partner_kod_3, nev_3, "
+                       "partner_kod_4, nev_4, rang, egyezes, csere) "
+                       "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10::jsonb)",
+                       {Win1250OrPlain(QSysInfo::machineHostName()), OperatingSystemUser(), QByteArray(action),
+                        pair.Kod3, pair.Nev3, pair.Kod4, pair.Nev4, rank, score, RowsJson(rows)});
+}
+
+const QString kLostDuringCommit =
+    QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt. Újrakapcsolódás után ellenőrizve: ");
+
+// Sends COMMIT. When the session breaks on the way, the outcome is unknown to
+// this side: after a reconnect the server is asked how the transaction ended.
+// Returns false when it committed only as far as that check could tell (the
+// caller says so); raises when it did not commit.
+// row: the pair row the transaction inserted (rowStays) or removed; only asked
+// about when the server no longer remembers the transaction.
+bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairRow &row, bool rowStays,
+                     const QString &notStored)
+{
+    try {
+        connection.Commit();
+        return true;
+    } catch (const EZSQLException &) {
+        // A server that answered has told the truth: nothing was stored.
+        if (connection.Connected() && PQstatus(connection.Handle()) == CONNECTION_OK)
+            throw;
+    }
+    TZQuery check;
+    check.setObjectName(QStringLiteral("StorePair"));
+    check.SetConnection(&connection);
+    try {
+        check.PingServerAndReconnect();
+    } catch (const Exception &) {
+        throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és a kiszolgáló "
+                                       "nem érhető el, ezért nem tudható, hogy a művelet tárolódott-e. Kérem, "
+                                       "kapcsolódás után nézze meg a párok listáját"));
+    }
+    // A backend that has not yet noticed the broken session may still be at
+    // work; it is given a few seconds to finish.
+    for (int attempt = 0;; ++attempt) {
+        PGresultPtr result = connection.Execute(
+            "SELECT pg_xact_status($1::xid8), EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_3 = $2::integer "
+            "AND nev_3 IS NOT DISTINCT FROM $3 AND partner_kod_4 = $4::integer AND nev_4 IS NOT DISTINCT FROM $5)",
+            {locked.Xid, row.Kod3, row.Nev3, row.Kod4, row.Nev4});
+        QByteArray status = PQgetvalue(result.get(), 0, 0);
+        if (status.isEmpty()) // too old to be known: the row itself tells
+            status = (PQgetvalue(result.get(), 0, 1)[0] == 't') == rowStays ? "committed" : "aborted";
+        if (status == "committed")
+            return false;
+        if (status == "aborted")
+            throw Exception(kLostDuringCommit + notStored);
+        if (attempt >= 50)
+            throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és a kiszolgáló "
+                                           "még nem fejezte be a műveletet. Kérem, később nézze meg a párok listáját"));
+        CurrentClock().SleepMs(200);
+    }
+}
+
+// Runs body inside one transaction; rolls back and raises on failure.
+template <class Body> auto InTransaction(TZConnection &connection, Body &&body)
+{
+    connection.StartTransaction();
+    try {
+        return body();
+    } catch (...) {
+        connection.Rollback();
+        throw;
+    }
+}
+
+} // namespace
+
+StoredPair StorePair(TZConnection &connection, const PairRequest &request, const InsertStep &insert)
+{
+    const int kod3 = request.Billing.Kod;
+    const int kod4 = request.Logistics.Kod;
+    StoredPair stored;
+    stored.Inserted = PairRow{QByteArray::number(kod3), request.Billing.Nev, QByteArray::number(kod4),
+                              request.Logistics.Nev};
+
+    Locked locked;
+    InTransaction(connection, [&] {
+        locked = Lock(connection, {{3, kod3}, {4, kod4}});
+
+        // Under the locks: the rows the deletes are about to remove, kept for the
+        // undo and the journal, and held until the end of the transaction.
+        PGresultPtr rows = connection.Execute("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok "
+                                              "WHERE partner_kod_3 = $1::integer OR partner_kod_4 = $2::integer "
+                                              "ORDER BY ctid FOR UPDATE",
+                                              {QByteArray::number(kod3), QByteArray::number(kod4)});
+        for (int i = 0; i < PQntuples(rows.get()); ++i)
+            stored.Replaced.push_back(RowAt(rows.get(), i));
+
+        if (request.RequireUnpaired) {
+            for (const PairRow &row : stored.Replaced) {
+                if (!IsComplete(row))
+                    continue;
+                const bool billing = Code(row.Kod3) == kod3;
+                throw EPairingRefused(
+                    QStringLiteral("„%1” időközben párt kapott („%2”), valószínűleg egy másik munkatárs "
+                                   "párosította. Semmi sem változott")
+                        .arg(Shown(billing ? request.Billing.Nev : request.Logistics.Nev),
+                             Shown(billing ? row.Nev4 : row.Nev3)));
+            }
+        }
+
+        int deleted = 0;
+        for (const QString &statement :
+             {QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_3 = ") + QString::number(kod3),
+              QStringLiteral("DELETE FROM partner_kodok WHERE partner_kod_4 = ") + QString::number(kod4)})
+            deleted += atoi(PQcmdTuples(connection.Execute(ToWin1250(statement)).get()));
+        // A row written between the read and the deletes (a grid edit elsewhere)
+        // would go without a trace in the undo and the journal.
+        if (deleted != int(stored.Replaced.size()))
+            throw Exception(QStringLiteral("A párok táblája a párosítás közben megváltozott, ezért semmi sem "
+                                           "változott. Kérem, ismételje meg a párosítást"));
+
+        if (insert)
+            insert();
+        else
+            connection.Execute("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
+                               "VALUES ($1::integer, $2, $3::integer, $4)",
+                               {stored.Inserted.Kod3, stored.Inserted.Nev3, stored.Inserted.Kod4,
+                                stored.Inserted.Nev4});
+
+        if (locked.Journal)
+            WriteJournal(connection, request.From == Origin::Suggestion ? "javaslat" : "parositas", stored.Inserted,
+                         &request, stored.Replaced);
+    });
+    stored.ConfirmedAfterReconnect =
+        !CommitOrFindOut(connection, locked, stored.Inserted, true, QStringLiteral("A pár nem tárolódott."));
+    return stored;
+}
+
+void UndoPair(TZConnection &connection, const StoredPair &pair)
+{
+    const PairRow &row = pair.Inserted;
+    std::vector<LockKey> keys;
+    std::vector<int> codes3, codes4;
+    auto add = [&](const PairRow &r) {
+        if (NamesPartner(r.Kod3))
+            keys.push_back({3, *Code(r.Kod3)});
+        if (NamesPartner(r.Kod4))
+            keys.push_back({4, *Code(r.Kod4)});
+    };
+    add(row);
+    for (const PairRow &r : pair.Replaced) {
+        add(r);
+        if (NamesPartner(r.Kod3))
+            codes3.push_back(*Code(r.Kod3));
+        if (NamesPartner(r.Kod4))
+            codes4.push_back(*Code(r.Kod4));
+    }
+
+    Locked locked;
+    InTransaction(connection, [&] {
+        locked = Lock(connection, keys);
+        PGresultPtr removed = connection.Execute(
+            "DELETE FROM partner_kodok WHERE ctid = (SELECT ctid FROM partner_kodok WHERE partner_kod_3 = $1::integer "
+            "AND nev_3 IS NOT DISTINCT FROM $2 AND partner_kod_4 = $3::integer AND nev_4 IS NOT DISTINCT FROM $4 "
+            "LIMIT 1 FOR UPDATE)",
+            {row.Kod3, row.Nev3, row.Kod4, row.Nev4});
+        if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0)
+            throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” pár időközben megváltozott vagy törölték "
+                                                 "(egy másik munkatárs vagy a párok listájának szerkesztése), ezért "
+                                                 "nem vonható vissza. Semmi sem változott")
+                                      .arg(Shown(row.Nev3), Shown(row.Nev4)));
+
+        // A partner of a row to be restored that has been paired anew meanwhile
+        // would end up in two pairs.
+        if (!pair.Replaced.empty()) {
+            PGresultPtr taken = connection.Execute(
+                "SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok "
+                "WHERE partner_kod_3 = ANY ($1::integer[]) OR partner_kod_4 = ANY ($2::integer[]) LIMIT 1",
+                {IntArray(codes3), IntArray(codes4)});
+            if (PQntuples(taken.get()) > 0) {
+                const PairRow other = RowAt(taken.get(), 0);
+                throw EPairingRefused(QStringLiteral("A párosítás nem vonható vissza: a visszaállítandó párok egyik "
+                                                     "partnere időközben új párba került („%1” – „%2”). Semmi sem "
+                                                     "változott")
+                                          .arg(Shown(other.Nev3), Shown(other.Nev4)));
+            }
+            QByteArray values;
+            TParamValues params;
+            for (const PairRow &r : pair.Replaced) {
+                const int n = int(params.size());
+                values += (values.isEmpty() ? "($" : ", ($") + QByteArray::number(n + 1) + "::integer, $" +
+                          QByteArray::number(n + 2) + "::varchar, $" + QByteArray::number(n + 3) + "::integer, $" +
+                          QByteArray::number(n + 4) + "::varchar)";
+                params.insert(params.end(), {r.Kod3, r.Nev3, r.Kod4, r.Nev4});
+            }
+            connection.Execute("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES " +
+                                   values,
+                               params);
+        }
+        if (locked.Journal)
+            WriteJournal(connection, "visszavonas", row, nullptr, pair.Replaced);
+    });
+    CommitOrFindOut(connection, locked, row, false, QStringLiteral("A visszavonás nem tárolódott."));
+}
+
+StoredPair PairHistory::UndoLast(TZConnection &connection)
+{
+    if (m_pairs.empty())
+        throw Exception(QStringLiteral("Nincs visszavonható párosítás"));
+    StoredPair pair = m_pairs.back();
+    try {
+        UndoPair(connection, pair);
+    } catch (const EPairingRefused &) {
+        m_pairs.pop_back();
+        throw;
+    }
+    m_pairs.pop_back();
+    return pair;
+}
+
+} // namespace pairing
