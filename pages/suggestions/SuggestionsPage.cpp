@@ -57,6 +57,16 @@ public:
     bool eventFilter(QObject *, QEvent *event) override { return IsInput(event->type()); }
 };
 
+// The server check every statement of the program runs first: a lost session
+// is reconnected within its bound before the page reads or writes.
+void CheckServer(TZConnection &connection)
+{
+    TZQuery check;
+    check.setObjectName(QStringLiteral("Javaslatok"));
+    check.SetConnection(&connection);
+    check.PingServerAndReconnect();
+}
+
 QTableView *MakeList(QWidget *parent, const char *name, QAbstractItemModel *model)
 {
     auto *view = new QTableView(parent);
@@ -338,6 +348,7 @@ void SuggestionsPage::LoadCandidates()
         m_candidates->Clear();
         return;
     }
+    CheckServer(m_connection);
     m_candidates->SetCandidates(
         pairing::Candidates(m_connection, m_queue->PartnerAt(m_current).Kod, m_limit->value()), false);
 }
@@ -351,6 +362,7 @@ void SuggestionsPage::Search()
         LoadCandidates();
         return;
     }
+    CheckServer(m_connection);
     m_candidates->SetCandidates(pairing::SearchBilling(m_connection, text), true);
     Say(m_candidates->Count() == 0
             ? QStringLiteral("Nincs pár nélküli számlázó partner ilyen névvel.")
@@ -392,6 +404,7 @@ void SuggestionsPage::Store()
     request.Rank = m_candidates->FromSearch() ? 0 : picked + 1;
     request.Score = candidate.Score;
     request.RequireUnpaired = true;
+    CheckServer(m_connection);
     pairing::StoredPair stored;
     try {
         stored = pairing::StorePair(m_connection, request);
@@ -413,7 +426,10 @@ void SuggestionsPage::Store()
     m_current = -1;
     m_queue->Remove(request.Logistics.Kod);
     ShowPartner(std::min(row, m_queue->Count() - 1));
-    Say(QStringLiteral("Tárolva: %1 – %2 (Ctrl+Z: visszavonás).")
+    Say((stored.ConfirmedAfterReconnect ? QStringLiteral("A kapcsolat a véglegesítés közben megszakadt; "
+                                                         "újrakapcsolódás után ellenőrizve: a pár tárolva. ")
+                                        : QString()) +
+        QStringLiteral("Tárolva: %1 – %2 (Ctrl+Z: visszavonás).")
             .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
 }
 
@@ -440,6 +456,7 @@ void SuggestionsPage::Undo()
         return;
     }
     Busy busy(*this);
+    CheckServer(m_connection);
     const pairing::StoredPair undone = m_history->UndoLast(m_connection);
     const auto mine = std::find(m_storedHere.begin(), m_storedHere.end(), undone.Inserted);
     if (mine != m_storedHere.end()) {
@@ -490,6 +507,7 @@ void SuggestionsPage::Export()
     if (!target)
         return;
     Busy busy(*this);
+    CheckServer(m_connection);
     const qint64 rows = pairing::ExportCsv(m_connection, target->Kind, target->Path);
     Say(QStringLiteral("%1 sor exportálva ide: %2")
             .arg(Count(int(rows)), QDir::toNativeSeparators(target->Path)));
