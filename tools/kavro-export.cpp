@@ -1,0 +1,98 @@
+// kavro-export: the pair table or the journal as a CSV file, for scripts.
+// Connects as the program does: the same role and database, libpq's defaults
+// (PGPORT, the password file, PGPASSWORD, ...), and the remote server named in
+// the program's settings file unless --localhost is given.
+
+#include "db/Exceptions.h"
+#include "db/Settings.h"
+#include "db/ZConnection.h"
+#include "pairing/Export.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace {
+
+// Exit codes, also listed in the usage text.
+enum ExitCode { Ok = 0, Failed = 1, Usage = 2, NoConnection = 3 };
+
+void Print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Használat: kavro-export [--localhost] pairs|journal FÁJL\n"
+        "\n"
+        "A párok táblája (pairs) vagy a párosítások naplója (journal) CSV fájlba:\n"
+        "UTF-8 kódolás bájtsorrend-jellel, pontosvesszővel elválasztott mezők, ahogy\n"
+        "a magyar táblázatkezelők közvetlenül megnyitják. A FÁJL csak a sikeres\n"
+        "exportálás végén cserélődik le.\n"
+        "\n"
+        "Kapcsolódás a programéval azonos módon: a beállítási fájlban megadott\n"
+        "távoli kiszolgálóhoz, --localhost esetén a helyi géphez; a jelszót a libpq\n"
+        "jelszófájlja vagy a PGPASSWORD adja, a portot a PGPORT.\n"
+        "\n"
+        "Kilépési kódok: 0 siker, 1 az exportálás nem sikerült, 2 hibás parancssor,\n"
+        "3 nem sikerült kapcsolódni az adatbázishoz.");
+}
+
+int WrongUsage(const QString &problem)
+{
+    Print(stderr, QStringLiteral("kavro-export: %1\n").arg(problem));
+    Print(stderr, UsageText());
+    return Usage;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    bool localhost = false;
+    QStringList rest;
+    const QStringList args = app.arguments().mid(1);
+    for (const QString &arg : args) {
+        if (arg == QLatin1String("--localhost"))
+            localhost = true;
+        else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            Print(stdout, UsageText());
+            return Ok;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
+            return WrongUsage(QStringLiteral("ismeretlen kapcsoló: %1").arg(arg));
+        else
+            rest << arg;
+    }
+    if (rest.size() != 2)
+        return WrongUsage(QStringLiteral("két argumentum kell: mit (pairs vagy journal) és a fájl neve"));
+    pairing::ExportKind kind;
+    if (rest[0] == QLatin1String("pairs"))
+        kind = pairing::ExportKind::Pairs;
+    else if (rest[0] == QLatin1String("journal"))
+        kind = pairing::ExportKind::Journal;
+    else
+        return WrongUsage(QStringLiteral("ismeretlen tábla: %1 (pairs vagy journal lehet)").arg(rest[0]));
+
+    TZConnection connection;
+    connection.setObjectName(QStringLiteral("ZConnection1"));
+    connection.HostName = localhost ? QStringLiteral("localhost") : RemoteHostSetting();
+    try {
+        connection.Connect();
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-export: %1").arg(e.Message()));
+        return NoConnection;
+    }
+    try {
+        const qint64 rows = pairing::ExportCsv(connection, kind, rest[1]);
+        Print(stdout, QStringLiteral("%1 sor kiírva: %2").arg(rows).arg(rest[1]));
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-export: %1").arg(e.Message()));
+        return Failed;
+    }
+    return Ok;
+}
