@@ -1,92 +1,66 @@
-// The suggestions page against a real server: the queue and its candidates,
-// keyboard-only storing (only what the operator picked), skipping, a pair that
-// another session took meanwhile, Ctrl+Z, the missing set-up, the export.
+// Ranked candidates against the real server: the name normalisation of
+// schema/suggest.sql on a table of spellings, the order and the parts of the
+// candidate list on a small fixture, paired partners never offered, tax numbers,
+// the operator's own search, and the message when the set-up is missing.
 
-#include "app/Unit1.h"
-#include "pages/suggestions/SuggestionModels.h"
-#include "pages/suggestions/SuggestionsPage.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+#include "db/ZConnection.h"
+#include "pairing/Suggestions.h"
+
 #include <QFile>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QProcess>
-#include <QTableView>
-#include <QtTest>
+#include <QRegularExpression>
 
 #include <memory>
 
 using namespace testsupport;
+using pairing::Candidate;
+using pairing::LegalFormMatch;
 
 namespace {
 
-const QString kDb = QStringLiteral("kavro_test_suggest");
-const QString kPlainDb = QStringLiteral("kavro_test_suggest_plain"); // without the set-up script
+const QString kDb = QStringLiteral("kavro_test_suggestions");
 
-// Queue in name order (hu-HU: Ü before Z): 202 Kovács, 201 Nagy Tej, 205 Ürge,
-// 203 Zöld Kert. 204 is paired; 205 has a half row only, so it is listed.
-const char *const kFixture = R"SQL(
-SET client_min_messages = warning;
-DROP TRIGGER IF EXISTS pk_slow ON partner_kodok;
-TRUNCATE partner_3, partner_4, partner_kodok;
-INSERT INTO partner_3 (kod, nev) VALUES
-    (0, 'NINCS PARTNER'),
-    (1, 'Nagy Tej Kft.'),
-    (2, 'Nagy Tej Bt.'),
-    (3, 'Kovács Pékség Bt.'),
-    (4, 'Kovacs Pekseg Kft'),
-    (5, 'Zöld Kert Kft.'),
-    (6, 'Alma Kft'),
-    (7, 'Régi Partner Kft.');
-INSERT INTO partner_4 (kod, nev) VALUES
-    (0, 'NINCS PARTNER'),
-    (201, 'NAGY TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG'),
-    (202, 'Kovács Pékség Bt'),
-    (203, 'Zöld Kert Kft'),
-    (204, 'Régi Partner Kft'),
-    (205, 'Ürge Kft');
-INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES
-    (7, 'Régi Partner Kft.', 204, 'Régi Partner Kft'),
-    (NULL, NULL, 205, 'Ürge Kft');
-CREATE OR REPLACE FUNCTION pk_sleep() RETURNS trigger LANGUAGE plpgsql AS $$
-BEGIN
-    PERFORM pg_sleep(1.5);
-    RETURN NEW;
-END $$;
-)SQL";
-
-const QList<int> kQueue{202, 201, 205, 203};
-
-// A set-up script run by the database owner, as the README tells.
-void RunScript(const QString &database, const QString &script)
+QString Literal(const QString &text)
 {
-    QProcess psql;
-    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
-                                        qEnvironmentVariable("KAVRO_PGSOCK"), QStringLiteral("-U"),
-                                        QStringLiteral("postgres"), QStringLiteral("-d"), database,
-                                        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-f"),
-                                        script});
-    QVERIFY(psql.waitForFinished(120000));
-    QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
 }
 
-QStringList Pairs(const QString &database = kDb)
+// The set-up script as its owner runs it, psql's own commands left out.
+void LoadSuggestSql(const QString &database)
 {
-    QStringList rows = AdminRows(database, QStringLiteral("SELECT partner_kod_3, partner_kod_4 FROM partner_kodok"));
-    rows.sort();
-    return rows;
+    QFile file(QFINDTESTDATA("../schema/suggest.sql"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), "schema/suggest.sql not found");
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.startsWith(QLatin1Char('\\')))
+            lines << line;
+    AdminExec(database, lines.join(QLatin1Char('\n')));
 }
 
-QStringList With(QStringList rows, const QString &row)
+// "<core>|<legal form or <null>>" of a name, as the server normalises it.
+QString Normalised(const QString &name)
 {
-    rows << row;
-    rows.sort();
-    return rows;
+    return AdminValue(kDb, QStringLiteral("SELECT kavro_nev_mag(%1), kavro_nev_forma(%1)").arg(Literal(name)));
 }
 
-QString PairOf(int kod3, int kod4) { return QStringLiteral("%1|%2").arg(kod3).arg(kod4); }
+QList<int> Codes(const std::vector<Candidate> &candidates)
+{
+    QList<int> codes;
+    for (const Candidate &c : candidates)
+        codes << c.Kod;
+    return codes;
+}
+
+const Candidate &Find(const std::vector<Candidate> &candidates, int kod)
+{
+    for (const Candidate &c : candidates)
+        if (c.Kod == kod)
+            return c;
+    qFatal("candidate %d not in the list", kod);
+}
 
 } // namespace
 
@@ -98,421 +72,311 @@ private slots:
     void init();
     void cleanup();
 
-    void queueAndCandidates();
-    void enterStoresOnlyWhatWasPicked_data();
-    void enterStoresOnlyWhatWasPicked();
-    void storedPairLeavesBothSides();
-    void skipStoresNothing();
-    void manualSearch();
-    void pairedElsewhereMeanwhile_data();
-    void pairedElsewhereMeanwhile();
-    void inputDuringStoreIsDropped();
-    void ctrlZTakesBackTheLastPairing();
-    void ctrlZInATextBoxUndoesTyping();
-    void missingSetUpIsExplained();
-    void exportWritesTheChosenFile();
-    void renderOnDemoData();
+    void spellingsOfOneName_data();
+    void spellingsOfOneName();
+    void namesKeptApart_data();
+    void namesKeptApart();
+
+    void bestFirstWithItsParts();
+    void legalFormTwinsAndTies();
+    void pairedPartnersNeverOffered();
+    void alsoBestForOtherLogisticsPartners();
+    void limitIsKept();
+    void unknownLogisticsPartnerHasNone();
+
+    void taxNumberDominates();
+    void taxNumberColumnMustExist_data();
+    void taxNumberColumnMustExist();
+    void taxNumberSettingOffByDefault();
+
+    void searchFindsWordsOfTheCore();
+
+    void missingSetupNamesTheScript();
 
 private:
-    // A new window on the database, showing the suggestions page.
-    void OpenWindow(const QString &database);
-    QList<int> QueueCodes() const;
-    QList<int> CandidateCodes() const;
-    int CurrentKod() const;
-    void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view(), Qt::Key(key), modifiers); }
-    QTableView *view() const { return page()->CandidateView(); }
-    SuggestionsPage *page() const { return form->Javaslatok; }
-    QString Status() const { return page()->findChild<QLabel *>(QStringLiteral("Status"))->text(); }
-    QString Progress() const { return page()->findChild<QLabel *>(QStringLiteral("Progress"))->text(); }
-
-    std::unique_ptr<Boxes> boxes;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TZConnection> m_conn;
 };
 
 void TestSuggestions::initTestCase()
 {
     FreshDatabase(kDb);
-    FreshDatabase(kPlainDb);
-    RunScript(kDb, QFINDTESTDATA("../schema/suggest.sql"));
-    RunScript(kDb, QFINDTESTDATA("../schema/journal.sql"));
+    LoadSuggestSql(kDb);
+    // A second run changes nothing and fails nothing.
+    LoadSuggestSql(kDb);
 }
 
 void TestSuggestions::init()
 {
-    AdminExec(kDb, QString::fromUtf8(kFixture));
-    AdminExec(kDb, QStringLiteral("TRUNCATE partner_kodok_naplo"));
-    boxes = std::make_unique<Boxes>();
-    OpenWindow(kDb);
+    // Billing side: namesakes of one firm with several legal forms, its trade
+    // spelt out, a near namesake, strangers, and partners already paired.
+    AdminExec(kDb, QStringLiteral(
+        "TRUNCATE partner_kodok, partner_3, partner_4;"
+        "INSERT INTO partner_3 VALUES (0, '- nincs partner -'),"
+        " (1, 'Nagy Tej Kft.'), (2, 'Nagy Tej Bt.'), (3, 'Nagy Tejipari Zrt.'), (4, 'Kis Tej Kft.'),"
+        " (5, 'Győri Kereskedelmi és Szolgáltató Kft.'), (6, 'Győri Fuvarozó Kft.'),"
+        " (7, 'Nagy Tej Kft'), (8, 'Nagy Tej Kkt.'), (9, 'Zalai Üveggyártó Bt.'), (10, 'Pesti Óragyártó Nyrt.');"
+        "INSERT INTO partner_3 SELECT 10 + i, 'Tej Bolt ' || i || ' Bt.' FROM generate_series(1, 12) AS i;"
+        "INSERT INTO partner_4 VALUES (0, '- nincs partner -'),"
+        " (101, 'NAGY TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG'), (102, 'Nagy Tej'),"
+        " (103, 'GYÕRI KER. & SZOLG. KFT'), (104, 'Valami Egészen Más Bt.'), (105, 'Nagy Tej K.F.T.'),"
+        " (106, 'Nagy Tej Kkt.'), (107, 'Pesti Oragyarto Nyrt'), (108, 'Xyzzy Qwq');"
+        // 7 and 8 are paired; 8 also has a half row, which does not make it unpaired.
+        "INSERT INTO partner_kodok VALUES (7, 'Nagy Tej Kft', 106, 'Nagy Tej Kkt.'),"
+        " (8, 'Nagy Tej Kkt.', 0, NULL), (8, 'Nagy Tej Kkt.', 107, 'Pesti Oragyarto Nyrt'),"
+        // A half row of billing partner 2 keeps it offered.
+        " (2, 'Nagy Tej Bt.', NULL, NULL), (0, NULL, 0, NULL)"));
+    m_conn = std::make_unique<TZConnection>();
+    UseTestServer(*m_conn, kDb);
+    m_conn->Connect();
 }
 
-void TestSuggestions::cleanup()
+void TestSuggestions::cleanup() { m_conn.reset(); }
+
+void TestSuggestions::spellingsOfOneName_data()
 {
-    form.reset();
-    boxes.reset();
+    QTest::addColumn<QStringList>("spellings");
+    QTest::addColumn<QString>("normalised");
+
+    QTest::newRow("kft") << QStringList{"Nagy Tej Kft.", "NAGY TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG", "nagy tej k.f.t.",
+                                        "Nagy Tej KFT", "Nagy  Tej,  Kft", "Nagy Tej Korlátolt Felelősségű Társaság"}
+                         << "nagy tej|kft";
+    QTest::newRow("bt") << QStringList{"Nagy Tej Bt.", "Nagy Tej Betéti Társaság", "NAGY TEJ B.T."} << "nagy tej|bt";
+    QTest::newRow("zrt") << QStringList{"Pesti Óra Zrt.", "Pesti Óra Zártkörűen Működő Részvénytársaság", "Pesti Óra Z. Rt.",
+                                        "PESTI ÓRA ZRT", "Pesti Óra Zártkörűen Működő Rt."}
+                         << "pesti ora|zrt";
+    QTest::newRow("nyrt") << QStringList{"Pesti Óra Nyrt.", "Pesti Óra Nyilvánosan Működő Részvénytársaság", "Pesti Óra Ny. Rt."}
+                          << "pesti ora|nyrt";
+    QTest::newRow("rt") << QStringList{"Pesti Óra Rt.", "Pesti Óra Részvénytársaság", "PESTI ÓRA R.T."} << "pesti ora|rt";
+    QTest::newRow("kkt") << QStringList{"Ózdi Fa Kkt.", "Ózdi Fa Közkereseti Társaság"} << "ozdi fa|kkt";
+    QTest::newRow("kht") << QStringList{"Ózdi Fa Kht.", "Ózdi Fa Közhasznú Társaság"} << "ozdi fa|kht";
+    QTest::newRow("ev") << QStringList{"Kovács János e.v.", "Kovács János egyéni vállalkozó", "KOVÁCS JÁNOS EV",
+                                       "Kovács János E. V."}
+                        << "kovacs janos|ev";
+    QTest::newRow("state after the form") << QStringList{"Nagy Tej Kft. f.a.", "Nagy Tej Kft. v. a.",
+                                                         "Nagy Tej Kft. felszámolás alatt", "NAGY TEJ K.F.T. F.A.",
+                                                         "Nagy Tej Kft. végelszámolás alatt"}
+                                          << "nagy tej|kft";
+    QTest::newRow("accents") << QStringList{"Győri Üvegműves Kft", "Gyõri Üvegmûves Kft", "GYŐRI ÜVEGMŰVES KFT",
+                                            "Gyori Uvegmuves Kft", "Gyôri Üvegmüves Kft"}
+                             << "gyori uvegmuves|kft";
+    QTest::newRow("trades and és") << QStringList{"Győri Ker. és Szolg. Kft.", "Győri Kereskedelmi & Szolgáltató Kft",
+                                                  "GYŐRI KERESKEDELMI ÉS SZOLGÁLTATÓ KFT.", "Győri Keresk.+Szolg. Kft."}
+                                   << "gyori ker es szolg|kft";
+    QTest::newRow("társa") << QStringList{"Kiss és Tsa. Bt.", "Kiss & Társa Bt.", "KISS ÉS TÁRSA BT"} << "kiss es tarsa|bt";
+    QTest::newRow("apostrophe and dashes") << QStringList{"O'Brien Őrző-Védő Kft.", "OBrien Őrző Védő Kft",
+                                                          "O’Brien  Őrző - Védő Kft"}
+                                           << "obrien orzo vedo|kft";
+    QTest::newRow("no legal form") << QStringList{"Nagy Tej", " NAGY   TEJ "} << "nagy tej|<null>";
+    QTest::newRow("nothing but a form") << QStringList{"Kft.", "KFT"} << "kft|kft";
 }
 
-void TestSuggestions::OpenWindow(const QString &database)
+void TestSuggestions::spellingsOfOneName()
 {
-    form.reset();
-    form = std::make_unique<TForm1>();
-    // The reload cycle is run by hand; the window's own timer stays off.
-    form->Timer1->stop();
-    UseTestServer(*form->ZConnection1, database);
-    form->RadioButton_data_local->setChecked(true);
-    form->Timer1->stop();
-    TForm1 &window = *form;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QCOMPARE(window.PageControl1->currentWidget(), window.TabSheet2); // the partner page stays first
-    QCOMPARE(window.PageControl1->tabText(2), QStringLiteral("Javaslatok"));
-    window.PageControl1->setCurrentWidget(window.Javaslatok);
-    QTRY_VERIFY(window.Javaslatok->Queue()->Count() > 0 || !boxes->errors.isEmpty()
-                || window.Javaslatok->findChild<QLabel *>(QStringLiteral("SetupMissing"))->isVisible());
-    window.Javaslatok->CandidateView()->setFocus();
+    QFETCH(QStringList, spellings);
+    QFETCH(QString, normalised);
+    for (const QString &spelling : spellings)
+        QVERIFY2(Normalised(spelling) == normalised,
+                 qPrintable(spelling + QStringLiteral(" -> ") + Normalised(spelling)));
 }
 
-QList<int> TestSuggestions::QueueCodes() const
+void TestSuggestions::namesKeptApart_data()
 {
-    QList<int> codes;
-    for (int row = 0; row < page()->Queue()->Count(); ++row)
-        codes << page()->Queue()->PartnerAt(row).Kod;
-    return codes;
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("normalised");
+    // "fa" is wood unless it follows a legal form; "Társaság" alone is a word.
+    QTest::newRow("fa is a word") << "Budai Fa Bt." << "budai fa|bt";
+    QTest::newRow("fa as the name's end") << "Budai Fa" << "budai fa|<null>";
+    QTest::newRow("társaság alone") << "Budai Fuvarozó Társaság Kft." << "budai fuv tarsasag|kft";
+    QTest::newRow("lost letter") << "Gy?ri Fuvarozó Bt." << "gyri fuv|bt";
+    QTest::newRow("two forms, the last counts") << "Kiss Bt. és Társa Kft." << "kiss es tarsa|kft";
 }
 
-QList<int> TestSuggestions::CandidateCodes() const
+void TestSuggestions::namesKeptApart()
 {
-    QList<int> codes;
-    for (int row = 0; row < page()->Candidates()->Count(); ++row)
-        codes << page()->Candidates()->At(row).Kod;
-    return codes;
+    QFETCH(QString, name);
+    QFETCH(QString, normalised);
+    QCOMPARE(Normalised(name), normalised);
 }
 
-int TestSuggestions::CurrentKod() const
+void TestSuggestions::bestFirstWithItsParts()
 {
-    const int row = page()->CurrentQueueRow();
-    return row < 0 ? 0 : page()->Queue()->PartnerAt(row).Kod;
-}
-
-void TestSuggestions::queueAndCandidates()
-{
-    QCOMPARE(boxes->errors, QStringList());
-    // The logistics list's rows with empty filters, each partner once.
-    QCOMPARE(QueueCodes(), kQueue);
-    QCOMPARE(CurrentKod(), 202);
-    QCOMPARE(page()->Candidates()->Picked(), -1);
-    // Unpaired billing partners only, best first; 7 is paired.
-    QVERIFY(!CandidateCodes().isEmpty());
-    QVERIFY(CandidateCodes().size() <= 5);
-    QVERIFY(!CandidateCodes().contains(7));
-    QCOMPARE(CandidateCodes().first(), 3);
-    // Hungarian titles, the percentage and the reasons.
-    auto *model = page()->Candidates();
-    QCOMPARE(model->headerData(CandidateModel::ColName, Qt::Horizontal, Qt::DisplayRole).toString(),
-             QStringLiteral("Számlázó partner"));
-    QCOMPARE(model->headerData(CandidateModel::ColScore, Qt::Horizontal, Qt::DisplayRole).toString(),
-             QStringLiteral("Egyezés"));
-    QVERIFY(model->index(0, CandidateModel::ColScore).data().toString().endsWith(QLatin1Char('%')));
-    QVERIFY(model->index(0, CandidateModel::ColWhy).data().toString().contains(QStringLiteral("név")));
-    QCOMPARE(page()->Queue()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
-             QStringLiteral("Logisztikai partner"));
-    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 4")));
-
-    // The count follows the spin box, up to 10.
-    auto *limit = page()->findChild<QSpinBox *>(QStringLiteral("CandidateLimit"));
-    QCOMPARE(limit->value(), 5);
-    QCOMPARE(limit->maximum(), 10);
-    limit->setValue(1);
-    QCOMPARE(CandidateCodes(), QList<int>{3});
-
-    // A click in the queue shows that partner's candidates.
-    const QModelIndex second = page()->Queue()->index(1, 0);
-    QTest::mouseClick(page()->QueueView()->viewport(), Qt::LeftButton, {},
-                      page()->QueueView()->visualRect(second).center());
-    QCOMPARE(CurrentKod(), 201);
-    QCOMPARE(CandidateCodes(), QList<int>{1}); // the written-out legal form finds the Kft., not the Bt.
-    QCOMPARE(boxes->errors, QStringList());
-}
-
-void TestSuggestions::enterStoresOnlyWhatWasPicked_data()
-{
-    QTest::addColumn<QList<int>>("keys");
-    QTest::addColumn<int>("picked"); // candidate row stored; -1: nothing
-
-    QTest::newRow("stray Enter") << QList<int>{} << -1;
-    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 0;
-    QTest::newRow("Down Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 1;
-    QTest::newRow("Down Down Up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 0;
-    QTest::newRow("2") << QList<int>{Qt::Key_2} << 1;
-    QTest::newRow("9 beyond the list") << QList<int>{Qt::Key_9} << -1;
-    QTest::newRow("click") << QList<int>{-1} << 1; // a mouse click on the second row
-}
-
-void TestSuggestions::enterStoresOnlyWhatWasPicked()
-{
-    QFETCH(QList<int>, keys);
-    QFETCH(int, picked);
-    const QStringList before = Pairs();
-    const QList<int> candidates = CandidateCodes();
-    QVERIFY(candidates.size() >= 2 && candidates.size() < 9);
-    // Focus arriving in the list picks nothing.
-    page()->QueueView()->setFocus(Qt::TabFocusReason);
-    view()->setFocus(Qt::TabFocusReason);
-    for (int key : keys) {
-        if (key < 0)
-            QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
-                              view()->visualRect(page()->Candidates()->index(1, 1)).center());
-        else
-            Key(key);
+    const auto list = pairing::Candidates(*m_conn, 103);
+    QVERIFY(!list.empty());
+    QCOMPARE(list.front().Kod, 5); // the trade words abbreviated, an õ for ő
+    QCOMPARE(FromWin1250(*list.front().Nev), QStringLiteral("Győri Kereskedelmi és Szolgáltató Kft."));
+    QCOMPARE(list.front().NameScore, 1.0);
+    QCOMPARE(list.front().Score, 1.0);
+    QCOMPARE(list.front().LegalForm, LegalFormMatch::Same);
+    QVERIFY(!list.front().Tie);
+    QVERIFY(!list.front().TaxNumberMatch.has_value());
+    for (size_t i = 1; i < list.size(); ++i) {
+        QVERIFY(list[i - 1].Score >= list[i].Score);
+        QVERIFY(list[i].Score >= 0 && list[i].Score <= 1);
+        QVERIFY(list[i].Score <= list[i].NameScore);
     }
-    QCOMPARE(page()->Candidates()->Picked(), picked);
-    Key(Qt::Key_Return);
-    QCOMPARE(boxes->errors, QStringList());
-    if (picked < 0) {
-        QCOMPARE(Pairs(), before);
-        QVERIFY(Status().contains(QStringLiteral("Nincs kiválasztott jelölt")));
-        QCOMPARE(CurrentKod(), 202);
-        return;
+    QCOMPARE(list[1].Kod, 6); // same town, same form, another trade
+}
+
+void TestSuggestions::legalFormTwinsAndTies()
+{
+    // Written out, the legal form still finds the Kft. first, the Bt. after it.
+    auto list = pairing::Candidates(*m_conn, 101);
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{1, 2}));
+    QCOMPARE(list[0].LegalForm, LegalFormMatch::Same);
+    QCOMPARE(list[1].LegalForm, LegalFormMatch::Different);
+    QCOMPARE(list[0].NameScore, list[1].NameScore);
+    QVERIFY(list[0].Score > list[1].Score);
+    QVERIFY(!list[0].Tie);
+
+    // Without a legal form the Kft. and the Bt. cannot be told apart: a tie, not a guess.
+    list = pairing::Candidates(*m_conn, 102);
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{1, 2}));
+    QVERIFY(list[0].Tie);
+    QVERIFY(list[1].Tie);
+    QCOMPARE(list[0].Score, list[1].Score);
+    QCOMPARE(list[0].LegalForm, LegalFormMatch::OneMissing);
+    QVERIFY(!list[2].Tie);
+}
+
+void TestSuggestions::pairedPartnersNeverOffered()
+{
+    for (int logistics : {101, 102, 105}) {
+        const QList<int> codes = Codes(pairing::Candidates(*m_conn, logistics, 10));
+        QVERIFY2(!codes.contains(7) && !codes.contains(8), qPrintable(QString::number(logistics)));
+        QVERIFY(!codes.contains(0));
+        QVERIFY(codes.contains(2)); // its half row does not pair it
     }
-    QCOMPARE(Pairs(), With(before, PairOf(candidates[picked], 202)));
-    // From a suggestion, with its rank and score, in the journal.
-    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT muvelet, partner_kod_3, partner_kod_4, rang, egyezes > 0 "
-                                           "FROM partner_kodok_naplo")),
-             QStringList{QStringLiteral("javaslat|%1|202|%2|t").arg(candidates[picked]).arg(picked + 1)});
+    // Paired elsewhere meanwhile: gone from the next list.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'Nagy Tej Kft.', 104, 'Valami')"));
+    QVERIFY(!Codes(pairing::Candidates(*m_conn, 101, 10)).contains(1));
 }
 
-void TestSuggestions::storedPairLeavesBothSides()
+void TestSuggestions::alsoBestForOtherLogisticsPartners()
 {
-    // 202 with its best candidate 3.
-    Key(Qt::Key_1);
-    Key(Qt::Key_Return);
-    QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(QueueCodes(), (QList<int>{201, 205, 203}));
-    // The next partner, with nothing picked, and the stored billing partner offered nowhere.
-    QCOMPARE(CurrentKod(), 201);
-    QCOMPARE(page()->Candidates()->Picked(), -1);
-    QVERIFY(!CandidateCodes().contains(3));
-    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 3")));
-    QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 1")));
-    // A stray second Enter stores nothing.
-    const QStringList after = Pairs();
-    Key(Qt::Key_Return);
-    QCOMPARE(Pairs(), after);
-
-    // A partner listed through a half row: the half row goes, one pair stays.
-    page()->QueueView()->setCurrentIndex(page()->Queue()->index(1, 0));
-    QCOMPARE(CurrentKod(), 205);
-    view()->setFocus();
-    const int best = CandidateCodes().value(0);
-    Key(Qt::Key_1);
-    Key(Qt::Key_Return);
-    QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_3 FROM partner_kodok WHERE partner_kod_4 = 205")),
-             QStringList{QString::number(best)});
-    QCOMPARE(QueueCodes(), (QList<int>{201, 203}));
-    // The partner page sees the same table.
-    form->Timer1Timer();
-    QVERIFY(!Codes(form->ZQuery_partner_4).contains(202));
-    QVERIFY(!Codes(form->ZQuery_partner_3).contains(3));
+    // 105 spells "Nagy Tej Kft." as 101 does; 102 names no legal form, so the
+    // Kft. ties for its best with the Bt.
+    auto list = pairing::Candidates(*m_conn, 101);
+    QCOMPARE(list[0].Kod, 1);
+    QCOMPARE(list[0].AlsoBestFor, 2);
+    QCOMPARE(Find(list, 2).AlsoBestFor, 1);
+    QCOMPARE(Find(list, 4).AlsoBestFor, 0);
+    // Once 105 is paired, it counts no more.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (9, 'Zalai Üveggyártó Bt.', 105, 'Nagy Tej K.F.T.')"));
+    list = pairing::Candidates(*m_conn, 101);
+    QCOMPARE(list[0].Kod, 1);
+    QCOMPARE(list[0].AlsoBestFor, 1);
 }
 
-void TestSuggestions::skipStoresNothing()
+void TestSuggestions::limitIsKept()
 {
-    const QStringList before = Pairs();
-    Key(Qt::Key_1);
-    Key(Qt::Key_Right, Qt::ControlModifier);
-    QCOMPARE(CurrentKod(), 201);
-    QCOMPARE(page()->Candidates()->Picked(), -1);
-    Key(Qt::Key_Right, Qt::ControlModifier);
-    QCOMPARE(CurrentKod(), 205);
-    QCOMPARE(Pairs(), before);
-    QCOMPARE(QueueCodes(), kQueue); // skipped partners stay in the queue
-    QVERIFY(Progress().contains(QStringLiteral("kihagyva: 2")));
-    // The button does the same.
-    QTest::mouseClick(page()->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
-    QCOMPARE(CurrentKod(), 203);
-    QCOMPARE(Pairs(), before);
-    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(pairing::Candidates(*m_conn, 101, 1).size(), size_t(1));
+    QCOMPARE(pairing::Candidates(*m_conn, 101).size(), size_t(5));
+    QCOMPARE(pairing::Candidates(*m_conn, 101, 50).size(), size_t(10));
+    QCOMPARE(pairing::Candidates(*m_conn, 101, 0).size(), size_t(1));
 }
 
-void TestSuggestions::manualSearch()
+void TestSuggestions::unknownLogisticsPartnerHasNone()
 {
-    auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
-    Key(Qt::Key_F, Qt::ControlModifier);
-    QVERIFY(search->hasFocus());
-    QTest::keyClicks(search, QStringLiteral("alma"));
-    QTest::keyClick(search, Qt::Key_Return);
-    QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(CandidateCodes(), QList<int>{6});
-    QCOMPARE(page()->Candidates()->Picked(), -1);
-    QVERIFY(view()->hasFocus());
-    const QStringList before = Pairs();
-    Key(Qt::Key_Return); // nothing picked yet
-    QCOMPARE(Pairs(), before);
-    Key(Qt::Key_Down);
-    Key(Qt::Key_Return);
-    QCOMPARE(Pairs(), With(before, PairOf(6, 202)));
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT rang FROM partner_kodok_naplo")), QStringLiteral("0"));
-    QCOMPARE(CurrentKod(), 201);
-    QVERIFY(search->text().isEmpty());
-    QCOMPARE(boxes->errors, QStringList());
+    QVERIFY(pairing::Candidates(*m_conn, 999).empty());
+    // Nothing in common with any billing name: no suggestion at all.
+    QVERIFY(pairing::Candidates(*m_conn, 108).empty());
+    QVERIFY(pairing::Candidates(*m_conn, 0).empty());
 }
 
-void TestSuggestions::pairedElsewhereMeanwhile_data()
+void TestSuggestions::taxNumberDominates()
 {
-    QTest::addColumn<QString>("other");  // what another operator stored meanwhile
-    QTest::addColumn<bool>("queueKeeps"); // 202 is still to be paired
+    AdminExec(kDb, QStringLiteral(
+        "ALTER TABLE partner_3 ADD COLUMN adoszam varchar(20);"
+        "ALTER TABLE partner_4 ADD COLUMN \"Adó szám\" varchar(20);"
+        "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod = 10;"   // another name, same firm
+        "UPDATE partner_3 SET adoszam = '87654321-2-41' WHERE kod = 1;"    // same name, another firm
+        "UPDATE partner_4 SET \"Adó szám\" = '12345678241' WHERE kod = 101;"));
+    struct Restore {
+        ~Restore()
+        {
+            AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam;"
+                                          "ALTER TABLE partner_4 DROP COLUMN \"Adó szám\""));
+        }
+    } restore;
 
-    QTest::newRow("billing partner taken") << QStringLiteral("(3, 'Kovács Pékség Bt.', 203, 'Zöld Kert Kft')") << true;
-    QTest::newRow("logistics partner taken") << QStringLiteral("(6, 'Alma Kft', 202, 'Kovács Pékség Bt')") << false;
+    const auto list = pairing::Candidates(*m_conn, 101, 5, {QStringLiteral("adoszam"), QStringLiteral("Adó szám")});
+    QCOMPARE(list[0].Kod, 10);
+    QCOMPARE(list[0].TaxNumberMatch, std::optional<bool>(true));
+    QVERIFY(list[0].NameScore < 0.2);
+    QCOMPARE(Find(list, 1).TaxNumberMatch, std::optional<bool>(false));
+    // No number on one side: no agreement, and no worse than a disagreement.
+    QCOMPARE(Find(list, 2).TaxNumberMatch, std::optional<bool>(false));
+    QVERIFY(Find(list, 2).Score > Find(list, 1).Score);
 }
 
-void TestSuggestions::pairedElsewhereMeanwhile()
+void TestSuggestions::taxNumberColumnMustExist_data()
 {
-    QFETCH(QString, other);
-    QFETCH(bool, queueKeeps);
-    QCOMPARE(CandidateCodes().first(), 3);
-    Key(Qt::Key_1);
-    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES ") + other);
-    const QStringList before = Pairs();
-    Key(Qt::Key_Return);
-    // Refused with the reason, nothing written.
-    const QString error = boxes->TakeError();
-    QVERIFY2(error.contains(QStringLiteral("pár")) || error.contains(QStringLiteral("Pár")), qPrintable(error));
-    QCOMPARE(Pairs(), before);
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo")), QStringLiteral("0"));
-    QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")));
-    // The page shows the table as it is now.
-    QCOMPARE(QueueCodes().contains(202), queueKeeps);
-    if (queueKeeps) {
-        QCOMPARE(CurrentKod(), 202);
-        QVERIFY(!CandidateCodes().contains(3));
-    } else {
-        QCOMPARE(CurrentKod(), 201);
+    QTest::addColumn<QString>("billing");
+    QTest::addColumn<QString>("logistics");
+    QTest::newRow("no such column") << "adoszam" << "kod";
+    QTest::newRow("statement text") << "kod; DROP TABLE partner_kodok; --" << "kod";
+    QTest::newRow("quoted") << "\"kod\"" << "kod";
+    QTest::newRow("other side") << "kod" << "nev) OR (1=1";
+}
+
+void TestSuggestions::taxNumberColumnMustExist()
+{
+    QFETCH(QString, billing);
+    QFETCH(QString, logistics);
+    try {
+        pairing::Candidates(*m_conn, 101, 5, {billing, logistics});
+        QFAIL("a column that does not exist was used");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("adószám-oszlop")), qPrintable(e.Message()));
     }
-    QCOMPARE(page()->Candidates()->Picked(), -1);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok")), QStringLiteral("5"));
 }
 
-void TestSuggestions::inputDuringStoreIsDropped()
+void TestSuggestions::taxNumberSettingOffByDefault()
 {
-    // The store waits on the server; the operator presses Down and Enter again meanwhile.
-    AdminExec(kDb, QStringLiteral("CREATE TRIGGER pk_slow BEFORE INSERT ON partner_kodok "
-                                  "FOR EACH ROW EXECUTE FUNCTION pk_sleep()"));
-    const QStringList before = Pairs();
-    QPointer<QWidget> target = view();
-    Key(Qt::Key_1);
-    {
-        Meanwhile impatient([target] {
-            QThread::msleep(500);
-            for (int key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Return}) {
-                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
-                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
-            }
-        });
-        Key(Qt::Key_Return);
-    }
-    QCoreApplication::processEvents();
-    QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
-    QCOMPARE(CurrentKod(), 201);
-    QCOMPARE(page()->Candidates()->Picked(), -1);
+    QVERIFY(pairing::TaxNumberColumnsSetting().Billing.isEmpty());
+    QVERIFY(pairing::TaxNumberColumnsSetting().Logistics.isEmpty());
 }
 
-void TestSuggestions::ctrlZTakesBackTheLastPairing()
+void TestSuggestions::searchFindsWordsOfTheCore()
 {
-    const QStringList before = Pairs();
-    Key(Qt::Key_1);
-    Key(Qt::Key_Return);
-    QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
-    QCOMPARE(form->Pairings.IsEmpty(), false);
-    Key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(Pairs(), before);
-    // The partner is back in the queue, being worked on, with its candidates again.
-    QCOMPARE(QueueCodes().size(), kQueue.size());
-    QVERIFY(QueueCodes().contains(202));
-    QCOMPARE(CurrentKod(), 202);
-    QCOMPARE(CandidateCodes().first(), 3);
-    QCOMPARE(page()->Candidates()->Picked(), -1);
-    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 4")));
-    QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")));
-    QVERIFY(form->Pairings.IsEmpty());
-    // Nothing left to take back: said on the page, nothing written.
-    Key(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(boxes->errors, QStringList());
-    QVERIFY(Status().contains(QStringLiteral("Nincs visszavonható")));
-    QCOMPARE(Pairs(), before);
+    // Typed in any spelling, in any order of the words; paired partners left out.
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("tej nagy"))), (QList<int>{2, 1, 3}));
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("GYŐRI KERESKEDELMI"))), (QList<int>{5}));
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("gyori"))), (QList<int>{6, 5}));
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("100%_"))), (QList<int>{}));
+    QVERIFY(pairing::SearchBilling(*m_conn, QStringLiteral("  .,- ")).empty());
+    QVERIFY(pairing::SearchBilling(*m_conn, QStringLiteral("o'brien")).empty());
 }
 
-void TestSuggestions::ctrlZInATextBoxUndoesTyping()
+void TestSuggestions::missingSetupNamesTheScript()
 {
-    Key(Qt::Key_1);
-    Key(Qt::Key_Return);
-    const QStringList stored = Pairs();
-    auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
-    search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("tej"));
-    QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(search->text(), QString());
-    QCOMPARE(Pairs(), stored);
-    QVERIFY(!form->Pairings.IsEmpty());
-}
+    QVERIFY(pairing::CheckSuggestSetup(*m_conn).Ready);
+    QVERIFY(pairing::CheckSuggestSetup(*m_conn).Missing.isEmpty());
 
-void TestSuggestions::missingSetUpIsExplained()
-{
-    AdminExec(kPlainDb, QString::fromUtf8(kFixture));
-    OpenWindow(kPlainDb);
-    QCOMPARE(boxes->errors, QStringList());
-    auto *missing = page()->findChild<QLabel *>(QStringLiteral("SetupMissing"));
-    QVERIFY(missing->isVisible());
-    QVERIFY2(missing->text().contains(QStringLiteral("suggest.sql")), qPrintable(missing->text()));
-    QVERIFY(!view()->isVisible());
-    QCOMPARE(page()->Candidates()->Count(), 0);
-    // The queue is there; Enter stores nothing.
-    QCOMPARE(QueueCodes(), kQueue);
-    const QStringList before = Pairs(kPlainDb);
-    Key(Qt::Key_Return);
-    QCOMPARE(Pairs(kPlainDb), before);
-    // The rest of the program works as before.
-    form->Timer1Timer();
-    QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(form->ZQuery_partner_4->RecordCount(), 4);
-}
+    const QString bare = kDb + QStringLiteral("_bare");
+    FreshDatabase(bare);
+    TZConnection other;
+    UseTestServer(other, bare);
+    other.Connect();
+    auto setup = pairing::CheckSuggestSetup(other);
+    QVERIFY(!setup.Ready);
+    QVERIFY2(setup.Missing.contains(QStringLiteral("suggest.sql")), qPrintable(setup.Missing));
+    QVERIFY(setup.Missing.contains(QStringLiteral("bővítmény")));
+    QVERIFY(setup.Missing.contains(QStringLiteral("keresőindex")));
+    QVERIFY(!setup.Missing.contains(QStringLiteral("kavro_")));
 
-void TestSuggestions::exportWritesTheChosenFile()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("parok.csv"));
-    auto saved = SuggestionsPage::ChooseExportTarget;
-    SuggestionsPage::ChooseExportTarget = [&](QWidget *) {
-        return std::optional<SuggestionsPage::ExportTarget>({pairing::ExportKind::Pairs, path});
-    };
-    QTest::mouseClick(page()->findChild<QPushButton *>(QStringLiteral("ExportButton")), Qt::LeftButton);
-    SuggestionsPage::ChooseExportTarget = saved;
-    QCOMPARE(boxes->errors, QStringList());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-    QVERIFY(bytes.contains("Régi Partner Kft."));
-    QVERIFY2(Status().contains(QStringLiteral("2 sor")), qPrintable(Status()));
-}
-
-// The page on the demo data with a candidate picked; KAVRO_SCREENSHOT names a
-// PNG file to keep the picture in (docs/suggestions-page.png).
-void TestSuggestions::renderOnDemoData()
-{
-    RunScript(kDb, QFINDTESTDATA("../schema/demo_data.sql"));
-    page()->Refresh();
-    view()->setFocus();
-    Key(Qt::Key_Down);
-    Key(Qt::Key_Down);
-    QCOMPARE(boxes->errors, QStringList());
-    const QImage image = form->grab().toImage();
-    QVERIFY(!image.isNull());
-    if (qEnvironmentVariableIsSet("KAVRO_SCREENSHOT"))
-        QVERIFY(image.save(qEnvironmentVariable("KAVRO_SCREENSHOT")));
+    // Everything there but one index.
+    LoadSuggestSql(bare);
+    QVERIFY(pairing::CheckSuggestSetup(other).Ready);
+    AdminExec(bare, QStringLiteral("DROP INDEX partner_4_nev_mag_trgm_idx"));
+    setup = pairing::CheckSuggestSetup(other);
+    QVERIFY(!setup.Ready);
+    QVERIFY(setup.Missing.contains(QStringLiteral("keresőindex")));
+    QVERIFY(!setup.Missing.contains(QStringLiteral("bővítmény")));
+    QVERIFY(setup.Missing.contains(QStringLiteral("suggest.sql")));
+    other.Disconnect();
+    AdminExec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(bare));
 }
 
 KAVRO_TEST_MAIN(TestSuggestions)
