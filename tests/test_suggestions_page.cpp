@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTableView>
 #include <QtTest>
 
@@ -39,7 +41,8 @@ INSERT INTO partner_3 (kod, nev) VALUES
     (4, 'Kovacs Pekseg Kft'),
     (5, 'Zöld Kert Kft.'),
     (6, 'Alma Kft'),
-    (7, 'Régi Partner Kft.');
+    (7, 'Régi Partner Kft.'),
+    (8, 'Ürge Kft.');
 INSERT INTO partner_4 (kod, nev) VALUES
     (0, 'NINCS PARTNER'),
     (201, 'NAGY TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG'),
@@ -304,12 +307,12 @@ void TestSuggestionsPage::storedPairLeavesBothSides()
     page()->QueueView()->setCurrentIndex(page()->Queue()->index(1, 0));
     QCOMPARE(CurrentKod(), 205);
     view()->setFocus();
-    const int best = CandidateCodes().value(0);
+    QCOMPARE(CandidateCodes().value(0), 8);
     Key(Qt::Key_1);
     Key(Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_3 FROM partner_kodok WHERE partner_kod_4 = 205")),
-             QStringList{QString::number(best)});
+             QStringList{QStringLiteral("8")});
     QCOMPARE(QueueCodes(), (QList<int>{201, 203}));
     // The partner page sees the same table.
     form->Timer1Timer();
@@ -506,7 +509,6 @@ void TestSuggestionsPage::renderOnDemoData()
     RunScript(kDb, QFINDTESTDATA("../schema/demo_data.sql"));
     page()->Refresh();
     view()->setFocus();
-    Key(Qt::Key_Down);
     Key(Qt::Key_Down);
     QCOMPARE(boxes->errors, QStringList());
     const QImage image = form->grab().toImage();

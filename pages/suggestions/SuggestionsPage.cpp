@@ -350,7 +350,8 @@ void SuggestionsPage::LoadCandidates()
     }
     CheckServer(m_connection);
     m_candidates->SetCandidates(
-        pairing::Candidates(m_connection, m_queue->PartnerAt(m_current).Kod, m_limit->value()), false);
+        pairing::Candidates(m_connection, m_queue->PartnerAt(m_current).Kod, m_limit->value(), m_taxNumbers),
+        false);
 }
 
 void SuggestionsPage::Search()
@@ -412,8 +413,9 @@ void SuggestionsPage::Store()
         // Another operator got there first: show the partner and its candidates
         // as the table holds them now, then say why nothing was stored.
         Dispatch([&] {
-            RereadPartners({request.Logistics.Kod}, m_current);
-            ShowPartner(std::min(m_current, m_queue->Count() - 1));
+            const int row = m_current;
+            RereadPartners({request.Logistics.Kod}, row);
+            ShowPartner(m_current >= 0 ? m_current : std::min(row, m_queue->Count() - 1));
         });
         throw;
     }

@@ -76,6 +76,7 @@ private:
     TZConnection &m_connection;
     pairing::PairHistory *m_history;
     pairing::SuggestSetup m_setup;
+    const pairing::TaxNumberColumns m_taxNumbers = pairing::TaxNumberColumnsSetting();
     bool m_loaded = false;
     bool m_busy = false;
     int m_current = -1; // queue row whose candidates are shown
