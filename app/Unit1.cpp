@@ -4,6 +4,7 @@
 #include "app/AppShell.h"
 #include "db/Settings.h"
 #include "pages/partner/PartnerUndo.h"
+#include "pages/suggestions/SuggestionsPage.h"
 
 #include <QPainter>
 
@@ -221,6 +222,11 @@ void TForm1::BuildLayout()
     ChainTabOrder({DBGrid1, DBGrid2, DBGrid3, Edit_partner_3, Edit_partner_4, Button1, RadioButton_mindentetel,
                    RadioButton_csak_parnelkuliek, RadioButton_csak_paroztatott, CheckBox_aut});
     ChainTabOrder({PageControl1, RadioButton_data_local, RadioButton_data_tarnovik});
+
+    // Suggestions page, after the two specified ones.
+    Javaslatok = new SuggestionsPage(*ZConnection1, &Pairings);
+    Javaslatok->setObjectName(QStringLiteral("Javaslatok"));
+    PageControl1->addTab(Javaslatok, QStringLiteral("Javaslatok"));
 
     PageControl1->setCurrentWidget(TabSheet2);
 }

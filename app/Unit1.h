@@ -20,6 +20,8 @@
 // The main window. It owns every component of the program; every handler is one
 // of its methods. The handlers of the two pages live beside their pages
 // (pages/partner, pages/items), the reload cycle in ReloadCycle.cpp.
+class SuggestionsPage;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
@@ -78,6 +80,9 @@ public:
     QLabel *Label_t3_t4;
     QLabel *Label_t4;
     QCheckBox *CheckBox_aut;
+
+    // Suggestions page (a class of its own, pages/suggestions).
+    SuggestionsPage *Javaslatok;
 
     // The remote server's host name (the "tarnovik" data location).
     QString RemoteHostName;

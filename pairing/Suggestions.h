@@ -46,6 +46,11 @@ struct TaxNumberColumns {
     QString Logistics; // column of partner_4
 };
 
+// The tax number columns named in the program's settings file, section
+// [suggestions], keys tax_number_billing and tax_number_logistics; empty (not
+// used) unless both are set.
+TaxNumberColumns TaxNumberColumnsSetting();
+
 // The best unpaired billing partners for one logistics partner, best first; at
 // most limit (1..10). Partners in a complete pair are never offered.
 std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, int limit = 5,

@@ -5,9 +5,8 @@
 #include "app/Unit1.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
+#include "pages/partner/PartnerLists.h"
 #include "pairing/Pairing.h"
-
-namespace {
 
 // Case-insensitive prefix match done by the server on both sides; the box's text
 // travels as a bound value, so % and _ keep their LIKE meaning and nothing else
@@ -22,6 +21,22 @@ QString NameFilterLine(const char *column)
     return QStringLiteral("    AND ((($1::text = '') AND (%1 IS NOT NULL)) OR (UPPER(%1) LIKE UPPER($1::text || '%')))")
         .arg(QLatin1String(column));
 }
+
+TStrings LogisticsListTemplate()
+{
+    return {
+        QStringLiteral("SELECT partner_4.kod, partner_4.nev"),
+        QStringLiteral("   FROM partner_4"),
+        QStringLiteral("   LEFT JOIN partner_kodok ON partner_4.kod = partner_kodok.partner_kod_4"),
+        QStringLiteral("WHERE ((partner_kodok.partner_kod_3 is null)  OR (partner_kodok.partner_kod_3 = 0))  "),
+        QStringLiteral("    AND (not(partner_4.kod = 0))"),
+        {}, {}, {}, {}, {}, {}, {},
+        QStringLiteral("ORDER BY 2"),
+        {}, {}, {}, {},
+    };
+}
+
+namespace {
 
 void Reopen(TZQuery *query)
 {
@@ -44,16 +59,7 @@ void TForm1::SetupPartnerQueries()
         {}, {}, {}, {}, {}, {}, {}, {},
         QStringLiteral("ORDER BY 2"),
     };
-    ZQuery_partner_4->SQL = {
-        QStringLiteral("SELECT partner_4.kod, partner_4.nev"),
-        QStringLiteral("   FROM partner_4"),
-        QStringLiteral("   LEFT JOIN partner_kodok ON partner_4.kod = partner_kodok.partner_kod_4"),
-        QStringLiteral("WHERE ((partner_kodok.partner_kod_3 is null)  OR (partner_kodok.partner_kod_3 = 0))  "),
-        QStringLiteral("    AND (not(partner_4.kod = 0))"),
-        {}, {}, {}, {}, {}, {}, {},
-        QStringLiteral("ORDER BY 2"),
-        {}, {}, {}, {},
-    };
+    ZQuery_partner_4->SQL = LogisticsListTemplate();
     ZQuery_partner->SQL = {
         QStringLiteral("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 "),
         QStringLiteral("   FROM partner_kodok"),
@@ -77,12 +83,12 @@ void TForm1::SetupPartnerQueries()
 
 void TForm1::ZQuery_partner_3BeforeOpen(TZQuery &DataSet)
 {
-    DataSet.SetSlotLine(10, NameFilterLine("partner_3.nev"), {ToWin1250(Edit_partner_3->text())});
+    DataSet.SetSlotLine(kNameFilterLine, NameFilterLine("partner_3.nev"), {ToWin1250(Edit_partner_3->text())});
 }
 
 void TForm1::ZQuery_partner_4BeforeOpen(TZQuery &DataSet)
 {
-    DataSet.SetSlotLine(10, NameFilterLine("partner_4.nev"), {ToWin1250(Edit_partner_4->text())});
+    DataSet.SetSlotLine(kNameFilterLine, NameFilterLine("partner_4.nev"), {ToWin1250(Edit_partner_4->text())});
 }
 
 void TForm1::ZQuery_partnerBeforeOpen(TZQuery &DataSet)

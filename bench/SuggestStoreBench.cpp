@@ -1,0 +1,102 @@
+// Store + next on the suggestions page: the time from the operator's Enter on a
+// picked candidate until the next logistics partner's candidates are shown, on
+// the real window offscreen. Prints the median and the 95th percentile.
+//
+//   kavro_bench_suggest_store --db NAME --port PORT [--reps N]
+
+#include "app/AppShell.h"
+#include "app/Unit1.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+double Quantile(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    SetErrorBoxHandler([](const QString &text) {
+        std::fprintf(stderr, "kavro_bench_suggest_store: error box: %s\n", qPrintable(text));
+        std::exit(1);
+    });
+    QString db;
+    int port = 0, reps = 30;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--db"))
+            db = args[i + 1];
+        else if (args[i] == QLatin1String("--port"))
+            port = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--reps"))
+            reps = args[i + 1].toInt();
+    }
+    if (db.isEmpty() || port <= 0 || reps < 1) {
+        std::fprintf(stderr, "usage: kavro_bench_suggest_store --db NAME --port PORT [--reps N]\n");
+        return 2;
+    }
+
+    TForm1 form;
+    form.Timer1->stop();
+    form.RadioButton_data_local->setChecked(true);
+    form.Timer1->stop();
+    form.ZConnection1->Database = db;
+    form.ZConnection1->Port = port;
+    form.show();
+    QTest::qWaitForWindowExposed(&form);
+
+    SuggestionsPage *page = form.Javaslatok;
+    QElapsedTimer clock;
+    clock.start();
+    form.PageControl1->setCurrentWidget(page);
+    while (page->Queue()->Count() == 0 && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const qint64 queueMs = clock.elapsed();
+    std::printf("queue read on first show: %lld ms, %d unpaired logistics partners\n", queueMs, page->Queue()->Count());
+
+    QTableView *view = page->CandidateView();
+    view->setFocus();
+    std::vector<double> times;
+    for (int i = 0; i < reps + 1 && page->Queue()->Count() > 0; ++i) {
+        if (page->Candidates()->Count() == 0) { // nothing to offer: the next one
+            QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+            continue;
+        }
+        QTest::keyClick(view, Qt::Key_1);
+        const int before = page->Queue()->Count();
+        clock.restart();
+        QTest::keyClick(view, Qt::Key_Return);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        if (page->Queue()->Count() != before - 1) {
+            std::fprintf(stderr, "kavro_bench_suggest_store: the pair was not stored\n");
+            return 1;
+        }
+        if (i > 0) // the first one warms the session's caches
+            times.push_back(ms);
+    }
+    if (times.empty()) {
+        std::fprintf(stderr, "kavro_bench_suggest_store: nothing measured\n");
+        return 1;
+    }
+    std::printf("store + next partner's candidates: median %.1f ms, p95 %.1f ms, min %.1f ms, max %.1f ms (%zu pairs)\n",
+                Quantile(times, 0.5), Quantile(times, 0.95), Quantile(times, 0.0), Quantile(times, 1.0),
+                times.size());
+    return 0;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+// The statements of the partner page's side lists that other pages read the
+// same way: the suggestions page's queue is the logistics list unfiltered.
+
+#include "db/ZDataset.h"
+
+#include <QString>
+
+// The logistics partners without a complete pair, sorted by name; its line
+// kNameFilterLine takes NameFilterLine("partner_4.nev") with the box's text as $1.
+TStrings LogisticsListTemplate();
+constexpr int kNameFilterLine = 10;
+
+// Case-insensitive prefix match of column against $1; an empty $1 matches every name.
+QString NameFilterLine(const char *column);

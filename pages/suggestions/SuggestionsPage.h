@@ -1,0 +1,102 @@
+#pragma once
+
+// The suggestions page: for each unpaired logistics partner the most similar
+// unpaired billing partners, best first; the operator stores the right one by
+// keyboard. Only the operator's explicit choice writes a pair.
+
+#include "pairing/Export.h"
+#include "pairing/Pairing.h"
+#include "pairing/Suggestions.h"
+
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+class QTableView;
+class TZConnection;
+class QueueModel;
+class CandidateModel;
+
+class SuggestionsPage : public QWidget {
+    Q_OBJECT
+public:
+    // history: the window's pairings, shared with the partner page's Ctrl+Z.
+    SuggestionsPage(TZConnection &connection, pairing::PairHistory *history, QWidget *parent = nullptr);
+    ~SuggestionsPage() override;
+
+    // What the export writes and where; nothing when the operator cancels.
+    struct ExportTarget {
+        pairing::ExportKind Kind;
+        QString Path;
+    };
+    // Asks with a file dialog; tests answer instead.
+    static std::function<std::optional<ExportTarget>(QWidget *parent)> ChooseExportTarget;
+
+    // The operator's actions; each is also a key (see the page's help line).
+    void Refresh();                 // F5: the queue and the set-up read again
+    void Store();                   // Enter: the picked candidate with the current partner
+    void Skip();                    // Ctrl+Right: the next partner, nothing stored
+    void Undo();                    // Ctrl+Z: the window's last pairing taken back
+    void Search();                  // Enter in the search box
+    void PickCandidate(int row);    // Up/Down, 1-9, a click
+    void Export();
+
+    // The logistics partner being worked on; -1 when the queue is empty.
+    int CurrentQueueRow() const;
+
+    QTableView *QueueView() const { return m_queueView; }
+    QTableView *CandidateView() const { return m_candidateView; }
+    QueueModel *Queue() const { return m_queue; }
+    CandidateModel *Candidates() const { return m_candidates; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Input that arrives while a store or an undo holds the window is not acted
+    // on later: it was aimed at what the window showed before.
+    class Busy;
+
+    void ShowPartner(int row);
+    void LoadCandidates();
+    // The queue rows of these logistics partners as the table holds them now.
+    void RereadPartners(const std::vector<int> &codes, int atRow);
+    void UpdateProgress();
+    void Say(const QString &text);
+    bool HandleKey(QObject *watched, class QKeyEvent *key);
+
+    TZConnection &m_connection;
+    pairing::PairHistory *m_history;
+    pairing::SuggestSetup m_setup;
+    const pairing::TaxNumberColumns m_taxNumbers = pairing::TaxNumberColumnsSetting();
+    bool m_loaded = false;
+    bool m_busy = false;
+    int m_current = -1; // queue row whose candidates are shown
+    int m_pairedHere = 0;
+    std::vector<pairing::PairRow> m_storedHere;
+    QSet<int> m_skipped;
+
+    QueueModel *m_queue;
+    CandidateModel *m_candidates;
+    QLabel *m_progress;
+    QLabel *m_partnerTitle;
+    QLabel *m_status;
+    QLabel *m_setupMissing;
+    QStackedWidget *m_candidateStack;
+    QTableView *m_queueView;
+    QTableView *m_candidateView;
+    QSpinBox *m_limit;
+    QLineEdit *m_search;
+    QPushButton *m_store;
+    QPushButton *m_skip;
+    QPushButton *m_refresh;
+    QPushButton *m_export;
+};

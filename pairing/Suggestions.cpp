@@ -1,0 +1,276 @@
+#include "pairing/Suggestions.h"
+
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+
+#include <QSettings>
+#include <QStringList>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pairing {
+
+namespace {
+
+// The version of schema/suggest.sql this code expects at least.
+constexpr int kSetupVersion = 1;
+
+const QString kScriptHint = QStringLiteral(
+    "Az adatbázis tulajdonosa futtassa le a suggest.sql beállító parancsfájlt "
+    "(a forrásban schema/suggest.sql, telepítve /usr/share/kavro-egyesit/suggest.sql), "
+    "például: psql -d Kavrosoftix_egyesit_Data -f suggest.sql");
+
+// A billing partner is offered while no complete pair names it (a half row,
+// the other code NULL or 0, does not count).
+const char *const kBillingUnpaired =
+    "NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)";
+
+QByteArray Value(const PGresultPtr &result, int row, int column)
+{
+    return QByteArray(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column));
+}
+
+bool IsNull(const PGresultPtr &result, int row, int column)
+{
+    return PQgetisnull(result.get(), row, column) != 0;
+}
+
+LegalFormMatch CompareForms(const PGresultPtr &result, int row, int billingColumn, int logisticsColumn)
+{
+    if (IsNull(result, row, billingColumn) || IsNull(result, row, logisticsColumn))
+        return LegalFormMatch::OneMissing;
+    return Value(result, row, billingColumn) == Value(result, row, logisticsColumn) ? LegalFormMatch::Same
+                                                                                     : LegalFormMatch::Different;
+}
+
+// Scores equal to a neighbour's are ties; the list order among them means nothing.
+void MarkTies(std::vector<Candidate> &candidates)
+{
+    for (size_t i = 1; i < candidates.size(); ++i) {
+        if (candidates[i].Score == candidates[i - 1].Score) {
+            candidates[i].Tie = true;
+            candidates[i - 1].Tie = true;
+        }
+    }
+}
+
+// The quoted name of a configured column of the table, or raises: the setting is
+// text from a file and reaches the statement only as the server spells the
+// column it found.
+QByteArray CheckedColumn(TZConnection &connection, const char *table, const QString &column,
+                         const QString &sideName)
+{
+    PGresultPtr result = connection.Execute(
+        "SELECT quote_ident(a.attname) FROM pg_attribute a "
+        "WHERE a.attrelid = to_regclass($1) AND a.attname = $2 AND a.attnum > 0 AND NOT a.attisdropped",
+        {QByteArray(table), ToWin1250(column)});
+    if (PQntuples(result.get()) != 1)
+        throw Exception(QStringLiteral("A beállításokban megadott adószám-oszlop („%1”) nem található a %2 "
+                                       "partnereinek táblájában. Javítsa a beállítást, vagy hagyja üresen.")
+                            .arg(column, sideName));
+    return Value(result, 0, 0);
+}
+
+} // namespace
+
+SuggestSetup CheckSuggestSetup(TZConnection &connection)
+{
+    PGresultPtr result = connection.Execute(
+        "SELECT (SELECT count(*) FROM pg_extension WHERE extname IN ('pg_trgm', 'unaccent')) = 2, "
+        "       to_regprocedure('public.kavro_javaslat_verzio()') IS NOT NULL "
+        "   AND to_regprocedure('public.kavro_nev_mag(text)') IS NOT NULL "
+        "   AND to_regprocedure('public.kavro_nev_forma(text)') IS NOT NULL "
+        "   AND to_regprocedure('public.kavro_nev_pont(text, text, text, text)') IS NOT NULL, "
+        "       (SELECT count(*) FROM pg_index i "
+        "         WHERE i.indexrelid IN (to_regclass('partner_3_nev_mag_trgm_idx'), "
+        "                                to_regclass('partner_4_nev_mag_trgm_idx')) "
+        "           AND i.indisvalid) = 2");
+    const bool extensions = Value(result, 0, 0) == "t";
+    const bool functions = Value(result, 0, 1) == "t";
+    const bool indexes = Value(result, 0, 2) == "t";
+
+    bool current = false;
+    if (functions) {
+        PGresultPtr version = connection.Execute("SELECT public.kavro_javaslat_verzio()");
+        current = Value(version, 0, 0).toInt() >= kSetupVersion;
+    }
+
+    QStringList missing;
+    if (!extensions)
+        missing << QStringLiteral("a pg_trgm és az unaccent bővítmény");
+    if (!functions)
+        missing << QStringLiteral("a nevek egységesítő függvényei");
+    else if (!current)
+        missing << QStringLiteral("a nevek egységesítő függvényeinek új változata");
+    if (!indexes)
+        missing << QStringLiteral("a partnernevek keresőindexei");
+
+    SuggestSetup setup;
+    setup.Ready = missing.isEmpty();
+    if (!setup.Ready)
+        setup.Missing = QStringLiteral("A javaslatokhoz hiányzik az adatbázisból: %1. %2")
+                            .arg(missing.join(QStringLiteral(", ")), kScriptHint);
+    return setup;
+}
+
+TaxNumberColumns TaxNumberColumnsSetting()
+{
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kavrosoftix"),
+                       QStringLiteral("egyesit"));
+    TaxNumberColumns columns;
+    columns.Billing = settings.value(QStringLiteral("suggestions/tax_number_billing")).toString().trimmed();
+    columns.Logistics = settings.value(QStringLiteral("suggestions/tax_number_logistics")).toString().trimmed();
+    if (columns.Billing.isEmpty() || columns.Logistics.isEmpty())
+        return {};
+    return columns;
+}
+
+std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, int limit,
+                                  const TaxNumberColumns &taxNumbers)
+{
+    limit = std::clamp(limit, 1, 10);
+    const bool useTax = !taxNumbers.Billing.isEmpty() && !taxNumbers.Logistics.isEmpty();
+    QByteArray taxBilling, taxLogistics;
+    if (useTax) {
+        taxBilling = CheckedColumn(connection, "partner_3", taxNumbers.Billing, QStringLiteral("számlázó rendszer"));
+        taxLogistics =
+            CheckedColumn(connection, "partner_4", taxNumbers.Logistics, QStringLiteral("logisztikai rendszer"));
+    }
+
+    // The nearest cores by the trigram index, a few times more than shown: the
+    // legal form can reorder them. With tax numbers, every partner whose number
+    // agrees joins them, however its name is spelt.
+    QByteArray sql =
+        "WITH l AS ("
+        " SELECT public.kavro_nev_mag(p4.nev) AS mag, public.kavro_nev_forma(p4.nev) AS forma";
+    if (useTax)
+        sql += ", public.kavro_adoszam8(p4." + taxLogistics + "::text) AS ado";
+    sql += " FROM partner_4 p4 WHERE p4.kod = $1 AND p4.kod <> 0"
+           "), pool AS ("
+           " SELECT c.kod FROM l CROSS JOIN LATERAL ("
+           "  SELECT p3.kod FROM partner_3 p3 WHERE p3.kod <> 0 AND ";
+    sql += kBillingUnpaired;
+    sql += "  ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) l.mag LIMIT $3) c";
+    if (useTax) {
+        sql += " UNION SELECT p3.kod FROM l JOIN partner_3 p3 ON public.kavro_adoszam8(p3." + taxBilling +
+               "::text) = l.ado WHERE p3.kod <> 0 AND ";
+        sql += kBillingUnpaired;
+    }
+    sql += "), scored AS ("
+           " SELECT p3.kod, p3.nev, m.mag, m.forma, l.forma AS l_forma,"
+           "        public.similarity(m.mag, l.mag) AS nevpont,"
+           "        public.kavro_nev_pont(m.mag, m.forma, l.mag, l.forma) AS pont";
+    if (useTax)
+        sql += ", CASE WHEN l.ado IS NULL OR public.kavro_adoszam8(p3." + taxBilling +
+               "::text) IS NULL THEN NULL ELSE l.ado = public.kavro_adoszam8(p3." + taxBilling + "::text) END AS ado";
+    else
+        sql += ", NULL::boolean AS ado";
+    sql += " FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod CROSS JOIN l"
+           " CROSS JOIN LATERAL (SELECT public.kavro_nev_mag(p3.nev) AS mag,"
+           "                            public.kavro_nev_forma(p3.nev) AS forma) m"
+           "), ranked AS ("
+           // A tax number that agrees lifts a candidate above every one whose
+           // number does not; one that disagrees marks another firm.
+           " SELECT s.*, (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont"
+           "                   WHEN NOT s.ado THEN 0.45 * s.pont"
+           "                   WHEN " +
+           QByteArray(useTax ? "TRUE" : "FALSE") +
+           " THEN 0.9 * s.pont ELSE s.pont END)::real AS vegso"
+           "   FROM scored s"
+           // A name with nothing in common is no suggestion.
+           "  WHERE s.pont > 0 OR s.ado"
+           "  ORDER BY vegso DESC, s.kod LIMIT $2"
+           ")"
+           " SELECT r.kod, r.nev, r.vegso, r.nevpont, r.forma, r.l_forma, r.ado,"
+           // Other unpaired logistics partners that this candidate suits best:
+           // among the few logistics names nearest to it, those whose own best
+           // candidate (by name and legal form) scores no higher than it does.
+           "  (SELECT count(*) FROM ("
+           "     SELECT public.kavro_nev_mag(p4.nev) AS mag, public.kavro_nev_forma(p4.nev) AS forma"
+           "       FROM partner_4 p4"
+           "      WHERE p4.kod <> 0 AND p4.kod <> $1"
+           "        AND NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_4 = p4.kod"
+           "                           AND k.partner_kod_3 <> 0)"
+           "      ORDER BY public.kavro_nev_mag(p4.nev) OPERATOR(public.<->) r.mag LIMIT $4) o"
+           "    WHERE public.kavro_nev_pont(r.mag, r.forma, o.mag, o.forma) > 0"
+           "      AND public.kavro_nev_pont(r.mag, r.forma, o.mag, o.forma) >= ("
+           "       SELECT max(public.kavro_nev_pont(public.kavro_nev_mag(b.nev), public.kavro_nev_forma(b.nev),"
+           "                                        o.mag, o.forma))"
+           "         FROM (SELECT p3.nev FROM partner_3 p3 WHERE p3.kod <> 0 AND ";
+    sql += kBillingUnpaired;
+    sql += "                ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o.mag LIMIT $5) b)"
+           "  ) AS masnak"
+           " FROM ranked r ORDER BY r.vegso DESC, r.kod";
+
+    // One more than asked for: whether the last one shown ties with the next.
+    const int fetch = limit + 1;
+    const int pool = std::max(30, 3 * fetch);
+    PGresultPtr result = connection.Execute(sql, {QByteArray::number(logisticsKod), QByteArray::number(fetch),
+                                                  QByteArray::number(pool), QByteArray("3"), QByteArray("10")});
+
+    std::vector<Candidate> candidates;
+    const int rows = PQntuples(result.get());
+    candidates.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        Candidate c;
+        c.Kod = Value(result, row, 0).toInt();
+        c.Nev = Value(result, row, 1);
+        c.Score = Value(result, row, 2).toDouble();
+        c.NameScore = Value(result, row, 3).toDouble();
+        c.LegalForm = CompareForms(result, row, 4, 5);
+        if (useTax)
+            c.TaxNumberMatch = !IsNull(result, row, 6) && Value(result, row, 6) == "t";
+        c.AlsoBestFor = Value(result, row, 7).toInt();
+        candidates.push_back(std::move(c));
+    }
+    MarkTies(candidates);
+    if (int(candidates.size()) > limit)
+        candidates.resize(limit);
+    return candidates;
+}
+
+std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int limit)
+{
+    limit = std::clamp(limit, 1, 500);
+    // The typed words, normalised as the names are; each must occur in the core.
+    PGresultPtr words = connection.Execute(
+        "SELECT w FROM unnest(string_to_array(public.kavro_nev_mag($1), ' ')) AS w WHERE w <> '' LIMIT 8",
+        {ToWin1250(text)});
+    const int wordCount = PQntuples(words.get());
+    if (wordCount == 0)
+        return {};
+
+    TParamValues params{ToWin1250(text), QByteArray::number(limit)};
+    QByteArray sql = "WITH q AS (SELECT public.kavro_nev_mag($1) AS mag)"
+                     " SELECT p3.kod, p3.nev,"
+                     "        public.similarity(public.kavro_nev_mag(p3.nev), q.mag) AS nevpont"
+                     "   FROM partner_3 p3 CROSS JOIN q"
+                     "  WHERE p3.kod <> 0 AND ";
+    sql += kBillingUnpaired;
+    for (int i = 0; i < wordCount; ++i) {
+        // The words hold letters and digits only, so LIKE sees no wildcard of theirs.
+        params.push_back("%" + Value(words, i, 0) + "%");
+        sql += " AND public.kavro_nev_mag(p3.nev) LIKE $" + QByteArray::number(int(params.size()));
+    }
+    sql += " ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) q.mag, p3.nev, p3.kod LIMIT $2";
+    PGresultPtr result = connection.Execute(sql, params);
+
+    std::vector<Candidate> found;
+    const int rows = PQntuples(result.get());
+    found.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        Candidate c;
+        c.Kod = Value(result, row, 0).toInt();
+        c.Nev = Value(result, row, 1);
+        c.NameScore = Value(result, row, 2).toDouble();
+        c.Score = c.NameScore;
+        found.push_back(std::move(c));
+    }
+    MarkTies(found);
+    return found;
+}
+
+} // namespace pairing

@@ -1,0 +1,209 @@
+-- What the suggestions page needs: the pg_trgm and unaccent extensions, the
+-- functions that normalise partner names, and trigram indexes on both partner
+-- tables. Run as the database owner (extensions need a superuser or a trusted
+-- owner):
+--   psql -d Kavrosoftix_egyesit_Data -f suggest.sql
+-- Idempotent: a second run replaces the functions and keeps the indexes. After
+-- an upgrade that changes the normalisation the version below goes up, and the
+-- script rebuilds the indexes.
+--
+-- A name is compared in two parts: its legal form (Kft., Bt., Zrt., ... in any
+-- spelling) and the rest (the "core"). The core is lower case, accents folded
+-- (also the õ/û that a Latin-1 round trip leaves of ő/ű), punctuation and
+-- repeated blanks collapsed, trade words and their abbreviations brought to one
+-- spelling.
+
+\set ON_ERROR_STOP on
+SET client_min_messages = warning;
+
+-- The version of the normalisation the indexes were built with; when it
+-- changes, the indexes are rebuilt at the end.
+DO $$
+DECLARE
+    old integer := 0;
+BEGIN
+    IF to_regprocedure('public.kavro_javaslat_verzio()') IS NOT NULL THEN
+        EXECUTE 'SELECT public.kavro_javaslat_verzio()' INTO old;
+    END IF;
+    PERFORM set_config('kavro.javaslat_regi_verzio', old::text, false);
+END
+$$;
+
+CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public;
+CREATE EXTENSION IF NOT EXISTS unaccent SCHEMA public;
+
+-- The functions below name the extensions' objects with their schema, so that
+-- an index does not depend on the search path of whoever writes a row.
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace
+                WHERE e.extname IN ('pg_trgm', 'unaccent') AND n.nspname <> 'public') THEN
+        RAISE EXCEPTION 'suggest.sql: pg_trgm and unaccent must be installed in schema public';
+    END IF;
+END
+$$;
+
+-- Lower case, accents folded, punctuation as blanks; '&' and '+' read as "és".
+-- unaccent() is only STABLE (its dictionary could change); naming the
+-- dictionary explicitly makes the result depend on the argument alone, which
+-- an index needs.
+CREATE OR REPLACE FUNCTION public.kavro_nev_alap(nev text) RETURNS text
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+BEGIN
+    -- plpgsql, not sql: a sql function that calls a STABLE one is not inlined,
+    -- and its call costs more than the work itself.
+    RETURN btrim(regexp_replace(
+               lower(public.unaccent('public.unaccent'::regdictionary,
+                                     -- O'Brien = OBrien; '?' stands for a lost accented letter
+                                     translate(replace(replace(nev, '&', ' és '), '+', ' és '), '''`´’?', ''))),
+               '[^a-z0-9]+', ' ', 'g'));
+END
+$$;
+
+-- The folded name with its legal form turned into one upper-case word at the
+-- end (KFT, BT, ...), a "felszámolás alatt" / "végelszámolás alatt" state
+-- dropped, trade words and their abbreviations brought to one spelling. Only
+-- the folded text reaches here, so upper-case letters mark legal forms alone.
+-- Word by word rather than with one pattern per rule: the regular expression
+-- engine would make this the slowest step of building an index.
+CREATE OR REPLACE FUNCTION public.kavro_nev_jelolt(nev text) RETURNS text
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    s text := public.kavro_nev_alap(nev);
+    w text[];
+    n integer;
+    i integer := 1;
+    t text;
+    core text := '';
+    forms text := '';
+BEGIN
+    -- Written-out forms are rare; look for them only when a telling word is there.
+    IF strpos(s, 'tarsasag') > 0 OR strpos(s, 'mukodo') > 0 OR strpos(s, 'egyeni') > 0
+       OR strpos(s, 'alatt') > 0 THEN
+        s := regexp_replace(s, '\m(?:zartkoruen|zartkoru) mukodo (?:reszvenytarsasag|rt)\M', 'zrt', 'g');
+        s := regexp_replace(s, '\mnyilvanosan mukodo (?:reszvenytarsasag|rt)\M', 'nyrt', 'g');
+        s := regexp_replace(s, '\mkorlatolt felelossegu tarsasag\M', 'kft', 'g');
+        s := regexp_replace(s, '\mbeteti tarsasag\M', 'bt', 'g');
+        s := regexp_replace(s, '\mkozkereseti tarsasag\M', 'kkt', 'g');
+        s := regexp_replace(s, '\mkozhasznu tarsasag\M', 'kht', 'g');
+        s := regexp_replace(s, '\megyeni (?:vallalkozo|vallalkozas)\M', 'ev', 'g');
+        s := regexp_replace(s, '\megyeni ceg\M', 'ec', 'g');
+        s := regexp_replace(s, '\m(?:veg)?(?:felszamolas|elszamolas) alatt\M', '', 'g');
+    END IF;
+    -- Letters standing alone run together: "K. F. T." is kft, "f. a." is fa.
+    IF s ~ '\m\w \w\M' THEN
+        s := regexp_replace(s, '\m(\w) (?=\w\M)', '\1', 'g');
+    END IF;
+    w := string_to_array(s, ' ');
+    n := coalesce(array_length(w, 1), 0);
+    WHILE i <= n LOOP
+        t := w[i];
+        IF t IN ('z', 'ny') AND i < n AND w[i + 1] = 'rt' THEN -- Z. Rt., Ny. Rt.
+            t := t || 'rt';
+            i := i + 1;
+        END IF;
+        -- Legal forms in capitals; trade words to one spelling.
+        t := coalesce('{
+            "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
+             "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
+             "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
+             "termelo": "term", "termelesi": "term", "forgalmazo": "forg", "forgalmazasi": "forg",
+             "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
+             "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
+             "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
+        }'::jsonb ->> t, t);
+        IF length(t) > 2 AND right(t, 2) IN ('fa', 'va') AND left(t, -2) IN ('kft', 'bt', 'zrt', 'nyrt', 'rt', 'kkt', 'kht', 'ev', 'ec') THEN
+            t := upper(left(t, -2)); -- "K.F.T. f.a." ran together
+        END IF;
+        IF ascii(t) BETWEEN 65 AND 90 THEN
+            forms := forms || ' ' || t;
+        ELSIF t IN ('fa', 'va') AND forms <> '' AND i = n THEN
+            NULL; -- "Kft. f.a.": a state after the legal form ("Fa" alone is wood)
+        ELSIF t <> '' THEN
+            core := core || ' ' || t;
+        END IF;
+        i := i + 1;
+    END LOOP;
+    RETURN btrim(core || forms);
+END
+$$;
+
+-- The core of a name: everything but its legal form. A name that is nothing
+-- but a legal form keeps it.
+CREATE OR REPLACE FUNCTION public.kavro_nev_mag(nev text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT coalesce(nullif(rtrim(public.kavro_nev_jelolt(nev), ' ABCDEFGHIJKLMNOPQRSTUVWXYZ'), ''),
+                lower(public.kavro_nev_jelolt(nev)))
+$$;
+
+-- The legal form of a name (kft, bt, zrt, nyrt, rt, kkt, kht, ev, ec), NULL when
+-- it names none; the last one when it names several.
+CREATE OR REPLACE FUNCTION public.kavro_nev_forma(nev text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT lower(substring(public.kavro_nev_jelolt(nev) FROM '([A-Z]+)$'))
+$$;
+
+-- How well two names agree, 0..1: the trigram similarity of their cores,
+-- lowered when the legal forms differ or one of them is missing. A share
+-- company under its old form (rt) and its new one (zrt, nyrt) differ less.
+CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
+    RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT (public.similarity(mag_a, mag_b)
+        * CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
+               WHEN forma_a = forma_b THEN 1.0
+               WHEN forma_a IN ('rt', 'zrt', 'nyrt') AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.92
+               ELSE 0.85 END)::real
+$$;
+
+-- The first 8 digits of a tax number (the taxpayer's own number), NULL when it
+-- has fewer. For the optional tax number columns; an index on
+-- kavro_adoszam8(<column>) keeps their look-up fast on large tables.
+CREATE OR REPLACE FUNCTION public.kavro_adoszam8(adoszam text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT CASE WHEN length(d) >= 8 THEN left(d, 8) END
+  FROM (SELECT regexp_replace(adoszam, '[^0-9]', '', 'g') AS d) s
+$$;
+
+-- Raised whenever the functions above change what they return.
+CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT 1 $$;
+
+-- Nearest names first (ORDER BY core <-> core) needs GiST; a longer signature
+-- than the default keeps names of 20 to 60 letters apart.
+CREATE INDEX IF NOT EXISTS partner_3_nev_mag_trgm_idx
+    ON partner_3 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 64));
+CREATE INDEX IF NOT EXISTS partner_4_nev_mag_trgm_idx
+    ON partner_4 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 64));
+
+DO $$
+BEGIN
+    IF current_setting('kavro.javaslat_regi_verzio') NOT IN ('0', public.kavro_javaslat_verzio()::text) THEN
+        REINDEX INDEX partner_3_nev_mag_trgm_idx;
+        REINDEX INDEX partner_4_nev_mag_trgm_idx;
+    END IF;
+END
+$$;
+ANALYZE partner_3;
+ANALYZE partner_4;
+
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
+        GRANT EXECUTE ON FUNCTION public.kavro_nev_alap(text), public.kavro_nev_jelolt(text),
+                                  public.kavro_nev_mag(text), public.kavro_nev_forma(text),
+                                  public.kavro_nev_pont(text, text, text, text),
+                                  public.kavro_adoszam8(text), public.kavro_javaslat_verzio()
+           TO "Kavrosoftix_egyesit_User";
+    ELSE
+        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
+    END IF;
+END
+$$;

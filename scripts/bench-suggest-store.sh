@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Store + next on the suggestions page (see README, Suggestions page): the time
+# from Enter on a picked candidate until the next logistics partner's
+# candidates are shown, in the real window offscreen.
+#
+#   scripts/bench-suggest-store.sh [--n N] [--reps R] [--build-dir DIR]
+#
+#   --n N           partners and items per side (default 1,000,000; schema/generate.sql)
+#   --reps R        pairs stored and timed (default 30; one more warms up)
+#   --build-dir D   build directory (default: build)
+#
+# Starts a throwaway cluster, loads the data set and schema/suggest.sql, runs
+# bench/kavro_bench_suggest_store and removes the cluster again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+n=1000000 reps=30 build_dir=build
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --n) n=$2; shift ;;
+        --reps) reps=$2; shift ;;
+        --build-dir) build_dir=$2; shift ;;
+        -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
+        *) echo "bench-suggest-store: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+[[ $n =~ ^[1-9][0-9]*$ && $reps =~ ^[1-9][0-9]*$ ]] || { echo "bench-suggest-store: bad --n or --reps" >&2; exit 2; }
+
+bash scripts/deps.sh >&2
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+fi
+cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_bench_suggest_store >&2
+
+throwaway_cluster bench-suggest 55900
+export QT_QPA_PLATFORM=offscreen
+
+psql_super() {
+    local db=$1
+    shift
+    "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$db" "$@"
+}
+
+db=kavro_bench_suggest
+started=$SECONDS
+psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
+psql_super "$db" -v n="$n" -v seed=1 -f schema/generate.sql
+psql_super "$db" -f schema/suggest.sql -c "ANALYZE"
+echo "bench-suggest-store: $n per side loaded with the suggestion set-up in $(( SECONDS - started )) s" >&2
+
+echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
+     "$n partners per side (schema/generate.sql, seed 1) with schema/suggest.sql; $(date -u '+%Y-%m-%d %H:%M UTC')."
+"$build_dir/bench/kavro_bench_suggest_store" --db "$db" --port "$PGPORT" --reps "$reps"

@@ -1,0 +1,383 @@
+// Ranked candidates against the real server: the name normalisation of
+// schema/suggest.sql on a table of spellings, the order and the parts of the
+// candidate list on a small fixture, paired partners never offered, tax numbers,
+// the operator's own search, and the message when the set-up is missing.
+
+#include "support/TestSupport.h"
+
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+#include "db/ZConnection.h"
+#include "pairing/Suggestions.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <memory>
+
+using namespace testsupport;
+using pairing::Candidate;
+using pairing::LegalFormMatch;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_suggestions");
+
+QString Literal(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// The set-up script as its owner runs it, psql's own commands left out.
+void LoadSuggestSql(const QString &database)
+{
+    QFile file(QFINDTESTDATA("../schema/suggest.sql"));
+    QVERIFY2(file.open(QIODevice::ReadOnly), "schema/suggest.sql not found");
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.startsWith(QLatin1Char('\\')))
+            lines << line;
+    AdminExec(database, lines.join(QLatin1Char('\n')));
+}
+
+// "<core>|<legal form or <null>>" of a name, as the server normalises it.
+QString Normalised(const QString &name)
+{
+    return AdminValue(kDb, QStringLiteral("SELECT kavro_nev_mag(%1), kavro_nev_forma(%1)").arg(Literal(name)));
+}
+
+QList<int> Codes(const std::vector<Candidate> &candidates)
+{
+    QList<int> codes;
+    for (const Candidate &c : candidates)
+        codes << c.Kod;
+    return codes;
+}
+
+const Candidate &Find(const std::vector<Candidate> &candidates, int kod)
+{
+    for (const Candidate &c : candidates)
+        if (c.Kod == kod)
+            return c;
+    qFatal("candidate %d not in the list", kod);
+}
+
+} // namespace
+
+class TestSuggestions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void spellingsOfOneName_data();
+    void spellingsOfOneName();
+    void namesKeptApart_data();
+    void namesKeptApart();
+
+    void bestFirstWithItsParts();
+    void legalFormTwinsAndTies();
+    void pairedPartnersNeverOffered();
+    void alsoBestForOtherLogisticsPartners();
+    void limitIsKept();
+    void unknownLogisticsPartnerHasNone();
+
+    void taxNumberDominates();
+    void taxNumberColumnMustExist_data();
+    void taxNumberColumnMustExist();
+    void taxNumberSettingOffByDefault();
+
+    void searchFindsWordsOfTheCore();
+
+    void missingSetupNamesTheScript();
+
+private:
+    std::unique_ptr<TZConnection> m_conn;
+};
+
+void TestSuggestions::initTestCase()
+{
+    FreshDatabase(kDb);
+    LoadSuggestSql(kDb);
+    // A second run changes nothing and fails nothing.
+    LoadSuggestSql(kDb);
+}
+
+void TestSuggestions::init()
+{
+    // Billing side: namesakes of one firm with several legal forms, its trade
+    // spelt out, a near namesake, strangers, and partners already paired.
+    AdminExec(kDb, QStringLiteral(
+        "TRUNCATE partner_kodok, partner_3, partner_4;"
+        "INSERT INTO partner_3 VALUES (0, '- nincs partner -'),"
+        " (1, 'Nagy Tej Kft.'), (2, 'Nagy Tej Bt.'), (3, 'Nagy Tejipari Zrt.'), (4, 'Kis Tej Kft.'),"
+        " (5, 'Győri Kereskedelmi és Szolgáltató Kft.'), (6, 'Győri Fuvarozó Kft.'),"
+        " (7, 'Nagy Tej Kft'), (8, 'Nagy Tej Kkt.'), (9, 'Zalai Üveggyártó Bt.'), (10, 'Pesti Óragyártó Nyrt.');"
+        "INSERT INTO partner_3 SELECT 10 + i, 'Tej Bolt ' || i || ' Bt.' FROM generate_series(1, 12) AS i;"
+        "INSERT INTO partner_4 VALUES (0, '- nincs partner -'),"
+        " (101, 'NAGY TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG'), (102, 'Nagy Tej'),"
+        " (103, 'GYÕRI KER. & SZOLG. KFT'), (104, 'Valami Egészen Más Bt.'), (105, 'Nagy Tej K.F.T.'),"
+        " (106, 'Nagy Tej Kkt.'), (107, 'Pesti Oragyarto Nyrt'), (108, 'Xyzzy Qwq');"
+        // 7 and 8 are paired; 8 also has a half row, which does not make it unpaired.
+        "INSERT INTO partner_kodok VALUES (7, 'Nagy Tej Kft', 106, 'Nagy Tej Kkt.'),"
+        " (8, 'Nagy Tej Kkt.', 0, NULL), (8, 'Nagy Tej Kkt.', 107, 'Pesti Oragyarto Nyrt'),"
+        // A half row of billing partner 2 keeps it offered.
+        " (2, 'Nagy Tej Bt.', NULL, NULL), (0, NULL, 0, NULL)"));
+    m_conn = std::make_unique<TZConnection>();
+    UseTestServer(*m_conn, kDb);
+    m_conn->Connect();
+}
+
+void TestSuggestions::cleanup() { m_conn.reset(); }
+
+void TestSuggestions::spellingsOfOneName_data()
+{
+    QTest::addColumn<QStringList>("spellings");
+    QTest::addColumn<QString>("normalised");
+
+    QTest::newRow("kft") << QStringList{"Nagy Tej Kft.", "NAGY TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG", "nagy tej k.f.t.",
+                                        "Nagy Tej KFT", "Nagy  Tej,  Kft", "Nagy Tej Korlátolt Felelősségű Társaság"}
+                         << "nagy tej|kft";
+    QTest::newRow("bt") << QStringList{"Nagy Tej Bt.", "Nagy Tej Betéti Társaság", "NAGY TEJ B.T."} << "nagy tej|bt";
+    QTest::newRow("zrt") << QStringList{"Pesti Óra Zrt.", "Pesti Óra Zártkörűen Működő Részvénytársaság", "Pesti Óra Z. Rt.",
+                                        "PESTI ÓRA ZRT", "Pesti Óra Zártkörűen Működő Rt."}
+                         << "pesti ora|zrt";
+    QTest::newRow("nyrt") << QStringList{"Pesti Óra Nyrt.", "Pesti Óra Nyilvánosan Működő Részvénytársaság", "Pesti Óra Ny. Rt."}
+                          << "pesti ora|nyrt";
+    QTest::newRow("rt") << QStringList{"Pesti Óra Rt.", "Pesti Óra Részvénytársaság", "PESTI ÓRA R.T."} << "pesti ora|rt";
+    QTest::newRow("kkt") << QStringList{"Ózdi Fa Kkt.", "Ózdi Fa Közkereseti Társaság"} << "ozdi fa|kkt";
+    QTest::newRow("kht") << QStringList{"Ózdi Fa Kht.", "Ózdi Fa Közhasznú Társaság"} << "ozdi fa|kht";
+    QTest::newRow("ev") << QStringList{"Kovács János e.v.", "Kovács János egyéni vállalkozó", "KOVÁCS JÁNOS EV",
+                                       "Kovács János E. V."}
+                        << "kovacs janos|ev";
+    QTest::newRow("state after the form") << QStringList{"Nagy Tej Kft. f.a.", "Nagy Tej Kft. v. a.",
+                                                         "Nagy Tej Kft. felszámolás alatt", "NAGY TEJ K.F.T. F.A.",
+                                                         "Nagy Tej Kft. végelszámolás alatt"}
+                                          << "nagy tej|kft";
+    QTest::newRow("accents") << QStringList{"Győri Üvegműves Kft", "Gyõri Üvegmûves Kft", "GYŐRI ÜVEGMŰVES KFT",
+                                            "Gyori Uvegmuves Kft", "Gyôri Üvegmüves Kft"}
+                             << "gyori uvegmuves|kft";
+    QTest::newRow("trades and és") << QStringList{"Győri Ker. és Szolg. Kft.", "Győri Kereskedelmi & Szolgáltató Kft",
+                                                  "GYŐRI KERESKEDELMI ÉS SZOLGÁLTATÓ KFT.", "Győri Keresk.+Szolg. Kft."}
+                                   << "gyori ker es szolg|kft";
+    QTest::newRow("társa") << QStringList{"Kiss és Tsa. Bt.", "Kiss & Társa Bt.", "KISS ÉS TÁRSA BT"} << "kiss es tarsa|bt";
+    QTest::newRow("apostrophe and dashes") << QStringList{"O'Brien Őrző-Védő Kft.", "OBrien Őrző Védő Kft",
+                                                          "O’Brien  Őrző - Védő Kft"}
+                                           << "obrien orzo vedo|kft";
+    QTest::newRow("no legal form") << QStringList{"Nagy Tej", " NAGY   TEJ "} << "nagy tej|<null>";
+    QTest::newRow("nothing but a form") << QStringList{"Kft.", "KFT"} << "kft|kft";
+}
+
+void TestSuggestions::spellingsOfOneName()
+{
+    QFETCH(QStringList, spellings);
+    QFETCH(QString, normalised);
+    for (const QString &spelling : spellings)
+        QVERIFY2(Normalised(spelling) == normalised,
+                 qPrintable(spelling + QStringLiteral(" -> ") + Normalised(spelling)));
+}
+
+void TestSuggestions::namesKeptApart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("normalised");
+    // "fa" is wood unless it follows a legal form; "Társaság" alone is a word.
+    QTest::newRow("fa is a word") << "Budai Fa Bt." << "budai fa|bt";
+    QTest::newRow("fa as the name's end") << "Budai Fa" << "budai fa|<null>";
+    QTest::newRow("társaság alone") << "Budai Fuvarozó Társaság Kft." << "budai fuv tarsasag|kft";
+    QTest::newRow("lost letter") << "Gy?ri Fuvarozó Bt." << "gyri fuv|bt";
+    QTest::newRow("two forms, the last counts") << "Kiss Bt. és Társa Kft." << "kiss es tarsa|kft";
+}
+
+void TestSuggestions::namesKeptApart()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, normalised);
+    QCOMPARE(Normalised(name), normalised);
+}
+
+void TestSuggestions::bestFirstWithItsParts()
+{
+    const auto list = pairing::Candidates(*m_conn, 103);
+    QVERIFY(!list.empty());
+    QCOMPARE(list.front().Kod, 5); // the trade words abbreviated, an õ for ő
+    QCOMPARE(FromWin1250(*list.front().Nev), QStringLiteral("Győri Kereskedelmi és Szolgáltató Kft."));
+    QCOMPARE(list.front().NameScore, 1.0);
+    QCOMPARE(list.front().Score, 1.0);
+    QCOMPARE(list.front().LegalForm, LegalFormMatch::Same);
+    QVERIFY(!list.front().Tie);
+    QVERIFY(!list.front().TaxNumberMatch.has_value());
+    for (size_t i = 1; i < list.size(); ++i) {
+        QVERIFY(list[i - 1].Score >= list[i].Score);
+        QVERIFY(list[i].Score >= 0 && list[i].Score <= 1);
+        QVERIFY(list[i].Score <= list[i].NameScore);
+    }
+    QCOMPARE(list[1].Kod, 6); // same town, same form, another trade
+}
+
+void TestSuggestions::legalFormTwinsAndTies()
+{
+    // Written out, the legal form still finds the Kft. first, the Bt. after it.
+    auto list = pairing::Candidates(*m_conn, 101);
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{1, 2}));
+    QCOMPARE(list[0].LegalForm, LegalFormMatch::Same);
+    QCOMPARE(list[1].LegalForm, LegalFormMatch::Different);
+    QCOMPARE(list[0].NameScore, list[1].NameScore);
+    QVERIFY(list[0].Score > list[1].Score);
+    QVERIFY(!list[0].Tie);
+
+    // Without a legal form the Kft. and the Bt. cannot be told apart: a tie, not a guess.
+    list = pairing::Candidates(*m_conn, 102);
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{1, 2}));
+    QVERIFY(list[0].Tie);
+    QVERIFY(list[1].Tie);
+    QCOMPARE(list[0].Score, list[1].Score);
+    QCOMPARE(list[0].LegalForm, LegalFormMatch::OneMissing);
+    QVERIFY(!list[2].Tie);
+}
+
+void TestSuggestions::pairedPartnersNeverOffered()
+{
+    for (int logistics : {101, 102, 105}) {
+        const QList<int> codes = Codes(pairing::Candidates(*m_conn, logistics, 10));
+        QVERIFY2(!codes.contains(7) && !codes.contains(8), qPrintable(QString::number(logistics)));
+        QVERIFY(!codes.contains(0));
+        QVERIFY(codes.contains(2)); // its half row does not pair it
+    }
+    // Paired elsewhere meanwhile: gone from the next list.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'Nagy Tej Kft.', 104, 'Valami')"));
+    QVERIFY(!Codes(pairing::Candidates(*m_conn, 101, 10)).contains(1));
+}
+
+void TestSuggestions::alsoBestForOtherLogisticsPartners()
+{
+    // 105 spells "Nagy Tej Kft." as 101 does; 102 names no legal form, so the
+    // Kft. ties for its best with the Bt.
+    auto list = pairing::Candidates(*m_conn, 101);
+    QCOMPARE(list[0].Kod, 1);
+    QCOMPARE(list[0].AlsoBestFor, 2);
+    QCOMPARE(Find(list, 2).AlsoBestFor, 1);
+    QCOMPARE(Find(list, 4).AlsoBestFor, 0);
+    // Once 105 is paired, it counts no more.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (9, 'Zalai Üveggyártó Bt.', 105, 'Nagy Tej K.F.T.')"));
+    list = pairing::Candidates(*m_conn, 101);
+    QCOMPARE(list[0].Kod, 1);
+    QCOMPARE(list[0].AlsoBestFor, 1);
+}
+
+void TestSuggestions::limitIsKept()
+{
+    QCOMPARE(pairing::Candidates(*m_conn, 101, 1).size(), size_t(1));
+    QCOMPARE(pairing::Candidates(*m_conn, 101).size(), size_t(5));
+    QCOMPARE(pairing::Candidates(*m_conn, 101, 50).size(), size_t(10));
+    QCOMPARE(pairing::Candidates(*m_conn, 101, 0).size(), size_t(1));
+}
+
+void TestSuggestions::unknownLogisticsPartnerHasNone()
+{
+    QVERIFY(pairing::Candidates(*m_conn, 999).empty());
+    // Nothing in common with any billing name: no suggestion at all.
+    QVERIFY(pairing::Candidates(*m_conn, 108).empty());
+    QVERIFY(pairing::Candidates(*m_conn, 0).empty());
+}
+
+void TestSuggestions::taxNumberDominates()
+{
+    AdminExec(kDb, QStringLiteral(
+        "ALTER TABLE partner_3 ADD COLUMN adoszam varchar(20);"
+        "ALTER TABLE partner_4 ADD COLUMN \"Adó szám\" varchar(20);"
+        "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod = 10;"   // another name, same firm
+        "UPDATE partner_3 SET adoszam = '87654321-2-41' WHERE kod = 1;"    // same name, another firm
+        "UPDATE partner_4 SET \"Adó szám\" = '12345678241' WHERE kod = 101;"));
+    struct Restore {
+        ~Restore()
+        {
+            AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam;"
+                                          "ALTER TABLE partner_4 DROP COLUMN \"Adó szám\""));
+        }
+    } restore;
+
+    const auto list = pairing::Candidates(*m_conn, 101, 5, {QStringLiteral("adoszam"), QStringLiteral("Adó szám")});
+    QCOMPARE(list[0].Kod, 10);
+    QCOMPARE(list[0].TaxNumberMatch, std::optional<bool>(true));
+    QVERIFY(list[0].NameScore < 0.2);
+    QCOMPARE(Find(list, 1).TaxNumberMatch, std::optional<bool>(false));
+    // No number on one side: no agreement, and no worse than a disagreement.
+    QCOMPARE(Find(list, 2).TaxNumberMatch, std::optional<bool>(false));
+    QVERIFY(Find(list, 2).Score > Find(list, 1).Score);
+}
+
+void TestSuggestions::taxNumberColumnMustExist_data()
+{
+    QTest::addColumn<QString>("billing");
+    QTest::addColumn<QString>("logistics");
+    QTest::newRow("no such column") << "adoszam" << "kod";
+    QTest::newRow("statement text") << "kod; DROP TABLE partner_kodok; --" << "kod";
+    QTest::newRow("quoted") << "\"kod\"" << "kod";
+    QTest::newRow("other side") << "kod" << "nev) OR (1=1";
+}
+
+void TestSuggestions::taxNumberColumnMustExist()
+{
+    QFETCH(QString, billing);
+    QFETCH(QString, logistics);
+    try {
+        pairing::Candidates(*m_conn, 101, 5, {billing, logistics});
+        QFAIL("a column that does not exist was used");
+    } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("adószám-oszlop")), qPrintable(e.Message()));
+    }
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok")), QStringLiteral("5"));
+}
+
+void TestSuggestions::taxNumberSettingOffByDefault()
+{
+    QVERIFY(pairing::TaxNumberColumnsSetting().Billing.isEmpty());
+    QVERIFY(pairing::TaxNumberColumnsSetting().Logistics.isEmpty());
+}
+
+void TestSuggestions::searchFindsWordsOfTheCore()
+{
+    // Typed in any spelling, in any order of the words; paired partners left out.
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("tej nagy"))), (QList<int>{2, 1, 3}));
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("GYŐRI KERESKEDELMI"))), (QList<int>{5}));
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("gyori"))), (QList<int>{6, 5}));
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("100%_"))), (QList<int>{}));
+    QVERIFY(pairing::SearchBilling(*m_conn, QStringLiteral("  .,- ")).empty());
+    QVERIFY(pairing::SearchBilling(*m_conn, QStringLiteral("o'brien")).empty());
+}
+
+void TestSuggestions::missingSetupNamesTheScript()
+{
+    QVERIFY(pairing::CheckSuggestSetup(*m_conn).Ready);
+    QVERIFY(pairing::CheckSuggestSetup(*m_conn).Missing.isEmpty());
+
+    const QString bare = kDb + QStringLiteral("_bare");
+    FreshDatabase(bare);
+    TZConnection other;
+    UseTestServer(other, bare);
+    other.Connect();
+    auto setup = pairing::CheckSuggestSetup(other);
+    QVERIFY(!setup.Ready);
+    QVERIFY2(setup.Missing.contains(QStringLiteral("suggest.sql")), qPrintable(setup.Missing));
+    QVERIFY(setup.Missing.contains(QStringLiteral("bővítmény")));
+    QVERIFY(setup.Missing.contains(QStringLiteral("keresőindex")));
+    QVERIFY(!setup.Missing.contains(QStringLiteral("kavro_")));
+
+    // Everything there but one index.
+    LoadSuggestSql(bare);
+    QVERIFY(pairing::CheckSuggestSetup(other).Ready);
+    AdminExec(bare, QStringLiteral("DROP INDEX partner_4_nev_mag_trgm_idx"));
+    setup = pairing::CheckSuggestSetup(other);
+    QVERIFY(!setup.Ready);
+    QVERIFY(setup.Missing.contains(QStringLiteral("keresőindex")));
+    QVERIFY(!setup.Missing.contains(QStringLiteral("bővítmény")));
+    QVERIFY(setup.Missing.contains(QStringLiteral("suggest.sql")));
+    other.Disconnect();
+    AdminExec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(bare));
+}
+
+KAVRO_TEST_MAIN(TestSuggestions)
+#include "test_suggestions.moc"

@@ -1,0 +1,521 @@
+// The suggestions page against a real server: the queue and its candidates,
+// keyboard-only storing (only what the operator picked), skipping, a pair that
+// another session took meanwhile, Ctrl+Z, the missing set-up, the export.
+
+#include "app/Unit1.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_suggest");
+const QString kPlainDb = QStringLiteral("kavro_test_suggest_plain"); // without the set-up script
+
+// Queue in name order (hu-HU: Ü before Z): 202 Kovács, 201 Nagy Tej, 205 Ürge,
+// 203 Zöld Kert. 204 is paired; 205 has a half row only, so it is listed.
+const char *const kFixture = R"SQL(
+SET client_min_messages = warning;
+DROP TRIGGER IF EXISTS pk_slow ON partner_kodok;
+TRUNCATE partner_3, partner_4, partner_kodok;
+INSERT INTO partner_3 (kod, nev) VALUES
+    (0, 'NINCS PARTNER'),
+    (1, 'Nagy Tej Kft.'),
+    (2, 'Nagy Tej Bt.'),
+    (3, 'Kovács Pékség Bt.'),
+    (4, 'Kovacs Pekseg Kft'),
+    (5, 'Zöld Kert Kft.'),
+    (6, 'Alma Kft'),
+    (7, 'Régi Partner Kft.'),
+    (8, 'Ürge Kft.');
+INSERT INTO partner_4 (kod, nev) VALUES
+    (0, 'NINCS PARTNER'),
+    (201, 'NAGY TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG'),
+    (202, 'Kovács Pékség Bt'),
+    (203, 'Zöld Kert Kft'),
+    (204, 'Régi Partner Kft'),
+    (205, 'Ürge Kft');
+INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES
+    (7, 'Régi Partner Kft.', 204, 'Régi Partner Kft'),
+    (NULL, NULL, 205, 'Ürge Kft');
+CREATE OR REPLACE FUNCTION pk_sleep() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_sleep(1.5);
+    RETURN NEW;
+END $$;
+)SQL";
+
+const QList<int> kQueue{202, 201, 205, 203};
+
+// A set-up script run by the database owner, as the README tells.
+void RunScript(const QString &database, const QString &script)
+{
+    QProcess psql;
+    psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"),
+                                        qEnvironmentVariable("KAVRO_PGSOCK"), QStringLiteral("-U"),
+                                        QStringLiteral("postgres"), QStringLiteral("-d"), database,
+                                        QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-f"),
+                                        script});
+    QVERIFY(psql.waitForFinished(120000));
+    QVERIFY2(psql.exitCode() == 0, psql.readAllStandardError().constData());
+}
+
+QStringList Pairs(const QString &database = kDb)
+{
+    QStringList rows = AdminRows(database, QStringLiteral("SELECT partner_kod_3, partner_kod_4 FROM partner_kodok"));
+    rows.sort();
+    return rows;
+}
+
+QStringList With(QStringList rows, const QString &row)
+{
+    rows << row;
+    rows.sort();
+    return rows;
+}
+
+QString PairOf(int kod3, int kod4) { return QStringLiteral("%1|%2").arg(kod3).arg(kod4); }
+
+} // namespace
+
+class TestSuggestionsPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void queueAndCandidates();
+    void enterStoresOnlyWhatWasPicked_data();
+    void enterStoresOnlyWhatWasPicked();
+    void storedPairLeavesBothSides();
+    void skipStoresNothing();
+    void manualSearch();
+    void pairedElsewhereMeanwhile_data();
+    void pairedElsewhereMeanwhile();
+    void inputDuringStoreIsDropped();
+    void ctrlZTakesBackTheLastPairing();
+    void ctrlZInATextBoxUndoesTyping();
+    void missingSetUpIsExplained();
+    void exportWritesTheChosenFile();
+    void renderOnDemoData();
+
+private:
+    // A new window on the database, showing the suggestions page.
+    void OpenWindow(const QString &database);
+    QList<int> QueueCodes() const;
+    QList<int> CandidateCodes() const;
+    int CurrentKod() const;
+    void Key(int key, Qt::KeyboardModifiers modifiers = {}) { QTest::keyClick(view(), Qt::Key(key), modifiers); }
+    QTableView *view() const { return page()->CandidateView(); }
+    SuggestionsPage *page() const { return form->Javaslatok; }
+    QString Status() const { return page()->findChild<QLabel *>(QStringLiteral("Status"))->text(); }
+    QString Progress() const { return page()->findChild<QLabel *>(QStringLiteral("Progress"))->text(); }
+
+    std::unique_ptr<Boxes> boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+void TestSuggestionsPage::initTestCase()
+{
+    FreshDatabase(kDb);
+    FreshDatabase(kPlainDb);
+    RunScript(kDb, QFINDTESTDATA("../schema/suggest.sql"));
+    RunScript(kDb, QFINDTESTDATA("../schema/journal.sql"));
+}
+
+void TestSuggestionsPage::init()
+{
+    AdminExec(kDb, QString::fromUtf8(kFixture));
+    AdminExec(kDb, QStringLiteral("TRUNCATE partner_kodok_naplo"));
+    boxes = std::make_unique<Boxes>();
+    OpenWindow(kDb);
+}
+
+void TestSuggestionsPage::cleanup()
+{
+    form.reset();
+    boxes.reset();
+}
+
+void TestSuggestionsPage::OpenWindow(const QString &database)
+{
+    form.reset();
+    form = std::make_unique<TForm1>();
+    // The reload cycle is run by hand; the window's own timer stays off.
+    form->Timer1->stop();
+    UseTestServer(*form->ZConnection1, database);
+    form->RadioButton_data_local->setChecked(true);
+    form->Timer1->stop();
+    TForm1 &window = *form;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(window.PageControl1->currentWidget(), window.TabSheet2); // the partner page stays first
+    QCOMPARE(window.PageControl1->tabText(2), QStringLiteral("Javaslatok"));
+    window.PageControl1->setCurrentWidget(window.Javaslatok);
+    QTRY_VERIFY(window.Javaslatok->Queue()->Count() > 0 || !boxes->errors.isEmpty()
+                || window.Javaslatok->findChild<QLabel *>(QStringLiteral("SetupMissing"))->isVisible());
+    window.Javaslatok->CandidateView()->setFocus();
+}
+
+QList<int> TestSuggestionsPage::QueueCodes() const
+{
+    QList<int> codes;
+    for (int row = 0; row < page()->Queue()->Count(); ++row)
+        codes << page()->Queue()->PartnerAt(row).Kod;
+    return codes;
+}
+
+QList<int> TestSuggestionsPage::CandidateCodes() const
+{
+    QList<int> codes;
+    for (int row = 0; row < page()->Candidates()->Count(); ++row)
+        codes << page()->Candidates()->At(row).Kod;
+    return codes;
+}
+
+int TestSuggestionsPage::CurrentKod() const
+{
+    const int row = page()->CurrentQueueRow();
+    return row < 0 ? 0 : page()->Queue()->PartnerAt(row).Kod;
+}
+
+void TestSuggestionsPage::queueAndCandidates()
+{
+    QCOMPARE(boxes->errors, QStringList());
+    // The logistics list's rows with empty filters, each partner once.
+    QCOMPARE(QueueCodes(), kQueue);
+    QCOMPARE(CurrentKod(), 202);
+    QCOMPARE(page()->Candidates()->Picked(), -1);
+    // Unpaired billing partners only, best first; 7 is paired.
+    QVERIFY(!CandidateCodes().isEmpty());
+    QVERIFY(CandidateCodes().size() <= 5);
+    QVERIFY(!CandidateCodes().contains(7));
+    QCOMPARE(CandidateCodes().first(), 3);
+    // Hungarian titles, the percentage and the reasons.
+    auto *model = page()->Candidates();
+    QCOMPARE(model->headerData(CandidateModel::ColName, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Számlázó partner"));
+    QCOMPARE(model->headerData(CandidateModel::ColScore, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Egyezés"));
+    QVERIFY(model->index(0, CandidateModel::ColScore).data().toString().endsWith(QLatin1Char('%')));
+    QVERIFY(model->index(0, CandidateModel::ColWhy).data().toString().contains(QStringLiteral("név")));
+    QCOMPARE(page()->Queue()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QStringLiteral("Logisztikai partner"));
+    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 4")));
+
+    // The count follows the spin box, up to 10.
+    auto *limit = page()->findChild<QSpinBox *>(QStringLiteral("CandidateLimit"));
+    QCOMPARE(limit->value(), 5);
+    QCOMPARE(limit->maximum(), 10);
+    limit->setValue(1);
+    QCOMPARE(CandidateCodes(), QList<int>{3});
+
+    // A click in the queue shows that partner's candidates.
+    const QModelIndex second = page()->Queue()->index(1, 0);
+    QTest::mouseClick(page()->QueueView()->viewport(), Qt::LeftButton, {},
+                      page()->QueueView()->visualRect(second).center());
+    QCOMPARE(CurrentKod(), 201);
+    QCOMPARE(CandidateCodes(), QList<int>{1}); // the written-out legal form finds the Kft., not the Bt.
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+void TestSuggestionsPage::enterStoresOnlyWhatWasPicked_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("picked"); // candidate row stored; -1: nothing
+
+    QTest::newRow("stray Enter") << QList<int>{} << -1;
+    QTest::newRow("Down") << QList<int>{Qt::Key_Down} << 0;
+    QTest::newRow("Down Down") << QList<int>{Qt::Key_Down, Qt::Key_Down} << 1;
+    QTest::newRow("Down Down Up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << 0;
+    QTest::newRow("2") << QList<int>{Qt::Key_2} << 1;
+    QTest::newRow("9 beyond the list") << QList<int>{Qt::Key_9} << -1;
+    QTest::newRow("click") << QList<int>{-1} << 1; // a mouse click on the second row
+}
+
+void TestSuggestionsPage::enterStoresOnlyWhatWasPicked()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, picked);
+    const QStringList before = Pairs();
+    const QList<int> candidates = CandidateCodes();
+    QVERIFY(candidates.size() >= 2 && candidates.size() < 9);
+    // Focus arriving in the list picks nothing.
+    page()->QueueView()->setFocus(Qt::TabFocusReason);
+    view()->setFocus(Qt::TabFocusReason);
+    for (int key : keys) {
+        if (key < 0)
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
+                              view()->visualRect(page()->Candidates()->index(1, 1)).center());
+        else
+            Key(key);
+    }
+    QCOMPARE(page()->Candidates()->Picked(), picked);
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    if (picked < 0) {
+        QCOMPARE(Pairs(), before);
+        QVERIFY(Status().contains(QStringLiteral("Nincs kiválasztott jelölt")));
+        QCOMPARE(CurrentKod(), 202);
+        return;
+    }
+    QCOMPARE(Pairs(), With(before, PairOf(candidates[picked], 202)));
+    // From a suggestion, with its rank and score, in the journal.
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT muvelet, partner_kod_3, partner_kod_4, rang, egyezes > 0 "
+                                           "FROM partner_kodok_naplo")),
+             QStringList{QStringLiteral("javaslat|%1|202|%2|t").arg(candidates[picked]).arg(picked + 1)});
+}
+
+void TestSuggestionsPage::storedPairLeavesBothSides()
+{
+    // 202 with its best candidate 3.
+    Key(Qt::Key_1);
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(QueueCodes(), (QList<int>{201, 205, 203}));
+    // The next partner, with nothing picked, and the stored billing partner offered nowhere.
+    QCOMPARE(CurrentKod(), 201);
+    QCOMPARE(page()->Candidates()->Picked(), -1);
+    QVERIFY(!CandidateCodes().contains(3));
+    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 3")));
+    QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 1")));
+    // A stray second Enter stores nothing.
+    const QStringList after = Pairs();
+    Key(Qt::Key_Return);
+    QCOMPARE(Pairs(), after);
+
+    // A partner listed through a half row: the half row goes, one pair stays.
+    page()->QueueView()->setCurrentIndex(page()->Queue()->index(1, 0));
+    QCOMPARE(CurrentKod(), 205);
+    view()->setFocus();
+    QCOMPARE(CandidateCodes().value(0), 8);
+    Key(Qt::Key_1);
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_3 FROM partner_kodok WHERE partner_kod_4 = 205")),
+             QStringList{QStringLiteral("8")});
+    QCOMPARE(QueueCodes(), (QList<int>{201, 203}));
+    // The partner page sees the same table.
+    form->Timer1Timer();
+    QVERIFY(!Codes(form->ZQuery_partner_4).contains(202));
+    QVERIFY(!Codes(form->ZQuery_partner_3).contains(3));
+}
+
+void TestSuggestionsPage::skipStoresNothing()
+{
+    const QStringList before = Pairs();
+    Key(Qt::Key_1);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(CurrentKod(), 201);
+    QCOMPARE(page()->Candidates()->Picked(), -1);
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(CurrentKod(), 205);
+    QCOMPARE(Pairs(), before);
+    QCOMPARE(QueueCodes(), kQueue); // skipped partners stay in the queue
+    QVERIFY(Progress().contains(QStringLiteral("kihagyva: 2")));
+    // The button does the same.
+    QTest::mouseClick(page()->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
+    QCOMPARE(CurrentKod(), 203);
+    QCOMPARE(Pairs(), before);
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+void TestSuggestionsPage::manualSearch()
+{
+    auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+    Key(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(search->hasFocus());
+    QTest::keyClicks(search, QStringLiteral("alma"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(CandidateCodes(), QList<int>{6});
+    QCOMPARE(page()->Candidates()->Picked(), -1);
+    QVERIFY(view()->hasFocus());
+    const QStringList before = Pairs();
+    Key(Qt::Key_Return); // nothing picked yet
+    QCOMPARE(Pairs(), before);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    QCOMPARE(Pairs(), With(before, PairOf(6, 202)));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT rang FROM partner_kodok_naplo")), QStringLiteral("0"));
+    QCOMPARE(CurrentKod(), 201);
+    QVERIFY(search->text().isEmpty());
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+void TestSuggestionsPage::pairedElsewhereMeanwhile_data()
+{
+    QTest::addColumn<QString>("other");  // what another operator stored meanwhile
+    QTest::addColumn<bool>("queueKeeps"); // 202 is still to be paired
+
+    QTest::newRow("billing partner taken") << QStringLiteral("(3, 'Kovács Pékség Bt.', 203, 'Zöld Kert Kft')") << true;
+    QTest::newRow("logistics partner taken") << QStringLiteral("(6, 'Alma Kft', 202, 'Kovács Pékség Bt')") << false;
+}
+
+void TestSuggestionsPage::pairedElsewhereMeanwhile()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, queueKeeps);
+    QCOMPARE(CandidateCodes().first(), 3);
+    Key(Qt::Key_1);
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES ") + other);
+    const QStringList before = Pairs();
+    Key(Qt::Key_Return);
+    // Refused with the reason, nothing written.
+    const QString error = boxes->TakeError();
+    QVERIFY2(error.contains(QStringLiteral("pár")) || error.contains(QStringLiteral("Pár")), qPrintable(error));
+    QCOMPARE(Pairs(), before);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo")), QStringLiteral("0"));
+    QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")));
+    // The page shows the table as it is now.
+    QCOMPARE(QueueCodes().contains(202), queueKeeps);
+    if (queueKeeps) {
+        QCOMPARE(CurrentKod(), 202);
+        QVERIFY(!CandidateCodes().contains(3));
+    } else {
+        QCOMPARE(CurrentKod(), 201);
+    }
+    QCOMPARE(page()->Candidates()->Picked(), -1);
+}
+
+void TestSuggestionsPage::inputDuringStoreIsDropped()
+{
+    // The store waits on the server; the operator presses Down and Enter again meanwhile.
+    AdminExec(kDb, QStringLiteral("CREATE TRIGGER pk_slow BEFORE INSERT ON partner_kodok "
+                                  "FOR EACH ROW EXECUTE FUNCTION pk_sleep()"));
+    const QStringList before = Pairs();
+    QPointer<QWidget> target = view();
+    Key(Qt::Key_1);
+    {
+        Meanwhile impatient([target] {
+            QThread::msleep(500);
+            for (int key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Return}) {
+                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
+                QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
+            }
+        });
+        Key(Qt::Key_Return);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
+    QCOMPARE(CurrentKod(), 201);
+    QCOMPARE(page()->Candidates()->Picked(), -1);
+}
+
+void TestSuggestionsPage::ctrlZTakesBackTheLastPairing()
+{
+    const QStringList before = Pairs();
+    Key(Qt::Key_1);
+    Key(Qt::Key_Return);
+    QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
+    QCOMPARE(form->Pairings.IsEmpty(), false);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Pairs(), before);
+    // The partner is back in the queue, being worked on, with its candidates again.
+    QCOMPARE(QueueCodes().size(), kQueue.size());
+    QVERIFY(QueueCodes().contains(202));
+    QCOMPARE(CurrentKod(), 202);
+    QCOMPARE(CandidateCodes().first(), 3);
+    QCOMPARE(page()->Candidates()->Picked(), -1);
+    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 4")));
+    QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")));
+    QVERIFY(form->Pairings.IsEmpty());
+    // Nothing left to take back: said on the page, nothing written.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QVERIFY(Status().contains(QStringLiteral("Nincs visszavonható")));
+    QCOMPARE(Pairs(), before);
+}
+
+void TestSuggestionsPage::ctrlZInATextBoxUndoesTyping()
+{
+    Key(Qt::Key_1);
+    Key(Qt::Key_Return);
+    const QStringList stored = Pairs();
+    auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("tej"));
+    QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(Pairs(), stored);
+    QVERIFY(!form->Pairings.IsEmpty());
+}
+
+void TestSuggestionsPage::missingSetUpIsExplained()
+{
+    AdminExec(kPlainDb, QString::fromUtf8(kFixture));
+    OpenWindow(kPlainDb);
+    QCOMPARE(boxes->errors, QStringList());
+    auto *missing = page()->findChild<QLabel *>(QStringLiteral("SetupMissing"));
+    QVERIFY(missing->isVisible());
+    QVERIFY2(missing->text().contains(QStringLiteral("suggest.sql")), qPrintable(missing->text()));
+    QVERIFY(!view()->isVisible());
+    QCOMPARE(page()->Candidates()->Count(), 0);
+    // The queue is there; Enter stores nothing.
+    QCOMPARE(QueueCodes(), kQueue);
+    const QStringList before = Pairs(kPlainDb);
+    Key(Qt::Key_Return);
+    QCOMPARE(Pairs(kPlainDb), before);
+    // The rest of the program works as before.
+    form->Timer1Timer();
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(form->ZQuery_partner_4->RecordCount(), 4);
+}
+
+void TestSuggestionsPage::exportWritesTheChosenFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("parok.csv"));
+    auto saved = SuggestionsPage::ChooseExportTarget;
+    SuggestionsPage::ChooseExportTarget = [&](QWidget *) {
+        return std::optional<SuggestionsPage::ExportTarget>({pairing::ExportKind::Pairs, path});
+    };
+    QTest::mouseClick(page()->findChild<QPushButton *>(QStringLiteral("ExportButton")), Qt::LeftButton);
+    SuggestionsPage::ChooseExportTarget = saved;
+    QCOMPARE(boxes->errors, QStringList());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.contains("Régi Partner Kft."));
+    QVERIFY2(Status().contains(QStringLiteral("2 sor")), qPrintable(Status()));
+}
+
+// The page on the demo data with a candidate picked; KAVRO_SCREENSHOT names a
+// PNG file to keep the picture in (docs/suggestions-page.png).
+void TestSuggestionsPage::renderOnDemoData()
+{
+    RunScript(kDb, QFINDTESTDATA("../schema/demo_data.sql"));
+    page()->Refresh();
+    view()->setFocus();
+    Key(Qt::Key_Down);
+    QCOMPARE(boxes->errors, QStringList());
+    const QImage image = form->grab().toImage();
+    QVERIFY(!image.isNull());
+    if (qEnvironmentVariableIsSet("KAVRO_SCREENSHOT"))
+        QVERIFY(image.save(qEnvironmentVariable("KAVRO_SCREENSHOT")));
+}
+
+KAVRO_TEST_MAIN(TestSuggestionsPage)
+#include "test_suggestions_page.moc"
