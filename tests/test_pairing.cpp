@@ -12,6 +12,7 @@
 #include "pairing/Pairing.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -285,6 +286,18 @@ private slots:
         QTest::keyClicks(form->Edit_partner_3, QStringLiteral("xy"));
         QTest::keyClick(form->Edit_partner_3, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(form->Edit_partner_3->text(), QString());
+        QCOMPARE(PairTable(kDb), second);
+
+        // So it is in a cell being edited.
+        form->DBGrid1->setFocus();
+        QTest::keyClick(form->DBGrid1, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && form->DBGrid1->isAncestorOf(editor));
+        const QString cell = editor->text();
+        QTest::keyClicks(editor, QStringLiteral("xy"));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), cell);
+        QTest::keyClick(editor, Qt::Key_Escape);
         QCOMPARE(PairTable(kDb), second);
 
         form->DBGrid1->setFocus();
