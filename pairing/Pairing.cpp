@@ -159,9 +159,12 @@ bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairR
     try {
         connection.Commit();
         return true;
-    } catch (const EZSQLException &) {
-        // A server that answered has told the truth: nothing was stored.
-        if (connection.Connected() && PQstatus(connection.Handle()) == CONNECTION_OK)
+    } catch (const EZSQLException &e) {
+        // A server that answered has told the truth: nothing was stored. One that
+        // is ending the session (57P..) may have done so after the commit.
+        const bool lost = !connection.Connected() || PQstatus(connection.Handle()) != CONNECTION_OK ||
+                          e.SqlState().startsWith("08") || e.SqlState().startsWith("57P");
+        if (!lost)
             throw;
     }
     TZQuery check;
