@@ -60,7 +60,8 @@ int main(int argc, char **argv)
     form.ZConnection1->Database = db;
     form.ZConnection1->Port = port;
     form.show();
-    QTest::qWaitForWindowExposed(&form);
+    if (!QTest::qWaitForWindowExposed(&form))
+        return 1;
 
     SuggestionsPage *page = form.Javaslatok;
     QElapsedTimer clock;
@@ -70,6 +71,19 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     const qint64 queueMs = clock.elapsed();
     std::printf("queue read on first show: %lld ms, %d unpaired logistics partners\n", queueMs, page->Queue()->Count());
+
+    // For scale: the candidate statement alone, for the partners the loop below
+    // will show next (the page reads the same after each store).
+    std::vector<double> reads;
+    for (int row = 1; row <= std::min(reps, page->Queue()->Count() - 1); ++row) {
+        clock.restart();
+        pairing::Candidates(*form.ZConnection1, page->Queue()->PartnerAt(row).Kod, 5,
+                            pairing::TaxNumberColumnsSetting());
+        reads.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    if (!reads.empty())
+        std::printf("candidates of one partner alone (pairing::Candidates, top 5): median %.1f ms, p95 %.1f ms\n",
+                    Quantile(reads, 0.5), Quantile(reads, 0.95));
 
     QTableView *view = page->CandidateView();
     view->setFocus();

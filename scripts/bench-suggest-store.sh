@@ -34,7 +34,7 @@ if [[ ! -f $build_dir/CMakeCache.txt ]]; then
 fi
 cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_bench_suggest_store >&2
 
-throwaway_cluster bench-suggest 55900
+throwaway_cluster bench-suggest 56600
 export QT_QPA_PLATFORM=offscreen
 
 psql_super() {

@@ -28,7 +28,9 @@ const QString kDb = QStringLiteral("kavro_test_suggest");
 const QString kPlainDb = QStringLiteral("kavro_test_suggest_plain"); // without the set-up script
 
 // Queue in name order (hu-HU: Ü before Z): 202 Kovács, 201 Nagy Tej, 205 Ürge,
-// 203 Zöld Kert. 204 is paired; 205 has a half row only, so it is listed.
+// 203 Zöld Kert. 204 is paired; 205 has a half row only, so it is listed; 206
+// has a half row beside its complete pair: the partner page lists it, the
+// queue does not (it cannot be stored from here).
 const char *const kFixture = R"SQL(
 SET client_min_messages = warning;
 DROP TRIGGER IF EXISTS pk_slow ON partner_kodok;
@@ -49,10 +51,13 @@ INSERT INTO partner_4 (kod, nev) VALUES
     (202, 'Kovács Pékség Bt'),
     (203, 'Zöld Kert Kft'),
     (204, 'Régi Partner Kft'),
-    (205, 'Ürge Kft');
+    (205, 'Ürge Kft'),
+    (206, 'Kettős Kft');
 INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES
     (7, 'Régi Partner Kft.', 204, 'Régi Partner Kft'),
-    (NULL, NULL, 205, 'Ürge Kft');
+    (NULL, NULL, 205, 'Ürge Kft'),
+    (0, NULL, 206, 'Kettős Kft'),
+    (7, 'Régi Partner Kft.', 206, 'Kettős Kft');
 CREATE OR REPLACE FUNCTION pk_sleep() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM pg_sleep(1.5);
@@ -201,7 +206,8 @@ int TestSuggestionsPage::CurrentKod() const
 void TestSuggestionsPage::queueAndCandidates()
 {
     QCOMPARE(boxes->errors, QStringList());
-    // The logistics list's rows with empty filters, each partner once.
+    // The logistics list's rows with empty filters, each partner once, without
+    // the one that has a complete pair.
     QCOMPARE(QueueCodes(), kQueue);
     QCOMPARE(CurrentKod(), 202);
     QCOMPARE(page()->Candidates()->Picked(), -1);
@@ -480,7 +486,7 @@ void TestSuggestionsPage::missingSetUpIsExplained()
     // The rest of the program works as before.
     form->Timer1Timer();
     QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(form->ZQuery_partner_4->RecordCount(), 4);
+    QCOMPARE(form->ZQuery_partner_4->RecordCount(), 5);
 }
 
 void TestSuggestionsPage::exportWritesTheChosenFile()
@@ -499,7 +505,7 @@ void TestSuggestionsPage::exportWritesTheChosenFile()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.contains("Régi Partner Kft."));
-    QVERIFY2(Status().contains(QStringLiteral("2 sor")), qPrintable(Status()));
+    QVERIFY2(Status().startsWith(QStringLiteral("4 sor exportálva")), qPrintable(Status()));
 }
 
 // The page on the demo data with a candidate picked; KAVRO_SCREENSHOT names a

@@ -102,6 +102,10 @@ std::optional<SuggestionsPage::ExportTarget> AskExportTarget(QWidget *parent)
         dialog.selectedFiles().constFirst()};
 }
 
+// Empty lines of the logistics list's statement that the queue fills.
+constexpr int kQueueCompletePairLine = 5;
+constexpr int kQueueCodesLine = kNameFilterLine + 1;
+
 } // namespace
 
 std::function<std::optional<SuggestionsPage::ExportTarget>(QWidget *)> SuggestionsPage::ChooseExportTarget =
@@ -303,10 +307,7 @@ void SuggestionsPage::Refresh()
     Busy busy(*this);
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
     TZQuery list;
-    list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
-    list.SetConnection(&m_connection);
-    list.SQL = LogisticsListTemplate();
-    list.SetSlotLine(kNameFilterLine, NameFilterLine("partner_4.nev"), {QByteArray("")});
+    QueueStatement(list, {});
     list.Open(); // with the server check: the session is there for what follows
     m_current = -1;
     m_queue->Load(list);
@@ -479,20 +480,34 @@ void SuggestionsPage::Undo()
     Say(QStringLiteral("Visszavonva: %1 – %2.").arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3)));
 }
 
-void SuggestionsPage::RereadPartners(const std::vector<int> &codes, int atRow)
+void SuggestionsPage::QueueStatement(TZQuery &list, const std::vector<int> &codes)
 {
+    list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
+    list.SetConnection(&m_connection);
+    // The logistics list with empty filters...
+    list.SQL = LogisticsListTemplate();
+    list.SQL[kNameFilterLine] = NameFilterLine("partner_4.nev");
+    list.Params = {QByteArray("")};
+    // ...without the partners it shows only for a half row left beside their
+    // complete pair: a suggestion is stored only for a partner without one.
+    list.SQL[kQueueCompletePairLine] = QStringLiteral(
+        "    AND NOT EXISTS (SELECT 1 FROM partner_kodok AS pair WHERE pair.partner_kod_4 = partner_4.kod "
+        "AND pair.partner_kod_3 <> 0)");
     if (codes.empty())
         return;
     QStringList array;
     for (int kod : codes)
         array << QString::number(kod);
+    list.SQL[kQueueCodesLine] = QStringLiteral("    AND (partner_4.kod = ANY($2::integer[]))");
+    list.Params.push_back(("{" + array.join(QLatin1Char(',')) + "}").toLatin1());
+}
+
+void SuggestionsPage::RereadPartners(const std::vector<int> &codes, int atRow)
+{
+    if (codes.empty())
+        return;
     TZQuery list;
-    list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
-    list.SetConnection(&m_connection);
-    list.SQL = LogisticsListTemplate();
-    list.SQL[kNameFilterLine] = NameFilterLine("partner_4.nev");
-    list.SQL[kNameFilterLine + 1] = QStringLiteral("    AND (partner_4.kod = ANY($2::integer[]))");
-    list.Params = {QByteArray(""), ("{" + array.join(QLatin1Char(',')) + "}").toLatin1()};
+    QueueStatement(list, codes);
     list.Open();
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
     m_queue->Merge(atRow, list, codes);

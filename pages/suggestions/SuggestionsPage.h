@@ -21,6 +21,7 @@ class QSpinBox;
 class QStackedWidget;
 class QTableView;
 class TZConnection;
+class TZQuery;
 class QueueModel;
 class CandidateModel;
 
@@ -67,6 +68,8 @@ private:
 
     void ShowPartner(int row);
     void LoadCandidates();
+    // The queue's statement; with codes, only the rows of those partners.
+    void QueueStatement(TZQuery &list, const std::vector<int> &codes);
     // The queue rows of these logistics partners as the table holds them now.
     void RereadPartners(const std::vector<int> &codes, int atRow);
     void UpdateProgress();
