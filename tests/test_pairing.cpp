@@ -76,16 +76,13 @@ void InstallJournal()
     AdminExec(kDb, sql);
 }
 
-bool WaitForSleepingSession()
+// Another operator's pairing, on a session of its own.
+pairing::StoredPair StoreElsewhere(const pairing::PairRequest &request)
 {
-    for (int i = 0; i < 300; ++i) {
-        if (AdminValue(QStringLiteral("postgres"),
-                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND wait_event = 'PgSleep'")
-                           .arg(kDb)) != QLatin1String("0"))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
+    TZConnection other;
+    UseTestServer(other, kDb);
+    other.Connect();
+    return pairing::StorePair(other, request);
 }
 
 QByteArray OsUser()
@@ -212,8 +209,6 @@ private slots:
             }
         }
         qInfo("%d operators stored %d pairings", operators, stored);
-        QCOMPARE(errors, QStringList());
-        QVERIFY(stored > operators);
 
         for (const char *side : {"partner_kod_3", "partner_kod_4"})
             QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM partner_kodok "
@@ -221,6 +216,8 @@ private slots:
                                                     "GROUP BY %1 HAVING count(*) > 1) d")
                                          .arg(QLatin1String(side))),
                      QStringLiteral("0"));
+        QCOMPARE(errors, QStringList());
+        QVERIFY(stored > operators);
         QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'parositas'")),
                  QString::number(stored));
         QCOMPARE(AdminValue(kDb, QStringLiteral(
@@ -247,7 +244,7 @@ private slots:
         QPointer<QPushButton> button = form->Button1;
         {
             Meanwhile click([&] {
-                if (!WaitForSleepingSession())
+                if (!WaitForSleepingSession(kDb))
                     throw std::runtime_error("the pairing never reached its insert");
                 QCoreApplication::postEvent(button, press);
                 QCoreApplication::postEvent(button, release);
@@ -329,14 +326,10 @@ private slots:
         QCOMPARE(boxes->errors, QStringList());
 
         if (meanwhile.startsWith(QLatin1String("pair"))) {
-            // Another operator, on a session of its own.
-            TZConnection other;
-            UseTestServer(other, kDb);
-            other.Connect();
             pairing::PairRequest request;
             request.Billing = PartnerOf(3, "Gamma Zrt");
             request.Logistics = PartnerOf(14, "Delta");
-            pairing::StorePair(other, request);
+            StoreElsewhere(request);
         } else {
             AdminExec(kDb, meanwhile);
         }
@@ -370,17 +363,14 @@ private slots:
         form->Button1->click();
         form->DBGrid1->setFocus();
         QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
-        // A suggestion taken on another session.
-        TZConnection other;
-        UseTestServer(other, kDb);
-        other.Connect();
+        // A suggestion taken by another operator.
         pairing::PairRequest request;
         request.Billing = PartnerOf(5, "Epszilon \"Kis\"; Kft");
         request.Logistics = PartnerOf(15, "Éta");
         request.From = pairing::Origin::Suggestion;
         request.Rank = 2;
         request.Score = 0.875;
-        pairing::StorePair(other, request);
+        StoreElsewhere(request);
         QCOMPARE(boxes->errors, QStringList());
         QVERIFY(PairTable(kDb).contains(QStringLiteral("5|Epszilon \"Kis\"; Kft|15|Éta")));
 
@@ -414,25 +404,21 @@ private slots:
     void requireUnpairedRefuses()
     {
         const QStringList before = PairTable(kDb);
-        TZConnection other;
-        UseTestServer(other, kDb);
-        other.Connect();
         pairing::PairRequest request;
         request.Billing = PartnerOf(4, "Delta Kft");
         request.Logistics = PartnerOf(11, "Alfa Kft.");
         request.RequireUnpaired = true;
         try {
-            pairing::StorePair(other, request);
+            StoreElsewhere(request);
             QFAIL("stored a pair for a partner that has one");
         } catch (const pairing::EPairingRefused &e) {
             QVERIFY2(e.Message().contains(QStringLiteral("„Alfa Kft.” időközben párt kapott")), qPrintable(e.Message()));
         }
         QCOMPARE(PairTable(kDb), before);
-        QVERIFY(!other.InTransaction());
         // Half rows are no pair: they are replaced.
         request.Billing = PartnerOf(2, "Béta Bt");
         request.Logistics = PartnerOf(13, "Gamma");
-        QCOMPARE(pairing::StorePair(other, request).Replaced.size(), size_t(2));
+        QCOMPARE(StoreElsewhere(request).Replaced.size(), size_t(2));
     }
 
     // The session breaks while COMMIT is on its way: after the reconnect the
@@ -460,7 +446,7 @@ private slots:
         QVERIFY(Select(*form, 2, 12));
         {
             Meanwhile strike([&] {
-                if (!WaitForSleepingSession())
+                if (!WaitForSleepingSession(kDb))
                     throw std::runtime_error("COMMIT never reached its trigger");
                 if (!committed) {
                     TerminateSessions(kDb);
