@@ -16,7 +16,8 @@ bool SharesPartner(const CodePair &a, const CodePair &b) { return a.Kod3 == b.Ko
 bool SamePair(const CodePair &a, const CodePair &b) { return a.Kod3 == b.Kod3 && a.Kod4 == b.Kod4; }
 
 // Whether `later` can have been stored after `click`.
-bool MayFollow(const Click &later, const Click &click) {
+bool MayFollow(const Click &later, const Click &click)
+{
     if (later.Operator == click.Operator)
         return later.Seq > click.Seq;
     return later.EndNs > click.StartNs;
@@ -27,7 +28,8 @@ QString Describe(const CodePair &pair) { return QStringLiteral("%1-%2").arg(pair
 } // namespace
 
 Verdict Check(const std::vector<Click> &clicks, const std::vector<CodePair> &completePairs,
-              const std::optional<std::vector<JournalEntry>> &journal) {
+              const std::optional<std::vector<JournalEntry>> &journal)
+{
     Verdict verdict;
 
     std::map<int, int> side3, side4;

@@ -20,7 +20,6 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
-
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -41,17 +40,20 @@ struct Options {
     int child = -1;            // the operator this process plays; -1: the parent
 };
 
-qint64 NowNs() {
+qint64 NowNs()
+{
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-[[noreturn]] void Fail(const QString &message) {
+[[noreturn]] void Fail(const QString &message)
+{
     std::fprintf(stderr, "kavro_operators: %s\n", qPrintable(message));
     std::exit(2);
 }
 
-Options ParseArgs(const QStringList &arguments) {
+Options ParseArgs(const QStringList &arguments)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Several operators pairing partners on one server at once."));
     parser.addHelpOption();
@@ -98,7 +100,8 @@ Options ParseArgs(const QStringList &arguments) {
 
 // Protocol on stdout: "READY" once the lists are filled, then (after "GO" on
 // stdin) one line "P seq kod3 kod4 stored startNs endNs" per click, then "DONE".
-int Operator(const Options &o) {
+int Operator(const Options &o)
+{
     testsupport::Boxes boxes; // the error box records instead of blocking
     TForm1 form;
     form.Timer1->stop();
@@ -153,7 +156,8 @@ int Operator(const Options &o) {
 
 // ---- the run and the check -----------------------------------------------------
 
-std::vector<CodePair> CompletePairs(const QString &db) {
+std::vector<CodePair> CompletePairs(const QString &db)
+{
     std::vector<CodePair> pairs;
     const QStringList rows =
         testsupport::AdminRows(db, QStringLiteral("SELECT partner_kod_3, partner_kod_4 FROM partner_kodok "
@@ -163,18 +167,21 @@ std::vector<CodePair> CompletePairs(const QString &db) {
     return pairs;
 }
 
-bool HasJournal(const QString &db) {
+bool HasJournal(const QString &db)
+{
     return testsupport::AdminValue(db, QStringLiteral("SELECT to_regclass('partner_kodok_naplo') IS NOT NULL")) ==
            QStringLiteral("t");
 }
 
-qint64 LastJournalId(const QString &db) {
+qint64 LastJournalId(const QString &db)
+{
     return testsupport::AdminValue(db, QStringLiteral("SELECT coalesce(max(azonosito), 0) FROM partner_kodok_naplo"))
         .toLongLong();
 }
 
 // The pairings (not the undos) journaled after the given id.
-std::vector<JournalEntry> JournalSince(const QString &db, qint64 after) {
+std::vector<JournalEntry> JournalSince(const QString &db, qint64 after)
+{
     std::vector<JournalEntry> entries;
     const QStringList rows = testsupport::AdminRows(
         db, QStringLiteral("SELECT azonosito, partner_kod_3, partner_kod_4 FROM partner_kodok_naplo "
@@ -187,7 +194,8 @@ std::vector<JournalEntry> JournalSince(const QString &db, qint64 after) {
     return entries;
 }
 
-int Run(const Options &o) {
+int Run(const Options &o)
+{
     const bool journalTable = HasJournal(o.database);
     const qint64 journalStart = journalTable ? LastJournalId(o.database) : 0;
 
@@ -293,7 +301,8 @@ int Run(const Options &o) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char **argv)
+{
     bool child = false;
     for (int i = 1; i < argc; ++i)
         child = child || QByteArray(argv[i]) == "--child";

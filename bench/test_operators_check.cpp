@@ -11,7 +11,8 @@ using namespace operators;
 namespace {
 
 // Operator, seq, billing code, logistics code, stored, click start and end.
-Click At(int op, int seq, int kod3, int kod4, qint64 start, qint64 end, bool stored = true) {
+Click At(int op, int seq, int kod3, int kod4, qint64 start, qint64 end, bool stored = true)
+{
     return {op, seq, {kod3, kod4}, stored, start, end};
 }
 
@@ -29,7 +30,8 @@ class TestOperatorsCheck : public QObject {
     Q_OBJECT
 
 private slots:
-    void verdicts() {
+    void verdicts()
+    {
         using J = std::vector<JournalEntry>;
         // clang-format off
         const std::vector<Case> cases = {
