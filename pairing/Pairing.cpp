@@ -303,7 +303,7 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
             "LIMIT 1 FOR UPDATE)",
             {row.Kod3, row.Nev3, row.Kod4, row.Nev4});
         if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0)
-            throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” pár időközben megváltozott vagy törölték "
+            throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” párt időközben módosították vagy törölték "
                                                  "(egy másik munkatárs vagy a párok listájának szerkesztése), ezért "
                                                  "nem vonható vissza. Semmi sem változott")
                                       .arg(Shown(row.Nev3), Shown(row.Nev4)));

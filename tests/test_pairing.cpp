@@ -325,9 +325,9 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QString>("message");
         QTest::newRow("pair row changed") << "UPDATE partner_kodok SET nev_4 = 'Béta' WHERE partner_kod_4 = 12"
-                                          << "időközben megváltozott vagy törölték";
+                                          << "időközben módosították vagy törölték";
         QTest::newRow("pair row removed") << "DELETE FROM partner_kodok WHERE partner_kod_4 = 12"
-                                          << "időközben megváltozott vagy törölték";
+                                          << "időközben módosították vagy törölték";
         QTest::newRow("replaced partner paired anew") << "pair 3 with 14" << "új párba került";
     }
     void undoRefused()
