@@ -192,20 +192,23 @@ $$;
 -- partner whose first 8 digits agree joins the nearest ones, and agreement
 -- lifts a candidate above every candidate without it.
 --
--- masnak, for a candidate of at least 50%: among the ten logistics names
--- nearest to it, the other unpaired ones that it suits with at least 50% and
--- that have no better candidate among their own five nearest billing names
--- (looked at for three of them at most; the same core and legal form needs no
--- look). The competing claims the operator should see, found with one short
--- index scan when there is no namesake; weaker claims are not counted, and the
--- count stops at 10.
+-- masnak, for a candidate of at least 50%: the other unpaired logistics
+-- partners that it suits at least as well as this one and whose best
+-- candidate it is too: the competing claims the operator should weigh before
+-- giving it to this one. Looked for among the ten logistics names nearest to
+-- it (so the count stops at 10); "best" is checked against their own five
+-- nearest billing names, and for three of them at most in one call (the same
+-- core and legal form needs no check: nothing suits better). In the usual
+-- case, no namesake, that is one short index scan per strong candidate.
 --
--- plpgsql, so that its statements are planned once per session.
+-- Each statement is planned for the name at hand: a plan made for any name
+-- (a generic plan) may scan the whole table instead of the nearest names.
 CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, p_kor integer DEFAULT 20,
                                                    p_ado_3 name DEFAULT NULL, p_ado_4 name DEFAULT NULL)
     RETURNS TABLE (j_kod integer, j_nev text, j_pont real, j_nevpont real, j_forma text, j_l_forma text,
                    j_ado boolean, j_masnak integer)
     LANGUAGE plpgsql STABLE
+    SET plan_cache_mode = force_custom_plan
 AS $$
 DECLARE
     l_jelolt text;
@@ -219,7 +222,7 @@ DECLARE
     o_mag text;
     o_forma text;
     s real;
-    checks integer;
+    checks integer := 0;
 BEGIN
     SELECT public.kavro_nev_jelolt(p4.nev) INTO l_jelolt FROM partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
     IF NOT FOUND THEN
@@ -270,7 +273,6 @@ BEGIN
     LOOP
         -- Other claims on a weak candidate do not matter; on a strong one they do.
         j_masnak := 0;
-        checks := 0;
         IF c.pont >= 0.5 THEN
             FOR o_jelolt IN
                 SELECT public.kavro_nev_jelolt(p4.nev) FROM partner_4 p4
@@ -282,11 +284,12 @@ BEGIN
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
                 o_forma := public.kavro_jelolt_forma(o_jelolt);
-                -- Nearest first: once the names fall below 50%, so does the rest.
-                EXIT WHEN public.similarity(c.mag, o_mag) < 0.5;
+                -- Nearest first: once the names are further apart than this
+                -- partner's, no claim that follows can be as strong.
+                EXIT WHEN public.similarity(c.mag, o_mag) < c.pont;
                 s := public.kavro_nev_pont(c.mag, c.forma, o_mag, o_forma);
-                CONTINUE WHEN s < 0.5;
-                -- The same core and form: nothing can suit it better.
+                CONTINUE WHEN s < c.pont;
+                -- The same core and legal form: nothing can suit it better.
                 IF s < 1 THEN
                     checks := checks + 1;
                     CONTINUE WHEN checks > 3;
