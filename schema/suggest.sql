@@ -162,6 +162,8 @@ AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 -- How well two names agree, 0..1: the trigram similarity of their cores,
 -- lowered when the legal forms differ or one of them is missing. A share
 -- company under its old form (rt) and its new one (zrt, nyrt) differ less.
+-- Another legal form weighs more than a typo: a namesake with another form is
+-- another firm far more often than the same firm changed.
 CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
@@ -169,8 +171,9 @@ AS $$
 SELECT (public.similarity(mag_a, mag_b)
         * CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
                WHEN forma_a = forma_b THEN 1.0
-               WHEN forma_a IN ('rt', 'zrt', 'nyrt') AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
-               ELSE 0.7 END)::real
+               WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
+                    AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
+               ELSE 0.55 END)::real
 $$;
 
 -- The first 8 digits of a tax number (the taxpayer's own number), NULL when it
@@ -184,9 +187,12 @@ SELECT CASE WHEN length(d) >= 8 THEN left(d, 8) END
 $$;
 
 -- The best unpaired billing partners for one logistics partner, best first:
--- at most p_db of them, taken from the p_kor nearest cores by the trigram index
--- (the legal form may reorder those). A billing partner named by a complete
--- pair (both codes non-zero) is never offered; a half row does not count.
+-- at most p_db of them, taken from the p_kor nearest unpaired cores by the
+-- trigram index (the legal form may reorder those). A billing partner named by
+-- a complete pair (both codes non-zero) is never offered; a half row does not
+-- count. The nearest names are read first and the paired ones dropped after
+-- (from three times as many and ten more): joined to the pair table inside,
+-- the planner may read the whole table instead of the nearest names.
 --
 -- With tax number columns (p_ado_3 of partner_3, p_ado_4 of partner_4) every
 -- partner whose first 8 digits agree joins the nearest ones, and agreement
@@ -238,11 +244,13 @@ BEGIN
 
     FOR c IN EXECUTE format($q$
         WITH pool AS (
-            (SELECT p3.kod, p3.nev FROM partner_3 p3
-              WHERE p3.kod <> 0
-                AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                 WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
-              ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+            (SELECT n.kod, n.nev
+               FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                      WHERE p3.kod <> 0
+                      ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+                      LIMIT 3 * $3 + 10) n
+              WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                 WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
               LIMIT $3)
             UNION
             (SELECT p3.kod, p3.nev FROM partner_3 p3
@@ -275,11 +283,13 @@ BEGIN
         j_masnak := 0;
         IF c.pont >= 0.5 THEN
             FOR o_jelolt IN
-                SELECT public.kavro_nev_jelolt(p4.nev) FROM partner_4 p4
-                 WHERE p4.kod <> 0 AND p4.kod <> p_kod
-                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                    WHERE k.partner_kod_4 = p4.kod AND k.partner_kod_3 <> 0)
-                 ORDER BY public.kavro_nev_mag(p4.nev) OPERATOR(public.<->) c.mag
+                SELECT public.kavro_nev_jelolt(n.nev)
+                  FROM (SELECT p4.kod, p4.nev FROM partner_4 p4
+                         WHERE p4.kod <> 0 AND p4.kod <> p_kod
+                         ORDER BY public.kavro_nev_mag(p4.nev) OPERATOR(public.<->) c.mag
+                         LIMIT 40) n
+                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                    WHERE k.partner_kod_4 = n.kod AND k.partner_kod_3 <> 0)
                  LIMIT 10
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
@@ -295,11 +305,13 @@ BEGIN
                     CONTINUE WHEN checks > 3;
                     CONTINUE WHEN EXISTS (
                         SELECT 1
-                          FROM (SELECT public.kavro_nev_jelolt(p3.nev) AS j FROM partner_3 p3
-                                 WHERE p3.kod <> 0
-                                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                                    WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
-                                 ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o_mag
+                          FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
+                                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                                         WHERE p3.kod <> 0
+                                         ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o_mag
+                                         LIMIT 25) n
+                                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                                    WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
                                  LIMIT 5) b
                          WHERE public.kavro_nev_pont(public.kavro_jelolt_mag(b.j), public.kavro_jelolt_forma(b.j),
                                                      o_mag, o_forma) > s);
