@@ -187,7 +187,7 @@ void TestSuggestions::namesKeptApart_data()
     QTest::newRow("fa is a word") << "Budai Fa Bt." << "budai fa|bt";
     QTest::newRow("fa as the name's end") << "Budai Fa" << "budai fa|<null>";
     QTest::newRow("társaság alone") << "Budai Fuvarozó Társaság Kft." << "budai fuv tarsasag|kft";
-    QTest::newRow("lost letter") << "Gy?ri Fuvarozó Bt." << "gyri fuv|bt";
+    QTest::newRow("lost letter read as o") << "Gy?ri Fuvarozó Bt." << "gyori fuv|bt";
     QTest::newRow("two forms, the last counts") << "Kiss Bt. és Társa Kft." << "kiss es tarsa|kft";
 }
 
@@ -253,18 +253,20 @@ void TestSuggestions::pairedPartnersNeverOffered()
 
 void TestSuggestions::alsoBestForOtherLogisticsPartners()
 {
-    // 105 spells "Nagy Tej Kft." as 101 does; 102 names no legal form, so the
-    // Kft. ties for its best with the Bt.
+    // 105 spells "Nagy Tej Kft." as 101 does: the Kft. is the best of both.
+    // 102 names no legal form: the Kft. suits it less well than it suits 101,
+    // and the Bt. ties with it for 102's best, so the Bt. has a claim from 102.
     auto list = pairing::Candidates(*m_conn, 101);
     QCOMPARE(list[0].Kod, 1);
-    QCOMPARE(list[0].AlsoBestFor, 2);
+    QCOMPARE(list[0].AlsoBestFor, 1);
     QCOMPARE(Find(list, 2).AlsoBestFor, 1);
     QCOMPARE(Find(list, 4).AlsoBestFor, 0);
     // Once 105 is paired, it counts no more.
     AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (9, 'Zalai Üveggyártó Bt.', 105, 'Nagy Tej K.F.T.')"));
     list = pairing::Candidates(*m_conn, 101);
     QCOMPARE(list[0].Kod, 1);
-    QCOMPARE(list[0].AlsoBestFor, 1);
+    QCOMPARE(list[0].AlsoBestFor, 0);
+    QCOMPARE(Find(list, 2).AlsoBestFor, 1);
 }
 
 void TestSuggestions::limitIsKept()
