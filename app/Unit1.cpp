@@ -3,6 +3,7 @@
 #include "app/Anchors.h"
 #include "app/AppShell.h"
 #include "db/Settings.h"
+#include "pages/partner/PartnerUndo.h"
 #include "pages/suggestions/SuggestionsPage.h"
 
 #include <QPainter>
@@ -117,6 +118,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
     BuildLayout();
     WireEvents();
+    new PartnerUndo(this);
     Timer1->start();
     FormCreate();
 }

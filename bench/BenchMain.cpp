@@ -650,6 +650,12 @@ struct RawPairing {
     void Pair()
     {
         RawExec(conn, "BEGIN");
+        // The partners' locks and the rows the deletes will remove, read under them.
+        RawExec(conn, "SELECT pg_advisory_xact_lock(1, $1::integer), pg_advisory_xact_lock(2, $2::integer)",
+                {kod3, kod4});
+        RawExec(conn, "SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok "
+                      "WHERE partner_kod_3 = $1::integer OR partner_kod_4 = $2::integer ORDER BY ctid FOR UPDATE",
+                {kod3, kod4});
         RawExec(conn, "DELETE FROM partner_kodok WHERE partner_kod_3 = " + kod3);
         RawExec(conn, "DELETE FROM partner_kodok WHERE partner_kod_4 = " + kod4);
         RawExec(conn, pairSql);
@@ -668,7 +674,8 @@ QString TripsText(const CountingProxy::Counts &c)
 
 void Figure5()
 {
-    const int needed = 8; // BEGIN, 2 DELETE, pair list, INSERT, COMMIT, the two side lists
+    // BEGIN, the locks, the rows under them, 2 DELETE, pair list, INSERT, COMMIT, the two side lists
+    const int needed = 10;
     const int delayMs = 20;
     CountingProxy proxy(g_opts.port);
     AllowPasswordFor(g_opts.port, proxy.Port());

@@ -72,19 +72,6 @@ QString OtherTables()
                                 QStringLiteral("tetel_4"), QStringLiteral("tetel_kodok")});
 }
 
-// Waits until a session of the program sits in pg_sleep (a fault trigger).
-bool WaitForSleepingSession()
-{
-    for (int i = 0; i < 300; ++i) {
-        if (AdminValue(QStringLiteral("postgres"),
-                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND wait_event = 'PgSleep'")
-                           .arg(kDb)) != QLatin1String("0"))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
 // Waits until no session of the program is left on the server (a session the
 // window gave up on ends once its backend runs again and sees it is gone).
 bool WaitForNoSessions()
@@ -394,7 +381,7 @@ private slots:
         {
             bool paused = false;
             Meanwhile pause([&paused] {
-                if (WaitForSleepingSession()) {
+                if (WaitForSleepingSession(kDb)) {
                     PauseServer();
                     paused = true;
                 }

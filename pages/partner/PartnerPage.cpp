@@ -1,6 +1,7 @@
 // The partner page: the billing list (left), the logistics list (right), the pair
 // table between them, their name filters, counts and the pairing command.
 
+#include "app/QueuedInput.h"
 #include "app/Unit1.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
@@ -205,6 +206,9 @@ void TForm1::Button1Click(QObject *)
     ZQuery_partner_4->Close();
     ZQuery_partner_3->Open();
     ZQuery_partner_4->Open();
+    // A second click that waited while this one ran must not pair the rows the
+    // reopened lists now put first. (After a failure the error box blocks it.)
+    DiscardQueuedInput(this);
     if (stored.ConfirmedAfterReconnect)
         throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt. "
                                        "Újrakapcsolódás után ellenőrizve: A pár tárolva."));

@@ -138,6 +138,18 @@ void TerminateSessions(const QString &database)
                   .arg(database));
 }
 
+bool WaitForSleepingSession(const QString &database)
+{
+    for (int i = 0; i < 750; ++i) {
+        if (AdminValue(QStringLiteral("postgres"),
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND wait_event = 'PgSleep'")
+                           .arg(database)) != QLatin1String("0"))
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 void StopServer() { PgCtl({QStringLiteral("-w"), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")}); }
 
 void StartServer(const QString &serverOptions)

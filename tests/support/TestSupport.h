@@ -44,6 +44,10 @@ void StartServer(const QString &serverOptions = QString());
 void PauseServer();  // SIGSTOP to the postmaster and all its children
 void ResumeServer(); // SIGCONT
 
+// Waits (up to 15 s) until a session of the program on the database sits in
+// pg_sleep, e.g. in a trigger that makes a step slow; false when none did.
+bool WaitForSleepingSession(const QString &database);
+
 // Whether the superuser gets an answer from the server right now.
 bool ServerAnswers();
 // The server is running and not stopped again when this returns: resumes it,

@@ -1,0 +1,42 @@
+#include "pages/partner/PartnerUndo.h"
+
+#include "app/AppShell.h"
+#include "app/QueuedInput.h"
+#include "app/Unit1.h"
+
+#include <QShortcut>
+
+PartnerUndo::PartnerUndo(TForm1 *form) : QObject(form), m_form(form)
+{
+    setObjectName(QStringLiteral("PartnerUndo"));
+    // A line edit (also the one editing a grid cell) takes Ctrl+Z for itself
+    // before a shortcut sees it.
+    auto *shortcut = new QShortcut(QKeySequence::Undo, form->TabSheet2);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] { Dispatch([this] { UndoLastPairing(); }); });
+}
+
+void PartnerUndo::UndoLastPairing()
+{
+    if (m_form->Pairings.IsEmpty())
+        throw Exception(QStringLiteral("Ebben az ablakban nincs visszavonható párosítás"));
+    // The server check runs before the transaction, as for a pairing.
+    m_form->ZQuery_partner->PingServerAndReconnect();
+    try {
+        m_form->Pairings.UndoLast(*m_form->ZConnection1);
+    } catch (const pairing::EPairingRefused &) {
+        // Nothing was written, but the lists should show why.
+        ReadListsAgain();
+        throw;
+    }
+    ReadListsAgain();
+    DiscardQueuedInput(m_form);
+}
+
+void PartnerUndo::ReadListsAgain()
+{
+    for (TZQuery *query : {m_form->ZQuery_partner, m_form->ZQuery_partner_3, m_form->ZQuery_partner_4})
+        query->Close();
+    for (TZQuery *query : {m_form->ZQuery_partner, m_form->ZQuery_partner_3, m_form->ZQuery_partner_4})
+        query->Open();
+}

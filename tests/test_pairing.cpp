@@ -1,0 +1,500 @@
+// Pairing that several operators share and that can be taken back, against a
+// real server and the real window offscreen: operators in separate processes
+// pairing the same partners at once, a second click queued while a pairing
+// runs, Ctrl+Z, a session lost during COMMIT, and the journal.
+
+#include "support/TestSupport.h"
+
+#include "CountingProxy.h"
+#include "PgPass.h"
+#include "app/Unit1.h"
+#include "db/Win1250.h"
+#include "pairing/Pairing.h"
+
+#include <QFile>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+#include <pwd.h>
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_pairing");
+
+// Billing list: Béta Bt (2, two half rows), Delta Kft (4), Epszilon (5); 1 and 3
+// are named only by complete pairs. Logistics list: Béta Bt. (12, half row),
+// Gamma (13), Delta (14), Éta (15). Pairing 2 with 12 replaces four rows, with
+// NULL and 0 in every column that can hold them.
+const char *const kFixture = R"SQL(
+SET client_min_messages = warning;
+DROP TABLE IF EXISTS partner_kodok_naplo;
+DROP TRIGGER IF EXISTS t_slow_insert ON partner_kodok;
+DROP TRIGGER IF EXISTS t_slow_commit ON partner_kodok;
+TRUNCATE partner_3, partner_4, partner_kodok;
+INSERT INTO partner_3 (kod, nev) VALUES (0, 'NINCS PARTNER'), (1, 'Alfa Kft'), (2, 'Béta Bt'), (3, 'Gamma Zrt'),
+    (4, 'Delta Kft'), (5, 'Epszilon "Kis"; Kft');
+INSERT INTO partner_4 (kod, nev) VALUES (0, 'NINCS PARTNER'), (11, 'Alfa Kft.'), (12, 'Béta Bt.'), (13, 'Gamma'),
+    (14, 'Delta'), (15, 'Éta');
+INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES
+    (1, 'Alfa Kft', 11, 'Alfa Kft.'),
+    (2, 'Béta Bt', NULL, NULL),
+    (2, NULL, 0, NULL),
+    (NULL, NULL, 12, 'Béta Bt.'),
+    (3, 'Gamma Zrt', 12, NULL);
+CREATE OR REPLACE FUNCTION t_sleep() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_sleep(TG_ARGV[0]::float8);
+    RETURN NULL;
+END $$;
+)SQL";
+
+const QString kPair212 = QStringLiteral("2|Béta Bt|12|Béta Bt.");
+
+// What pairing 2 with 12 makes of the fixture's table.
+QStringList PairedTable()
+{
+    return {QStringLiteral("1|Alfa Kft|11|Alfa Kft."), kPair212};
+}
+
+void InstallJournal()
+{
+    QFile file(QStringLiteral(KAVRO_SOURCE_DIR "/schema/journal.sql"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString sql;
+    // psql's own commands are not SQL.
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.startsWith(QLatin1Char('\\')))
+            sql += line + QLatin1Char('\n');
+    AdminExec(kDb, sql);
+}
+
+// Another operator's pairing, on a session of its own.
+pairing::StoredPair StoreElsewhere(const pairing::PairRequest &request)
+{
+    TZConnection other;
+    UseTestServer(other, kDb);
+    other.Connect();
+    return pairing::StorePair(other, request);
+}
+
+QByteArray OsUser()
+{
+    const passwd *entry = getpwuid(geteuid());
+    return entry ? QByteArray(entry->pw_name) : qgetenv("USER");
+}
+
+// A window against the test database, lists read.
+std::unique_ptr<TForm1> OpenWindow(int port = 0)
+{
+    auto form = std::make_unique<TForm1>();
+    form->Timer1->stop();
+    UseTestServer(*form->ZConnection1, kDb);
+    form->ZConnection1->Port = port;
+    form->RadioButton_data_local->setChecked(true);
+    form->Timer1->stop();
+    form->show();
+    form->Timer1Timer();
+    return form;
+}
+
+bool Select(TForm1 &form, int kod3, int kod4)
+{
+    const int row3 = RowOf(form.ZQuery_partner_3, kod3);
+    const int row4 = RowOf(form.ZQuery_partner_4, kod4);
+    if (row3 < 0 || row4 < 0)
+        return false;
+    form.ZQuery_partner_3->MoveTo(row3);
+    form.ZQuery_partner_4->MoveTo(row4);
+    return form.ZQuery_partner_3->RecNo() == row3 && form.ZQuery_partner_4->RecNo() == row4;
+}
+
+pairing::Partner PartnerOf(int kod, const char *name) { return {kod, ToWin1250(QString::fromUtf8(name))}; }
+
+// One operator of the concurrency test, in a process of its own: pairs rows
+// near the top of both lists (where the others pair too), reading the lists
+// again before each pairing, and prints what it stored.
+int RunOperator(const QByteArray &spec)
+{
+    const QList<QByteArray> parts = spec.split(':');
+    QRandomGenerator random(parts.value(0).toUInt());
+    const int count = parts.value(1).toInt();
+    Boxes boxes;
+    std::unique_ptr<TForm1> form = OpenWindow();
+    for (int i = 0; i < count; ++i) {
+        form->SpeedButton1->click();
+        const int rows3 = form->ZQuery_partner_3->RecordCount();
+        const int rows4 = form->ZQuery_partner_4->RecordCount();
+        if (rows3 == 0 || rows4 == 0)
+            break;
+        form->ZQuery_partner_3->MoveTo(random.bounded(std::min(rows3, 3)));
+        form->ZQuery_partner_4->MoveTo(random.bounded(std::min(rows4, 3)));
+        const int kod3 = form->ZQuery_partner_3->FieldByName(QStringLiteral("kod")).AsInteger();
+        const int kod4 = form->ZQuery_partner_4->FieldByName(QStringLiteral("kod")).AsInteger();
+        form->Button1->click();
+        if (boxes.errors.isEmpty())
+            std::printf("stored %d %d\n", kod3, kod4);
+        else
+            std::printf("error %s\n", qPrintable(boxes.errors.join(QStringLiteral(" / "))));
+        boxes.errors.clear();
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestPairing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { FreshDatabase(kDb); }
+    void init()
+    {
+        AdminExec(kDb, QString::fromUtf8(kFixture));
+        boxes = std::make_unique<Boxes>();
+        form = OpenWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(boxes->errors, QStringList());
+    }
+    void cleanup()
+    {
+        form.reset();
+        boxes.reset();
+    }
+
+    // Operators in separate processes pair partners from the top of the same
+    // lists at once; a trigger makes each insert take a moment, so that
+    // pairings of the same partner overlap. No partner may end up in two
+    // complete pairs, and every pairing an operator saw stored is in the table
+    // or was replaced by a later pairing of one of its partners.
+    void concurrentOperators()
+    {
+        const int operators = 4, pairings = 12, partners = 24;
+        AdminExec(kDb, QStringLiteral("TRUNCATE partner_3, partner_4, partner_kodok;"
+                                      "INSERT INTO partner_3 (kod, nev) SELECT g, 'Számlázó ' || g FROM generate_series(1, %1) g;"
+                                      "INSERT INTO partner_4 (kod, nev) SELECT 100 + g, 'Logisztika ' || g FROM generate_series(1, %1) g;"
+                                      "CREATE TRIGGER t_slow_insert BEFORE INSERT ON partner_kodok "
+                                      "FOR EACH STATEMENT EXECUTE FUNCTION t_sleep(0.03)")
+                           .arg(partners));
+        InstallJournal();
+
+        std::vector<std::unique_ptr<QProcess>> processes;
+        for (int i = 0; i < operators; ++i) {
+            auto process = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("KAVRO_PAIRING_OPERATOR"), QStringLiteral("%1:%2").arg(i + 1).arg(pairings));
+            process->setProcessEnvironment(env);
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process->start(QCoreApplication::applicationFilePath(), {});
+            processes.push_back(std::move(process));
+        }
+        int stored = 0;
+        QStringList errors;
+        for (auto &process : processes) {
+            QVERIFY(process->waitForFinished(180000));
+            QCOMPARE(process->exitCode(), 0);
+            for (const QByteArray &line : process->readAllStandardOutput().split('\n')) {
+                if (line.startsWith("stored "))
+                    ++stored;
+                else if (!line.isEmpty())
+                    errors << QString::fromUtf8(line);
+            }
+        }
+        qInfo("%d operators stored %d pairings", operators, stored);
+
+        for (const char *side : {"partner_kod_3", "partner_kod_4"})
+            QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM (SELECT %1 FROM partner_kodok "
+                                                    "WHERE partner_kod_3 <> 0 AND partner_kod_4 <> 0 "
+                                                    "GROUP BY %1 HAVING count(*) > 1) d")
+                                         .arg(QLatin1String(side))),
+                     QStringLiteral("0"));
+        QCOMPARE(errors, QStringList());
+        QVERIFY(stored > operators);
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'parositas'")),
+                 QString::number(stored));
+        QCOMPARE(AdminValue(kDb, QStringLiteral(
+                                     "SELECT count(*) FROM partner_kodok_naplo j WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM partner_kodok p WHERE p.partner_kod_3 = j.partner_kod_3 "
+                                     "AND p.partner_kod_4 = j.partner_kod_4) AND NOT EXISTS "
+                                     "(SELECT 1 FROM partner_kodok_naplo l WHERE l.azonosito > j.azonosito "
+                                     "AND (l.partner_kod_3 = j.partner_kod_3 OR l.partner_kod_4 = j.partner_kod_4))")),
+                 QStringLiteral("0"));
+    }
+
+    // A second click that arrives while the first pairing runs waits in the
+    // event queue; it must not pair the rows the reopened lists put first.
+    void secondClickDuringPairing()
+    {
+        AdminExec(kDb, QStringLiteral("CREATE TRIGGER t_slow_insert BEFORE INSERT ON partner_kodok "
+                                      "FOR EACH STATEMENT EXECUTE FUNCTION t_sleep(0.5)"));
+        QVERIFY(Select(*form, 2, 12));
+        const QPointF center = QRectF(form->Button1->rect()).center();
+        auto *press = new QMouseEvent(QEvent::MouseButtonPress, center, form->Button1->mapToGlobal(center),
+                                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        auto *release = new QMouseEvent(QEvent::MouseButtonRelease, center, form->Button1->mapToGlobal(center),
+                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QPointer<QPushButton> button = form->Button1;
+        {
+            Meanwhile click([&] {
+                if (!WaitForSleepingSession(kDb))
+                    throw std::runtime_error("the pairing never reached its insert");
+                QCoreApplication::postEvent(button, press);
+                QCoreApplication::postEvent(button, release);
+            });
+            form->Button1->click();
+            QCOMPARE(click.Error(), QString());
+        }
+        QTest::qWait(300);
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(PairTable(kDb), PairedTable());
+        // The first rows of the reopened lists are still there, unpaired.
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), (QList<int>{3, 4, 5}));
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), (QList<int>{13, 14, 15}));
+        // The button still works.
+        QVERIFY(Select(*form, 4, 14));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        QCOMPARE(PairTable(kDb).size(), 3);
+    }
+
+    // Ctrl+Z takes back the window's pairings, newest first, restoring every
+    // replaced row exactly; in a text box it undoes the typing instead.
+    void undoRestoresExactly()
+    {
+        const QStringList before = PairTable(kDb);
+        const QList<int> billing = SortedCodes(form->ZQuery_partner_3);
+        const QList<int> logistics = SortedCodes(form->ZQuery_partner_4);
+        QVERIFY(Select(*form, 2, 12));
+        form->Button1->click();
+        QVERIFY(Select(*form, 4, 13));
+        form->Button1->click();
+        QCOMPARE(boxes->errors, QStringList());
+        QStringList second = PairedTable() << QStringLiteral("4|Delta Kft|13|Gamma");
+        second.sort();
+        QCOMPARE(PairTable(kDb), second);
+
+        // In the filter box Ctrl+Z is the box's.
+        form->Edit_partner_3->setFocus();
+        QTest::keyClicks(form->Edit_partner_3, QStringLiteral("xy"));
+        QTest::keyClick(form->Edit_partner_3, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form->Edit_partner_3->text(), QString());
+        QCOMPARE(PairTable(kDb), second);
+
+        form->DBGrid1->setFocus();
+        QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(PairTable(kDb), PairedTable());
+        QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(PairTable(kDb), before);
+        // The lists are read again.
+        QCOMPARE(SortedCodes(form->ZQuery_partner_3), billing);
+        QCOMPARE(SortedCodes(form->ZQuery_partner_4), logistics);
+        QCOMPARE(form->Label_t3->text(), QString::number(billing.size()));
+        QCOMPARE(form->ZQuery_partner->RecordCount(), form->Label_t3_t4->text().toInt());
+
+        QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(boxes->TakeError().contains(QStringLiteral("nincs visszavonható")));
+        QCOMPARE(PairTable(kDb), before);
+    }
+
+    // When the pair row is no longer as it was stored, or a partner of a row to
+    // be restored is paired anew, nothing is written and the box says why.
+    void undoRefused_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("pair row changed") << "UPDATE partner_kodok SET nev_4 = 'Béta' WHERE partner_kod_4 = 12"
+                                          << "időközben megváltozott vagy törölték";
+        QTest::newRow("pair row removed") << "DELETE FROM partner_kodok WHERE partner_kod_4 = 12"
+                                          << "időközben megváltozott vagy törölték";
+        QTest::newRow("replaced partner paired anew") << "pair 3 with 14" << "új párba került";
+    }
+    void undoRefused()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, message);
+        QVERIFY(Select(*form, 2, 12));
+        form->Button1->click();
+        QCOMPARE(boxes->errors, QStringList());
+
+        if (meanwhile.startsWith(QLatin1String("pair"))) {
+            pairing::PairRequest request;
+            request.Billing = PartnerOf(3, "Gamma Zrt");
+            request.Logistics = PartnerOf(14, "Delta");
+            StoreElsewhere(request);
+        } else {
+            AdminExec(kDb, meanwhile);
+        }
+        const QStringList table = PairTable(kDb);
+
+        form->DBGrid1->setFocus();
+        QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+        const QString error = boxes->TakeError();
+        QVERIFY2(error.contains(message) && error.contains(QStringLiteral("Semmi sem változott")), qPrintable(error));
+        QCOMPARE(PairTable(kDb), table);
+        QVERIFY(!form->ZConnection1->InTransaction());
+        QVERIFY(form->Pairings.IsEmpty());
+        QVERIFY(form->ZQuery_partner->Active());
+        QCOMPARE(form->ZQuery_partner->RecordCount(), form->Label_t3_t4->text().toInt());
+    }
+
+    // With the journal table, each pairing and each undo writes one row in its
+    // own transaction; without it everything works as before.
+    void journal_data()
+    {
+        QTest::addColumn<bool>("withJournal");
+        QTest::newRow("journal table present") << true;
+        QTest::newRow("no journal table") << false;
+    }
+    void journal()
+    {
+        QFETCH(bool, withJournal);
+        if (withJournal)
+            InstallJournal();
+        QVERIFY(Select(*form, 2, 12));
+        form->Button1->click();
+        form->DBGrid1->setFocus();
+        QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+        // A suggestion taken by another operator.
+        pairing::PairRequest request;
+        request.Billing = PartnerOf(5, "Epszilon \"Kis\"; Kft");
+        request.Logistics = PartnerOf(15, "Éta");
+        request.From = pairing::Origin::Suggestion;
+        request.Rank = 2;
+        request.Score = 0.875;
+        StoreElsewhere(request);
+        QCOMPARE(boxes->errors, QStringList());
+        QVERIFY(PairTable(kDb).contains(QStringLiteral("5|Epszilon \"Kis\"; Kft|15|Éta")));
+
+        if (!withJournal) {
+            QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT to_regclass('partner_kodok_naplo') IS NULL")),
+                     QStringLiteral("t"));
+            return;
+        }
+        const QString replaced = QStringLiteral(
+            R"([{"nev_3": null, "nev_4": "Béta Bt.", "partner_kod_3": null, "partner_kod_4": 12}, )"
+            R"({"nev_3": "Béta Bt", "nev_4": null, "partner_kod_3": 2, "partner_kod_4": null}, )"
+            R"({"nev_3": null, "nev_4": null, "partner_kod_3": 2, "partner_kod_4": 0}, )"
+            R"({"nev_3": "Gamma Zrt", "nev_4": null, "partner_kod_3": 3, "partner_kod_4": 12}])");
+        const QStringList rows = AdminRows(
+            kDb, QStringLiteral("SELECT muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, "
+                                "adatbazis_felhasznalo, gep, felhasznalo, "
+                                "(SELECT coalesce(jsonb_agg(e ORDER BY (e->>'partner_kod_3')::int NULLS FIRST, "
+                                "(e->>'partner_kod_4')::int NULLS FIRST), csere) FROM jsonb_array_elements(csere) e), "
+                                "ido BETWEEN now() - interval '1 minute' AND now() "
+                                "FROM partner_kodok_naplo ORDER BY azonosito"));
+        const QString who = QStringLiteral("Kavrosoftix_egyesit_User|%1|%2|")
+                                .arg(QSysInfo::machineHostName(), QString::fromLocal8Bit(OsUser()));
+        QCOMPARE(rows, (QStringList{
+                           QStringLiteral("parositas|2|Béta Bt|12|Béta Bt.|<null>|<null>|") + who + replaced + "|t",
+                           QStringLiteral("visszavonas|2|Béta Bt|12|Béta Bt.|<null>|<null>|") + who + replaced + "|t",
+                           QStringLiteral("javaslat|5|Epszilon \"Kis\"; Kft|15|Éta|2|0.875|") + who + "[]|t",
+                       }));
+    }
+
+    // A suggestion is stored only while neither partner has a complete pair.
+    void requireUnpairedRefuses()
+    {
+        const QStringList before = PairTable(kDb);
+        pairing::PairRequest request;
+        request.Billing = PartnerOf(4, "Delta Kft");
+        request.Logistics = PartnerOf(11, "Alfa Kft.");
+        request.RequireUnpaired = true;
+        try {
+            StoreElsewhere(request);
+            QFAIL("stored a pair for a partner that has one");
+        } catch (const pairing::EPairingRefused &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("„Alfa Kft.” időközben párt kapott")), qPrintable(e.Message()));
+        }
+        QCOMPARE(PairTable(kDb), before);
+        // Half rows are no pair: they are replaced.
+        request.Billing = PartnerOf(2, "Béta Bt");
+        request.Logistics = PartnerOf(13, "Gamma");
+        QCOMPARE(StoreElsewhere(request).Replaced.size(), size_t(2));
+    }
+
+    // The session breaks while COMMIT is on its way: after the reconnect the
+    // operator is told what the server did.
+    void commitOutcome_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("answer lost after the server committed") << true;
+        QTest::newRow("backend ended during COMMIT") << false;
+    }
+    void commitOutcome()
+    {
+        QFETCH(bool, committed);
+        const int serverPort = qEnvironmentVariableIntValue("PGPORT");
+        auto proxy = std::make_unique<CountingProxy>(serverPort);
+        const int proxyPort = proxy->Port();
+        AllowPasswordFor(serverPort, proxyPort);
+        form.reset();
+        form = OpenWindow(proxyPort);
+        QCOMPARE(boxes->errors, QStringList());
+        // COMMIT runs a deferred trigger that sleeps: the moment to strike.
+        AdminExec(kDb, QStringLiteral("CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_kodok "
+                                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION t_sleep(0.5)"));
+        const QStringList before = PairTable(kDb);
+        QVERIFY(Select(*form, 2, 12));
+        {
+            Meanwhile strike([&] {
+                if (!WaitForSleepingSession(kDb))
+                    throw std::runtime_error("COMMIT never reached its trigger");
+                if (!committed) {
+                    TerminateSessions(kDb);
+                    return;
+                }
+                // Hold the answer, wait until the pair is there, then cut the line.
+                proxy->SetDelayMs(5000);
+                for (int i = 0; i < 200 && AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok "
+                                                                           "WHERE partner_kod_3 = 2")) != "1";
+                     ++i)
+                    QThread::msleep(20);
+                proxy.reset();
+                proxy = std::make_unique<CountingProxy>(serverPort, proxyPort);
+            });
+            form->Button1->click();
+            QCOMPARE(strike.Error(), QString());
+        }
+        const QString error = boxes->TakeError();
+        if (committed) {
+            QVERIFY2(error.endsWith(QStringLiteral("A pár tárolva.")), qPrintable(error));
+            QCOMPARE(PairTable(kDb), PairedTable());
+            QVERIFY(!form->Pairings.IsEmpty());
+            QCOMPARE(SortedCodes(form->ZQuery_partner_3), (QList<int>{3, 4, 5}));
+            QCOMPARE(SortedCodes(form->ZQuery_partner_4), (QList<int>{13, 14, 15}));
+        } else {
+            QVERIFY2(error.endsWith(QStringLiteral("A pár nem tárolódott.")), qPrintable(error));
+            QCOMPARE(PairTable(kDb), before);
+            QVERIFY(form->Pairings.IsEmpty());
+        }
+        QVERIFY(!form->ZConnection1->InTransaction());
+        form.reset();
+    }
+
+private:
+    std::unique_ptr<Boxes> boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication app(argc, argv);
+    const QByteArray operatorSpec = qgetenv("KAVRO_PAIRING_OPERATOR");
+    if (!operatorSpec.isEmpty())
+        return RunOperator(operatorSpec);
+    TestPairing test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_pairing.moc"
