@@ -135,8 +135,8 @@ qint64 ExportCsv(TZConnection &connection, ExportKind kind, const QString &path)
     const bool journal = kind == ExportKind::Journal;
     if (journal && !JournalExists(connection))
         throw Exception(QStringLiteral("Az adatbázisban nincs napló, ezért nincs mit exportálni. A naplót az adatbázis "
-                                       "gazdája hozhatja létre a journal.sql beállító parancsfájllal (a telepített "
-                                       "programnál: /usr/share/kavro-egyesit/journal.sql)."));
+                                       "tulajdonosa hozhatja létre a journal.sql beállító parancsfájllal (a kavro-egyesit "
+                                       "csomag a /usr/share/kavro-egyesit/ mappába telepíti)."));
 
     const Column *columns = journal ? kJournalColumns : kPairColumns;
     const int columnCount = journal ? int(std::size(kJournalColumns)) : int(std::size(kPairColumns));

@@ -12,6 +12,7 @@ packages=(
     libqt6sql6-psql
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
+    dpkg-dev file desktop-file-utils appstream
 )
 
 missing=()

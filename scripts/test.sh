@@ -13,7 +13,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (KAVRO_SANITIZE=ON, in
 # build-sanitize/); KAVRO_SANITIZE_TESTS=0 skips it. The run ends with the
 # reliability summary (scripts/reliability.sh): faults injected and survived,
-# bad inputs tried, pair rows lost, and the sanitizer pass's result.
+# bad inputs tried, pair rows lost, and the sanitizer pass's result. Before the
+# summary a full run builds and checks the Debian package
+# (scripts/package-check.sh; KAVRO_PACKAGE_CHECK=0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -57,6 +59,15 @@ if [[ $sanitize != 0 ]]; then
         status=1
         server_log_tail
     fi
+fi
+
+# The Debian package, checked on the same cluster (scripts/package-check.sh).
+# Part of a full run; with ctest arguments only when KAVRO_PACKAGE_CHECK=1, and
+# KAVRO_PACKAGE_CHECK=0 always skips it.
+package_check=${KAVRO_PACKAGE_CHECK:-$(( $# == 0 ))}
+if [[ $package_check != 0 ]]; then
+    echo "--- the Debian package"
+    bash scripts/package-check.sh build || { status=1; server_log_tail; }
 fi
 
 echo

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Renders a picture of every page of the window into docs/page-<tab>.png:
+# builds, starts a throwaway cluster with the demo data, and runs
+# tools/kavro_screenshots offscreen against it. Re-run it when a page changes
+# or a page is added.
+#
+#   scripts/screenshots.sh [SECONDS]    time given to loading the lists (default 3)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+bash scripts/deps.sh
+bash scripts/build.sh build
+throwaway_cluster shots $(( 55840 + $$ % 100 )) --demo
+
+# The program checks the remote data location at start: point it here.
+mkdir -p "$XDG_CONFIG_HOME/Kavrosoftix"
+printf '[database]\nremote_host=localhost\n' >"$XDG_CONFIG_HOME/Kavrosoftix/egyesit.ini"
+export TMPDIR=$work
+QT_QPA_PLATFORM=offscreen build/tools/kavro_screenshots docs "${1:-3}"

@@ -1,0 +1,77 @@
+// kavro_screenshots: pictures of every page of the window for the README.
+//   kavro_screenshots DIR [SECONDS]
+// Opens the window (offscreen is enough), lets it load its lists for SECONDS
+// (default 3), then grabs the window once per tab into DIR/page-<tab>.png, the
+// tab's caption folded to lower-case ASCII. An error box ends it with exit 1.
+// scripts/screenshots.sh runs it against the demo data.
+
+#include "app/AppShell.h"
+#include "app/Unit1.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void Wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString FileName(const QString &caption)
+{
+    QString name;
+    for (const QChar c : caption.normalized(QString::NormalizationForm_D).toLower()) {
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            name += c;
+        else if (c.category() != QChar::Mark_NonSpacing && !name.endsWith(QLatin1Char('-')))
+            name += QLatin1Char('-');
+    }
+    while (name.endsWith(QLatin1Char('-')))
+        name.chop(1);
+    return QStringLiteral("page-") + name + QStringLiteral(".png");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2 || args.size() > 3) {
+        std::fprintf(stderr, "usage: kavro_screenshots DIR [SECONDS]\n");
+        return 2;
+    }
+    const QDir dir(args[1]);
+    const int waitMs = args.size() > 2 ? args[2].toInt() * 1000 : 3000;
+    QStringList errors;
+    SetErrorBoxHandler([&errors](const QString &text) { errors << text; });
+
+    TForm1 form;
+    form.show();
+    Wait(waitMs);
+    QTabWidget *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));
+    if (!pages) {
+        std::fprintf(stderr, "kavro_screenshots: the window has no PageControl1\n");
+        return 1;
+    }
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        Wait(300);
+        const QString path = dir.filePath(FileName(pages->tabText(i)));
+        if (!form.grab().save(path)) {
+            std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+    }
+    for (const QString &error : errors)
+        std::fprintf(stderr, "kavro_screenshots: error box: %s\n", qPrintable(error));
+    return errors.isEmpty() ? 0 : 1;
+}
