@@ -57,14 +57,13 @@ void MarkTies(std::vector<Candidate> &candidates)
     }
 }
 
-// The quoted name of a configured column of the table, or raises: the setting is
-// text from a file and reaches the statement only as the server spells the
-// column it found.
+// The name of a configured column of the table as the server spells it, or
+// raises: the setting is text from a file. The server function quotes it again.
 QByteArray CheckedColumn(TZConnection &connection, const char *table, const QString &column,
                          const QString &sideName)
 {
     PGresultPtr result = connection.Execute(
-        "SELECT quote_ident(a.attname) FROM pg_attribute a "
+        "SELECT a.attname FROM pg_attribute a "
         "WHERE a.attrelid = to_regclass($1) AND a.attname = $2 AND a.attnum > 0 AND NOT a.attisdropped",
         {QByteArray(table), ToWin1250(column)});
     if (PQntuples(result.get()) != 1)
@@ -83,7 +82,8 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection)
         "       to_regprocedure('public.kavro_javaslat_verzio()') IS NOT NULL "
         "   AND to_regprocedure('public.kavro_nev_mag(text)') IS NOT NULL "
         "   AND to_regprocedure('public.kavro_nev_forma(text)') IS NOT NULL "
-        "   AND to_regprocedure('public.kavro_nev_pont(text, text, text, text)') IS NOT NULL, "
+        "   AND to_regprocedure('public.kavro_nev_pont(text, text, text, text)') IS NOT NULL "
+        "   AND to_regprocedure('public.kavro_javaslatok(integer, integer, integer, name, name)') IS NOT NULL, "
         "       (SELECT count(*) FROM pg_index i "
         "         WHERE i.indexrelid IN (to_regclass('partner_3_nev_mag_trgm_idx'), "
         "                                to_regclass('partner_4_nev_mag_trgm_idx')) "
@@ -140,76 +140,15 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
             CheckedColumn(connection, "partner_4", taxNumbers.Logistics, QStringLiteral("logisztikai rendszer"));
     }
 
-    // The nearest cores by the trigram index, a few times more than shown: the
-    // legal form can reorder them. With tax numbers, every partner whose number
-    // agrees joins them, however its name is spelt.
-    QByteArray sql =
-        "WITH l AS ("
-        " SELECT public.kavro_nev_mag(p4.nev) AS mag, public.kavro_nev_forma(p4.nev) AS forma";
-    if (useTax)
-        sql += ", public.kavro_adoszam8(p4." + taxLogistics + "::text) AS ado";
-    sql += " FROM partner_4 p4 WHERE p4.kod = $1 AND p4.kod <> 0"
-           "), pool AS ("
-           " SELECT c.kod FROM l CROSS JOIN LATERAL ("
-           "  SELECT p3.kod FROM partner_3 p3 WHERE p3.kod <> 0 AND ";
-    sql += kBillingUnpaired;
-    sql += "  ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) l.mag LIMIT $3) c";
-    if (useTax) {
-        sql += " UNION SELECT p3.kod FROM l JOIN partner_3 p3 ON public.kavro_adoszam8(p3." + taxBilling +
-               "::text) = l.ado WHERE p3.kod <> 0 AND ";
-        sql += kBillingUnpaired;
-    }
-    sql += "), scored AS ("
-           " SELECT p3.kod, p3.nev, m.mag, m.forma, l.forma AS l_forma,"
-           "        public.similarity(m.mag, l.mag) AS nevpont,"
-           "        public.kavro_nev_pont(m.mag, m.forma, l.mag, l.forma) AS pont";
-    if (useTax)
-        sql += ", CASE WHEN l.ado IS NULL OR public.kavro_adoszam8(p3." + taxBilling +
-               "::text) IS NULL THEN NULL ELSE l.ado = public.kavro_adoszam8(p3." + taxBilling + "::text) END AS ado";
-    else
-        sql += ", NULL::boolean AS ado";
-    sql += " FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod CROSS JOIN l"
-           " CROSS JOIN LATERAL (SELECT public.kavro_nev_mag(p3.nev) AS mag,"
-           "                            public.kavro_nev_forma(p3.nev) AS forma) m"
-           "), ranked AS ("
-           // A tax number that agrees lifts a candidate above every one whose
-           // number does not; one that disagrees marks another firm.
-           " SELECT s.*, (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont"
-           "                   WHEN NOT s.ado THEN 0.45 * s.pont"
-           "                   WHEN " +
-           QByteArray(useTax ? "TRUE" : "FALSE") +
-           " THEN 0.9 * s.pont ELSE s.pont END)::real AS vegso"
-           "   FROM scored s"
-           // A name with nothing in common is no suggestion.
-           "  WHERE s.pont > 0 OR s.ado"
-           "  ORDER BY vegso DESC, s.kod LIMIT $2"
-           ")"
-           " SELECT r.kod, r.nev, r.vegso, r.nevpont, r.forma, r.l_forma, r.ado,"
-           // Other unpaired logistics partners that this candidate suits best:
-           // among the few logistics names nearest to it, those whose own best
-           // candidate (by name and legal form) scores no higher than it does.
-           "  (SELECT count(*) FROM ("
-           "     SELECT public.kavro_nev_mag(p4.nev) AS mag, public.kavro_nev_forma(p4.nev) AS forma"
-           "       FROM partner_4 p4"
-           "      WHERE p4.kod <> 0 AND p4.kod <> $1"
-           "        AND NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_4 = p4.kod"
-           "                           AND k.partner_kod_3 <> 0)"
-           "      ORDER BY public.kavro_nev_mag(p4.nev) OPERATOR(public.<->) r.mag LIMIT $4) o"
-           "    WHERE public.kavro_nev_pont(r.mag, r.forma, o.mag, o.forma) > 0"
-           "      AND public.kavro_nev_pont(r.mag, r.forma, o.mag, o.forma) >= ("
-           "       SELECT max(public.kavro_nev_pont(public.kavro_nev_mag(b.nev), public.kavro_nev_forma(b.nev),"
-           "                                        o.mag, o.forma))"
-           "         FROM (SELECT p3.nev FROM partner_3 p3 WHERE p3.kod <> 0 AND ";
-    sql += kBillingUnpaired;
-    sql += "                ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o.mag LIMIT $5) b)"
-           "  ) AS masnak"
-           " FROM ranked r ORDER BY r.vegso DESC, r.kod";
-
     // One more than asked for: whether the last one shown ties with the next.
+    // The nearest cores a few times more than that: the legal form reorders them.
     const int fetch = limit + 1;
-    const int pool = std::max(30, 3 * fetch);
-    PGresultPtr result = connection.Execute(sql, {QByteArray::number(logisticsKod), QByteArray::number(fetch),
-                                                  QByteArray::number(pool), QByteArray("3"), QByteArray("10")});
+    const int pool = std::max(20, 3 * fetch);
+    PGresultPtr result = connection.Execute(
+        "SELECT j_kod, j_nev, j_pont, j_nevpont, j_forma, j_l_forma, j_ado, j_masnak"
+        "  FROM public.kavro_javaslatok($1, $2, $3, $4, $5)",
+        {QByteArray::number(logisticsKod), QByteArray::number(fetch), QByteArray::number(pool),
+         useTax ? TParamValue(taxBilling) : std::nullopt, useTax ? TParamValue(taxLogistics) : std::nullopt});
 
     std::vector<Candidate> candidates;
     const int rows = PQntuples(result.get());

@@ -51,11 +51,16 @@ CREATE OR REPLACE FUNCTION public.kavro_nev_alap(nev text) RETURNS text
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
 BEGIN
+    -- A '?' after a letter stands for a letter the code page could not hold,
+    -- mostly ő: read it as o.
+    IF strpos(nev, '?') > 0 THEN
+        nev := regexp_replace(nev, '(\w)\?', '\1o', 'g');
+    END IF;
     -- plpgsql, not sql: a sql function that calls a STABLE one is not inlined,
     -- and its call costs more than the work itself.
     RETURN btrim(regexp_replace(
                lower(public.unaccent('public.unaccent'::regdictionary,
-                                     -- O'Brien = OBrien; '?' stands for a lost accented letter
+                                     -- O'Brien = OBrien
                                      translate(replace(replace(nev, '&', ' és '), '+', ' és '), '''`´’?', ''))),
                '[^a-z0-9]+', ' ', 'g'));
 END
@@ -130,22 +135,29 @@ BEGIN
 END
 $$;
 
--- The core of a name: everything but its legal form. A name that is nothing
--- but a legal form keeps it.
-CREATE OR REPLACE FUNCTION public.kavro_nev_mag(nev text) RETURNS text
+-- The core of a marked name (kavro_nev_jelolt): everything but its legal form.
+-- A name that is nothing but a legal form keeps it.
+CREATE OR REPLACE FUNCTION public.kavro_jelolt_mag(jelolt text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
-SELECT coalesce(nullif(rtrim(public.kavro_nev_jelolt(nev), ' ABCDEFGHIJKLMNOPQRSTUVWXYZ'), ''),
-                lower(public.kavro_nev_jelolt(nev)))
+SELECT coalesce(nullif(rtrim(jelolt, ' ABCDEFGHIJKLMNOPQRSTUVWXYZ'), ''), lower(jelolt))
 $$;
 
--- The legal form of a name (kft, bt, zrt, nyrt, rt, kkt, kht, ev, ec), NULL when
--- it names none; the last one when it names several.
-CREATE OR REPLACE FUNCTION public.kavro_nev_forma(nev text) RETURNS text
+-- The legal form of a marked name (kft, bt, zrt, nyrt, rt, kkt, kht, ev, ec),
+-- NULL when it names none; the last one when it names several.
+CREATE OR REPLACE FUNCTION public.kavro_jelolt_forma(jelolt text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
-SELECT lower(substring(public.kavro_nev_jelolt(nev) FROM '([A-Z]+)$'))
+SELECT lower(substring(jelolt FROM '([A-Z]+)$'))
 $$;
+
+CREATE OR REPLACE FUNCTION public.kavro_nev_mag(nev text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT public.kavro_jelolt_mag(public.kavro_nev_jelolt(nev)) $$;
+
+CREATE OR REPLACE FUNCTION public.kavro_nev_forma(nev text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 
 -- How well two names agree, 0..1: the trigram similarity of their cores,
 -- lowered when the legal forms differ or one of them is missing. A share
@@ -157,8 +169,8 @@ AS $$
 SELECT (public.similarity(mag_a, mag_b)
         * CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
                WHEN forma_a = forma_b THEN 1.0
-               WHEN forma_a IN ('rt', 'zrt', 'nyrt') AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.92
-               ELSE 0.85 END)::real
+               WHEN forma_a IN ('rt', 'zrt', 'nyrt') AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
+               ELSE 0.7 END)::real
 $$;
 
 -- The first 8 digits of a tax number (the taxpayer's own number), NULL when it
@@ -169,6 +181,139 @@ CREATE OR REPLACE FUNCTION public.kavro_adoszam8(adoszam text) RETURNS text
 AS $$
 SELECT CASE WHEN length(d) >= 8 THEN left(d, 8) END
   FROM (SELECT regexp_replace(adoszam, '[^0-9]', '', 'g') AS d) s
+$$;
+
+-- The best unpaired billing partners for one logistics partner, best first:
+-- at most p_db of them, taken from the p_kor nearest cores by the trigram index
+-- (the legal form may reorder those). A billing partner named by a complete
+-- pair (both codes non-zero) is never offered; a half row does not count.
+--
+-- With tax number columns (p_ado_3 of partner_3, p_ado_4 of partner_4) every
+-- partner whose first 8 digits agree joins the nearest ones, and agreement
+-- lifts a candidate above every candidate without it.
+--
+-- masnak, for a candidate of at least 50%: among the ten logistics names
+-- nearest to it, the other unpaired ones that it suits with at least 50% and
+-- that have no better candidate among their own five nearest billing names
+-- (looked at for three of them at most; the same core and legal form needs no
+-- look). The competing claims the operator should see, found with one short
+-- index scan when there is no namesake; weaker claims are not counted, and the
+-- count stops at 10.
+--
+-- plpgsql, so that its statements are planned once per session.
+CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, p_kor integer DEFAULT 20,
+                                                   p_ado_3 name DEFAULT NULL, p_ado_4 name DEFAULT NULL)
+    RETURNS TABLE (j_kod integer, j_nev text, j_pont real, j_nevpont real, j_forma text, j_l_forma text,
+                   j_ado boolean, j_masnak integer)
+    LANGUAGE plpgsql STABLE
+AS $$
+DECLARE
+    l_jelolt text;
+    l_mag text;
+    l_forma text;
+    l_ado text;
+    ado_3 text := 'NULL::text';
+    tax boolean := p_ado_3 IS NOT NULL AND p_ado_4 IS NOT NULL;
+    c record;
+    o_jelolt text;
+    o_mag text;
+    o_forma text;
+    s real;
+    checks integer;
+BEGIN
+    SELECT public.kavro_nev_jelolt(p4.nev) INTO l_jelolt FROM partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
+    IF NOT FOUND THEN
+        RETURN;
+    END IF;
+    l_mag := public.kavro_jelolt_mag(l_jelolt);
+    l_forma := public.kavro_jelolt_forma(l_jelolt);
+    IF tax THEN
+        EXECUTE format('SELECT public.kavro_adoszam8(p4.%I::text) FROM partner_4 p4 WHERE p4.kod = $1', p_ado_4)
+           INTO l_ado USING p_kod;
+        ado_3 := format('public.kavro_adoszam8(p3.%I::text)', p_ado_3);
+    END IF;
+
+    FOR c IN EXECUTE format($q$
+        WITH pool AS (
+            (SELECT p3.kod, p3.nev FROM partner_3 p3
+              WHERE p3.kod <> 0
+                AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                 WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
+              ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+              LIMIT $3)
+            UNION
+            (SELECT p3.kod, p3.nev FROM partner_3 p3
+              WHERE $4::text IS NOT NULL AND %1$s = $4 AND p3.kod <> 0
+                AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                 WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
+              LIMIT 10)
+        ), scored AS (
+            SELECT x.kod, x.nev::text AS nev, x.mag, x.forma,
+                   public.similarity(x.mag, $1) AS nevpont,
+                   public.kavro_nev_pont(x.mag, x.forma, $1, $2) AS pont,
+                   CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
+              FROM (SELECT p3.kod, p3.nev, public.kavro_jelolt_mag(j.j) AS mag,
+                           public.kavro_jelolt_forma(j.j) AS forma, %1$s AS ado
+                      FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
+                     CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p3.nev) AS j) j) x
+        )
+        SELECT s.*,
+               (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
+                     WHEN NOT s.ado THEN 0.45 * s.pont
+                     WHEN $5 THEN 0.9 * s.pont
+                     ELSE s.pont END)::real AS vegso
+          FROM scored s
+         WHERE s.pont > 0 OR s.ado
+         ORDER BY vegso DESC, s.kod
+         LIMIT $6
+        $q$, ado_3) USING l_mag, l_forma, p_kor, l_ado, tax, p_db
+    LOOP
+        -- Other claims on a weak candidate do not matter; on a strong one they do.
+        j_masnak := 0;
+        checks := 0;
+        IF c.pont >= 0.5 THEN
+            FOR o_jelolt IN
+                SELECT public.kavro_nev_jelolt(p4.nev) FROM partner_4 p4
+                 WHERE p4.kod <> 0 AND p4.kod <> p_kod
+                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                    WHERE k.partner_kod_4 = p4.kod AND k.partner_kod_3 <> 0)
+                 ORDER BY public.kavro_nev_mag(p4.nev) OPERATOR(public.<->) c.mag
+                 LIMIT 10
+            LOOP
+                o_mag := public.kavro_jelolt_mag(o_jelolt);
+                o_forma := public.kavro_jelolt_forma(o_jelolt);
+                -- Nearest first: once the names fall below 50%, so does the rest.
+                EXIT WHEN public.similarity(c.mag, o_mag) < 0.5;
+                s := public.kavro_nev_pont(c.mag, c.forma, o_mag, o_forma);
+                CONTINUE WHEN s < 0.5;
+                -- The same core and form: nothing can suit it better.
+                IF s < 1 THEN
+                    checks := checks + 1;
+                    CONTINUE WHEN checks > 3;
+                    CONTINUE WHEN EXISTS (
+                        SELECT 1
+                          FROM (SELECT public.kavro_nev_jelolt(p3.nev) AS j FROM partner_3 p3
+                                 WHERE p3.kod <> 0
+                                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                                    WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
+                                 ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o_mag
+                                 LIMIT 5) b
+                         WHERE public.kavro_nev_pont(public.kavro_jelolt_mag(b.j), public.kavro_jelolt_forma(b.j),
+                                                     o_mag, o_forma) > s);
+                END IF;
+                j_masnak := j_masnak + 1;
+            END LOOP;
+        END IF;
+        j_kod := c.kod;
+        j_nev := c.nev;
+        j_pont := c.vegso;
+        j_nevpont := c.nevpont;
+        j_forma := c.forma;
+        j_l_forma := l_forma;
+        j_ado := c.ado;
+        RETURN NEXT;
+    END LOOP;
+END
 $$;
 
 -- Raised whenever the functions above change what they return.
@@ -198,7 +343,9 @@ DO $$
 BEGIN
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
         GRANT EXECUTE ON FUNCTION public.kavro_nev_alap(text), public.kavro_nev_jelolt(text),
+                                  public.kavro_jelolt_mag(text), public.kavro_jelolt_forma(text),
                                   public.kavro_nev_mag(text), public.kavro_nev_forma(text),
+                                  public.kavro_javaslatok(integer, integer, integer, name, name),
                                   public.kavro_nev_pont(text, text, text, text),
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio()
            TO "Kavrosoftix_egyesit_User";

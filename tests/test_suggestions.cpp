@@ -187,7 +187,7 @@ void TestSuggestions::namesKeptApart_data()
     QTest::newRow("fa is a word") << "Budai Fa Bt." << "budai fa|bt";
     QTest::newRow("fa as the name's end") << "Budai Fa" << "budai fa|<null>";
     QTest::newRow("társaság alone") << "Budai Fuvarozó Társaság Kft." << "budai fuv tarsasag|kft";
-    QTest::newRow("lost letter") << "Gy?ri Fuvarozó Bt." << "gyri fuv|bt";
+    QTest::newRow("lost letter read as o") << "Gy?ri Fuvarozó Bt." << "gyori fuv|bt";
     QTest::newRow("two forms, the last counts") << "Kiss Bt. és Társa Kft." << "kiss es tarsa|kft";
 }
 

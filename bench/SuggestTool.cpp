@@ -1,0 +1,626 @@
+// kavro_suggest: the quality and the speed of the candidate ranking, through the
+// very function the suggestions page calls (pairing::Candidates).
+//
+//   kavro_suggest gen DIR [--pairs 2000] [--partners 5000] [--seed 1]
+//       writes a labelled set: DIR/partner_3.csv, DIR/partner_4.csv (kod;nev) and
+//       DIR/pairs.csv (kod_3;kod_4), UTF-8 with a header line
+//   kavro_suggest eval --db NAME --pairs FILE [--misses]
+//       precision@1, recall@5, mrr, median_ms of pairing::Candidates, then the
+//       same for the baseline (trigram similarity of lower-cased, accent-folded
+//       names, no legal-form handling), each line prefixed "baseline "
+//   kavro_suggest time --db NAME [--reps 200] [--seed 1]
+//       top-5 for random unpaired logistics partners: median and p95 in ms
+//
+// The connection is the program's (client encoding WIN1250) on localhost;
+// PGPORT and PGPASSFILE come from the environment (scripts/suggest-eval.sh,
+// scripts/suggest-bench.sh).
+
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+#include "db/ZConnection.h"
+#include "pairing/Suggestions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTextStream>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void Fail(const QString &message) { throw std::runtime_error(message.toStdString()); }
+
+QString Option(const QStringList &args, const QString &name, const QString &fallback = {})
+{
+    const int at = args.indexOf(name);
+    if (at < 0)
+        return fallback;
+    if (at + 1 >= args.size())
+        Fail(QStringLiteral("missing value after %1").arg(name));
+    return args[at + 1];
+}
+
+int IntOption(const QStringList &args, const QString &name, int fallback)
+{
+    bool ok = false;
+    const int value = Option(args, name, QString::number(fallback)).toInt(&ok);
+    if (!ok || value < 0)
+        Fail(QStringLiteral("bad value of %1").arg(name));
+    return value;
+}
+
+// ---- the labelled set -------------------------------------------------------
+
+// A firm as both systems know it; the two spell it in their own ways.
+struct Firm {
+    enum Kind { PlaceTrade, Fancy, FancyTrade, Partners, Person, SurnameTrade, PlaceFancyTrade };
+    Kind kind = PlaceTrade;
+    QString place, fancy, surname, given;
+    int trade = -1;
+    int form = 0;
+    // What tells two firms apart: only the parts their kind of name shows.
+    QString Key() const
+    {
+        switch (kind) {
+        case PlaceTrade: return QStringLiteral("pt|%1|%2|%3").arg(place).arg(trade).arg(form);
+        case Fancy: return QStringLiteral("f|%1|%2").arg(fancy).arg(form);
+        case FancyTrade: return QStringLiteral("ft|%1|%2|%3").arg(fancy).arg(trade).arg(form);
+        case Partners: return QStringLiteral("p|%1|%2").arg(surname).arg(form);
+        case Person: return QStringLiteral("e|%1|%2").arg(surname, given);
+        case SurnameTrade: return QStringLiteral("st|%1|%2|%3").arg(surname).arg(trade).arg(form);
+        case PlaceFancyTrade: return QStringLiteral("pft|%1|%2|%3|%4").arg(place, fancy).arg(trade).arg(form);
+        }
+        return {};
+    }
+};
+
+struct Trade {
+    const char *full;
+    const char *shortForm; // empty: not abbreviated
+};
+
+const Trade kTrades[] = {
+    {"Kereskedelmi", "Ker."}, {"Szolgáltató", "Szolg."}, {"Kereskedelmi és Szolgáltató", "Ker. és Szolg."},
+    {"Termelő és Kereskedelmi", "Term. és Ker."}, {"Fuvarozó", "Fuv."}, {"Építőipari", "Építőip."},
+    {"Mezőgazdasági", "Mezőgazd."}, {"Ipari és Kereskedelmi", "Ip. és Ker."}, {"Gépgyártó", ""},
+    {"Sütőipari", ""}, {"Üveggyártó", ""}, {"Bútorgyártó", ""}, {"Hűtőtechnikai", ""}, {"Élelmiszer", ""},
+    {"Nyomdaipari", ""}, {"Vegyipari", ""}, {"Textilipari", ""}, {"Számítástechnikai", ""},
+    {"Villamossági", ""}, {"Kertépítő", ""}, {"Húsipari", ""}, {"Kávépörkölő", ""}, {"Tejfeldolgozó", ""},
+    {"Festékgyártó", ""}, {"Fémmegmunkáló", ""}, {"Épületgépész", ""}, {"Őrző-Védő", ""},
+    {"Forgalmazó", "Forg."}, {"Nemzetközi Szállítmányozó", "Nemzetk. Szállítmányozó"},
+    {"Ingatlanforgalmazó", ""}, {"Autójavító", ""}, {"Gumiszerviz", ""}, {"Vendéglátó", ""}, {"Utazási", ""},
+    {"Könyvelő", ""}, {"Tanácsadó", ""}, {"Fogászati", ""}, {"Optikai", ""}, {"Szolgáltató és Kereskedelmi", "Szolg. és Ker."},
+    {"Műszaki Szolgáltató", "Műszaki Szolg."}};
+constexpr int kTradeCount = int(sizeof(kTrades) / sizeof(kTrades[0]));
+
+const QStringList kPlaces = {
+    "Budai", "Pesti", "Győri", "Pécsi", "Szegedi", "Debreceni", "Miskolci", "Egri", "Soproni", "Kőszegi",
+    "Tihanyi", "Zalai", "Ózdi", "Ürömi", "Őrségi", "Újpesti", "Érdi", "Ócsai", "Fűzfői", "Hévízi",
+    "Gödöllői", "Siófoki", "Várpalotai", "Nyírbátori", "Békéscsabai", "Kiskőrösi", "Szekszárdi",
+    "Kecskeméti", "Veszprémi", "Tatabányai", "Zalaegerszegi", "Szombathelyi", "Nagykanizsai",
+    "Dunaújvárosi", "Hatvani", "Jászberényi", "Ceglédi", "Bajai", "Mohácsi", "Szentendrei", "Váci",
+    "Esztergomi", "Salgótarjáni", "Balatoni", "Mátrai", "Bükki", "Tiszai", "Dunai", "Alföldi",
+    "Dunántúli", "Kisalföldi", "Hajdúsági", "Nyírségi", "Körösi", "Somogyi", "Tolnai", "Baranyai",
+    "Hevesi", "Nógrádi", "Csongrádi"};
+const QStringList kSurnames = {
+    "Kovács", "Szabó", "Tóth", "Nagy", "Horváth", "Kiss", "Varga", "Molnár", "Németh", "Farkas",
+    "Balogh", "Papp", "Takács", "Juhász", "Lakatos", "Mészáros", "Oláh", "Simon", "Rácz", "Fekete",
+    "Szűcs", "Bíró", "Fülöp", "Vörös", "Ökrös", "Győrffy", "Kő", "Pintér", "Sipos", "Szilágyi",
+    "Fehér", "Halász", "Kozma", "Gulyás", "Hegedűs", "Fodor", "Bogdán", "Székely", "Magyar", "Vincze",
+    "Bakos", "Orosz", "Kelemen", "Deák", "Antal", "Sós", "Lengyel", "Bencze", "Szőke", "Szénási",
+    "O'Brien", "Kardos", "Bodnár", "Vass", "Szalai", "Katona", "Major", "Hajdu", "Borbély", "Csonka"};
+const QStringList kGiven = {"János", "István", "László", "József", "Zoltán", "Sándor", "Gábor", "Ferenc",
+                            "Attila", "Péter", "Éva", "Erzsébet", "Katalin", "Ildikó", "Zsuzsanna", "Ágnes",
+                            "Tünde", "Győző", "Ödön", "Örs", "Béla", "Csaba", "Tibor", "Imre"};
+const QStringList kSyllables = {"Agro", "Duna", "Tisza", "Pannon", "Hungaro", "Inter", "Euro", "Bio", "Tech",
+                                "Trans", "Mega", "Multi", "Kontakt", "Hold", "Komplex", "Invest", "Plast",
+                                "Metál", "Elektro", "Info", "Med", "Print", "Log", "Sped", "Fa", "Vill", "Tej",
+                                "Hús", "Kő", "Fém", "Víz", "Gáz", "Hő", "Lux", "Nova", "Vita", "Flóra", "Ker",
+                                "Épszer", "Gépker", "Autó", "Rét", "Mező", "Erdő", "Kert", "Szív", "Fény"};
+const QStringList kFancyTails = {"", "", "", "", " 2000", " Plusz", " Hungária", " Team", " Pro", " '96"};
+
+// Legal forms: short, written out, and how likely a firm is to have it.
+struct Form {
+    const char *shortForm;
+    const char *longForm;
+    int weight;
+};
+const Form kForms[] = {{"Kft.", "Korlátolt Felelősségű Társaság", 50}, {"Bt.", "Betéti Társaság", 22},
+                       {"Zrt.", "Zártkörűen Működő Részvénytársaság", 9}, {"Nyrt.", "Nyilvánosan Működő Részvénytársaság", 1},
+                       {"Kkt.", "Közkereseti Társaság", 5}, {"Rt.", "Részvénytársaság", 2},
+                       {"Kht.", "Közhasznú Társaság", 2}, {"e.v.", "egyéni vállalkozó", 0}};
+constexpr int kPersonForm = 7;
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : m_rng(seed) {}
+
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
+    const QString &Pick(const QStringList &list) { return list[Pick(int(list.size()))]; }
+
+    int PickForm()
+    {
+        int total = 0;
+        for (const Form &f : kForms)
+            total += f.weight;
+        int r = Pick(total);
+        for (int i = 0; i < int(std::size(kForms)); ++i) {
+            r -= kForms[i].weight;
+            if (r < 0)
+                return i;
+        }
+        return 0;
+    }
+
+    QString FancyName()
+    {
+        QString name = Pick(kSyllables) + Pick(kSyllables).toLower();
+        return name + Pick(kFancyTails);
+    }
+
+    Firm RandomFirm()
+    {
+        Firm f;
+        const int r = Pick(100);
+        f.kind = r < 27 ? Firm::PlaceTrade
+                 : r < 45 ? Firm::Fancy
+                 : r < 62 ? Firm::FancyTrade
+                 : r < 68 ? Firm::Partners
+                 : r < 80 ? Firm::Person
+                 : r < 90 ? Firm::SurnameTrade
+                          : Firm::PlaceFancyTrade;
+        f.place = Pick(kPlaces);
+        f.fancy = FancyName();
+        f.surname = Pick(kSurnames);
+        f.given = Pick(kGiven);
+        f.trade = Pick(kTradeCount);
+        f.form = f.kind == Firm::Person ? kPersonForm : f.kind == Firm::Partners ? (Chance(0.7) ? 1 : 4) : PickForm();
+        return f;
+    }
+
+    // A firm that a careless eye takes for the given one: another legal form,
+    // another trade, another first name, or one syllable apart.
+    Firm Namesake(const Firm &of)
+    {
+        Firm f = of;
+        const int r = Pick(4);
+        if (r == 0 || of.kind == Firm::Fancy) {
+            if (of.kind == Firm::Person || Chance(0.3))
+                f.fancy = FancyName();
+            else
+                do
+                    f.form = PickForm();
+                while (f.form == of.form);
+        } else if (r == 1 && of.kind == Firm::Person) {
+            do
+                f.given = Pick(kGiven);
+            while (f.given == of.given);
+        } else if (r == 1 || r == 2) {
+            do
+                f.trade = Pick(kTradeCount);
+            while (f.trade == of.trade);
+        } else {
+            if (of.kind == Firm::Person)
+                f.given = Pick(kGiven);
+            else
+                do
+                    f.form = PickForm();
+                while (f.form == of.form);
+        }
+        if (of.kind == Firm::PlaceTrade && Chance(0.3))
+            f.place = Pick(kPlaces);
+        return f;
+    }
+
+    // How one system spells a firm. noisy: the system with the sloppier data.
+    QString Spell(const Firm &f, bool noisy)
+    {
+        const double n = noisy ? 1.0 : 0.4;
+        const Trade &t = kTrades[f.trade];
+        QString trade = QString::fromUtf8(t.full);
+        if (*t.shortForm && Chance(0.35 * n + 0.1))
+            trade = QString::fromUtf8(t.shortForm);
+
+        QStringList words;
+        switch (f.kind) {
+        case Firm::PlaceTrade: words << f.place << trade; break;
+        case Firm::Fancy: words << f.fancy; break;
+        case Firm::FancyTrade: words << f.fancy << trade; break;
+        case Firm::Partners: words << f.surname << QStringLiteral("és Társa"); break;
+        case Firm::Person:
+            if (Chance(0.1 * n))
+                words << f.given << f.surname; // the order the other system keeps
+            else
+                words << f.surname << f.given;
+            break;
+        case Firm::SurnameTrade: words << f.surname << trade; break;
+        case Firm::PlaceFancyTrade: words << f.place << f.fancy << trade; break;
+        }
+        QString core = words.join(QLatin1Char(' '));
+        if (f.kind == Firm::Partners && Chance(0.3 * n))
+            core.replace(QStringLiteral("és Társa"), Chance(0.5) ? QStringLiteral("és Tsa.") : QStringLiteral("& Tsa"));
+        else if (Chance(0.3 * n))
+            core.replace(QStringLiteral(" és "), QStringLiteral(" & "));
+        if (f.kind == Firm::PlaceFancyTrade && Chance(0.15 * n)) {
+            // "Kőszegi Agrotrans Kft." / "Agrotrans Kőszegi Kft."
+            core = f.fancy + QLatin1Char(' ') + f.place + QLatin1Char(' ') + trade;
+        }
+
+        // Slips of the hand in the name itself; legal forms come from a list.
+        if (Chance(0.15 * n))
+            core = Typo(core);
+
+        const Form &form = kForms[f.form];
+        QString legal = QString::fromUtf8(form.shortForm);
+        const int style = Pick(100);
+        if (noisy && style < 4)
+            legal.clear(); // the other system left it out
+        else if (style < 4 + int(12 * n))
+            legal = QString::fromUtf8(form.longForm);
+        else if (style < 30)
+            legal.remove(QLatin1Char('.'));
+        else if (style < 34 && legal.size() <= 4)
+            legal = legal.toUpper().remove(QLatin1Char('.')).split(QString()).join(QLatin1Char('.')).mid(1);
+        if (!legal.isEmpty() && Chance(0.15 * n))
+            legal = legal.toUpper();
+        if (!legal.isEmpty() && noisy && Chance(0.015))
+            legal += Chance(0.5) ? QStringLiteral(" f.a.") : QStringLiteral(" v.a.");
+        QString name = legal.isEmpty() ? core : core + QLatin1Char(' ') + legal;
+
+        if (Chance(0.12 * n))
+            name = name.toUpper();
+        if (Chance(0.15 * n))
+            name = Unaccented(name);
+        else if (noisy && Chance(0.12))
+            name = Latin1RoundTrip(name);
+        else if (noisy && Chance(0.03))
+            name = LostLetters(name);
+        return name;
+    }
+
+    // One slip of the hand in a word of four letters or more.
+    QString Typo(QString name)
+    {
+        QList<int> starts;
+        for (int i = 0; i < name.size(); ++i)
+            if ((i == 0 || name[i - 1] == QLatin1Char(' ')) && name.indexOf(QLatin1Char(' '), i) - i >= 4)
+                starts << i;
+        if (starts.isEmpty())
+            return name;
+        const int at = starts[Pick(int(starts.size()))] + 1 + Pick(2);
+        switch (Pick(4)) {
+        case 0: name.remove(at, 1); break;
+        case 1: std::swap(name[at], name[at + 1]); break;
+        case 2: name.insert(at, name[at]); break;
+        default: name[at] = QLatin1Char("aeiolnrst"[Pick(9)]); break;
+        }
+        return name;
+    }
+
+    static QString Unaccented(QString name)
+    {
+        const QString from = QStringLiteral("áéíóöőúüűÁÉÍÓÖŐÚÜŰ");
+        const QString to = QStringLiteral("aeiooouuuAEIOOOUUU");
+        for (int i = 0; i < from.size(); ++i)
+            name.replace(from[i], to[i]);
+        return name;
+    }
+    // ő and ű through a Latin-1 system: õ and û.
+    static QString Latin1RoundTrip(QString name)
+    {
+        return name.replace(QStringLiteral("ő"), QStringLiteral("õ"))
+            .replace(QStringLiteral("ű"), QStringLiteral("û"))
+            .replace(QStringLiteral("Ő"), QStringLiteral("Õ"))
+            .replace(QStringLiteral("Ű"), QStringLiteral("Û"));
+    }
+    // ő and ű that a code page could not hold: '?'.
+    static QString LostLetters(QString name)
+    {
+        for (const char *letter : {"ő", "ű", "Ő", "Ű"})
+            name.replace(QString::fromUtf8(letter), QStringLiteral("?"));
+        return name;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+void WriteCsv(const QString &path, const QString &header, const QStringList &lines)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Fail(QStringLiteral("cannot write %1").arg(path));
+    QTextStream out(&file);
+    out.setEncoding(QStringConverter::Utf8);
+    out << header << '\n';
+    for (const QString &line : lines)
+        out << line << '\n';
+}
+
+int Generate(const QStringList &args)
+{
+    if (args.size() < 3)
+        Fail(QStringLiteral("gen needs a directory"));
+    const QString dir = args[2];
+    const int pairs = IntOption(args, QStringLiteral("--pairs"), 2000);
+    const int partners = IntOption(args, QStringLiteral("--partners"), 5000);
+    if (pairs > partners)
+        Fail(QStringLiteral("--pairs must not exceed --partners"));
+    Generator gen(unsigned(IntOption(args, QStringLiteral("--seed"), 1)));
+    QDir().mkpath(dir);
+
+    // Firms of each side; a name stands for one firm only.
+    QSet<QString> taken;
+    auto fresh = [&](auto make) {
+        for (;;) {
+            Firm f = make();
+            if (!taken.contains(f.Key())) {
+                taken.insert(f.Key());
+                return f;
+            }
+        }
+    };
+    std::vector<Firm> shared, billingOnly, logisticsOnly;
+    for (int i = 0; i < pairs; ++i)
+        shared.push_back(fresh([&] { return gen.RandomFirm(); }));
+    // A third of the rest are namesakes of a shared firm, the others strangers.
+    auto others = [&](std::vector<Firm> &side) {
+        while (int(side.size()) < partners - pairs) {
+            if (gen.Chance(0.35))
+                side.push_back(fresh([&] { return gen.Namesake(shared[gen.Pick(pairs)]); }));
+            else
+                side.push_back(fresh([&] { return gen.RandomFirm(); }));
+        }
+    };
+    others(billingOnly);
+    others(logisticsOnly);
+
+    // Codes shuffled, so that neither order nor code gives a pair away.
+    auto codes = [&](int count, int base) {
+        std::vector<int> c(count);
+        for (int i = 0; i < count; ++i)
+            c[i] = base + i;
+        std::shuffle(c.begin(), c.end(), std::mt19937(unsigned(base)));
+        return c;
+    };
+    const std::vector<int> codes3 = codes(partners, 100001), codes4 = codes(partners, 500001);
+
+    QStringList rows3, rows4, truth;
+    for (int i = 0; i < pairs; ++i) {
+        rows3 << QStringLiteral("%1;%2").arg(codes3[i]).arg(gen.Spell(shared[i], false));
+        rows4 << QStringLiteral("%1;%2").arg(codes4[i]).arg(gen.Spell(shared[i], true));
+        truth << QStringLiteral("%1;%2").arg(codes3[i]).arg(codes4[i]);
+    }
+    for (int i = 0; i < int(billingOnly.size()); ++i)
+        rows3 << QStringLiteral("%1;%2").arg(codes3[pairs + i]).arg(gen.Spell(billingOnly[i], false));
+    for (int i = 0; i < int(logisticsOnly.size()); ++i)
+        rows4 << QStringLiteral("%1;%2").arg(codes4[pairs + i]).arg(gen.Spell(logisticsOnly[i], true));
+    rows3.sort();
+    rows4.sort();
+    WriteCsv(dir + QStringLiteral("/partner_3.csv"), QStringLiteral("kod;nev"), rows3);
+    WriteCsv(dir + QStringLiteral("/partner_4.csv"), QStringLiteral("kod;nev"), rows4);
+    WriteCsv(dir + QStringLiteral("/pairs.csv"), QStringLiteral("kod_3;kod_4"), truth);
+    std::printf("%d billing, %d logistics partners, %d true pairs in %s\n", int(rows3.size()), int(rows4.size()), pairs,
+                qPrintable(dir));
+    return 0;
+}
+
+// ---- measuring ---------------------------------------------------------------
+
+TZConnection &Connect(const QString &db)
+{
+    static TZConnection connection;
+    connection.HostName = QStringLiteral("localhost");
+    connection.Database = db;
+    connection.StatementTimeoutMs = 0;
+    connection.Connect();
+    return connection;
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(std::ceil(p * double(values.size())) - 1));
+    return values[at];
+}
+
+// A ranked list as the operator sees it: codes with their scores, best first.
+struct Ranked {
+    std::vector<std::pair<int, double>> entries;
+};
+
+struct Quality {
+    int total = 0, atOne = 0, inFive = 0, tiedAtOne = 0;
+    double reciprocal = 0;
+    std::vector<double> ms;
+
+    // Places share a rank when their scores are equal: a true partner tied
+    // with the first is shown as a tie, not as a miss.
+    void Add(const Ranked &list, int truth, double elapsedMs)
+    {
+        ++total;
+        ms.push_back(elapsedMs);
+        for (size_t i = 0; i < list.entries.size(); ++i) {
+            if (list.entries[i].first != truth)
+                continue;
+            int rank = 1;
+            for (const auto &other : list.entries)
+                if (other.second > list.entries[i].second)
+                    ++rank;
+            reciprocal += 1.0 / rank;
+            inFive += i < 5;
+            if (rank == 1) {
+                ++atOne;
+                bool tied = false;
+                for (const auto &other : list.entries)
+                    tied |= other.first != truth && other.second == list.entries[i].second;
+                tiedAtOne += tied;
+            }
+            return;
+        }
+    }
+
+    void Print(const char *prefix) const
+    {
+        const double n = std::max(total, 1);
+        std::printf("%sprecision@1 %.3f\n", prefix, atOne / n);
+        std::printf("%srecall@5 %.3f\n", prefix, inFive / n);
+        std::printf("%smrr %.3f\n", prefix, reciprocal / n);
+        std::printf("%smedian_ms %.1f\n", prefix, Median(ms));
+        std::printf("%sties_at_1 %d\n", prefix, tiedAtOne);
+        std::printf("%smisses_at_1 %d\n", prefix, total - atOne);
+    }
+};
+
+std::vector<std::pair<int, int>> ReadPairs(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("cannot read %1").arg(path));
+    std::vector<std::pair<int, int>> pairs;
+    file.readLine(); // header
+    while (!file.atEnd()) {
+        const QList<QByteArray> cells = file.readLine().trimmed().split(';');
+        if (cells.size() != 2)
+            continue;
+        pairs.emplace_back(cells[0].toInt(), cells[1].toInt());
+    }
+    return pairs;
+}
+
+QString Name(TZConnection &connection, const char *table, int kod)
+{
+    PGresultPtr r = connection.Execute(QByteArray("SELECT nev FROM ") + table + " WHERE kod = $1",
+                                       {QByteArray::number(kod)});
+    return PQntuples(r.get()) ? FromWin1250(PQgetvalue(r.get(), 0, 0)) : QString();
+}
+
+int Evaluate(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    const auto pairs = ReadPairs(Option(args, QStringLiteral("--pairs")));
+    const bool misses = args.contains(QStringLiteral("--misses"));
+    if (pairs.empty())
+        Fail(QStringLiteral("no pairs"));
+
+    Quality ours, baseline;
+    QElapsedTimer timer;
+    for (const auto &[kod3, kod4] : pairs) {
+        timer.start();
+        const auto candidates = pairing::Candidates(connection, kod4, 5);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        Ranked list;
+        for (const auto &c : candidates)
+            list.entries.emplace_back(c.Kod, c.Score);
+        const int before = ours.atOne;
+        ours.Add(list, kod3, ms);
+        if (misses && ours.atOne == before) {
+            std::printf("miss: %s -> want %s, got", qPrintable(Name(connection, "partner_4", kod4)),
+                        qPrintable(Name(connection, "partner_3", kod3)));
+            for (const auto &c : candidates)
+                std::printf(" [%s %.3f%s]", qPrintable(FromWin1250(*c.Nev)), c.Score, c.Tie ? " tie" : "");
+            std::printf("\n");
+        }
+    }
+
+    // The baseline: the plain names lower-cased and accent-folded, nothing else.
+    connection.Execute("CREATE TEMP TABLE alap_3 AS SELECT kod, lower(public.unaccent(nev)) AS nev FROM partner_3 "
+                       "WHERE kod <> 0");
+    connection.Execute("CREATE INDEX ON alap_3 USING gist (nev public.gist_trgm_ops)");
+    connection.Execute("ANALYZE alap_3");
+    for (const auto &[kod3, kod4] : pairs) {
+        timer.start();
+        PGresultPtr r = connection.Execute(
+            "SELECT b.kod, public.similarity(b.nev, q.nev) FROM"
+            " (SELECT lower(public.unaccent(nev)) AS nev FROM partner_4 WHERE kod = $1) q"
+            " CROSS JOIN LATERAL (SELECT kod, nev FROM alap_3 ORDER BY nev OPERATOR(public.<->) q.nev LIMIT 5) b"
+            " ORDER BY 2 DESC, 1",
+            {QByteArray::number(kod4)});
+        const double ms = timer.nsecsElapsed() / 1e6;
+        Ranked list;
+        for (int row = 0; row < PQntuples(r.get()); ++row)
+            list.entries.emplace_back(atoi(PQgetvalue(r.get(), row, 0)), atof(PQgetvalue(r.get(), row, 1)));
+        baseline.Add(list, kod3, ms);
+    }
+    ours.Print("");
+    baseline.Print("baseline ");
+    return 0;
+}
+
+int Time(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    const int reps = std::max(1, IntOption(args, QStringLiteral("--reps"), 200));
+    std::mt19937 rng(unsigned(IntOption(args, QStringLiteral("--seed"), 1)));
+
+    // Random unpaired logistics partners, the queue the page works through.
+    PGresultPtr r = connection.Execute(
+        "SELECT max(kod) FROM partner_4");
+    const int maxKod = atoi(PQgetvalue(r.get(), 0, 0));
+    std::vector<int> queue;
+    while (int(queue.size()) < reps + 3) {
+        const int kod = std::uniform_int_distribution<int>(1, std::max(1, maxKod))(rng);
+        PGresultPtr u = connection.Execute(
+            "SELECT 1 FROM partner_4 p4 WHERE p4.kod = $1 AND NOT EXISTS (SELECT 1 FROM partner_kodok k "
+            "WHERE k.partner_kod_4 = p4.kod AND k.partner_kod_3 <> 0)",
+            {QByteArray::number(kod)});
+        if (PQntuples(u.get()))
+            queue.push_back(kod);
+    }
+    std::vector<double> ms;
+    QElapsedTimer timer;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        timer.start();
+        pairing::Candidates(connection, queue[i], 5);
+        if (i >= 3) // the first few warm the caches
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("calls %d\nmedian_ms %.1f\np95_ms %.1f\nmax_ms %.1f\n", int(ms.size()), Median(ms),
+                Percentile(ms, 0.95), Percentile(ms, 1.0));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    try {
+        const QString mode = args.value(1);
+        if (mode == QLatin1String("gen"))
+            return Generate(args);
+        if (mode == QLatin1String("eval"))
+            return Evaluate(args);
+        if (mode == QLatin1String("time"))
+            return Time(args);
+        std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME\n");
+        return 2;
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "kavro_suggest: %s\n", qPrintable(e.Message()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "kavro_suggest: %s\n", e.what());
+    }
+    return 1;
+}

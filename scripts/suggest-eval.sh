@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Quality of the suggestions' ranking on a labelled set.
+#
+#   scripts/suggest-eval.sh DIR [--misses] [--build-dir DIR]
+#
+# DIR holds partner_3.csv (kod;nev), partner_4.csv (kod;nev) and pairs.csv
+# (kod_3;kod_4, the true pairs): UTF-8, a header line, ';' between fields. They
+# are loaded into a throwaway cluster with schema/suggest.sql, and
+# pairing::Candidates (what the suggestions page calls) ranks the top 5 for the
+# logistics partner of every true pair. Prints
+#   precision@1, recall@5, mrr, median_ms, ties_at_1, misses_at_1
+# then the same for the baseline (trigram similarity of the lower-cased,
+# accent-folded names, no legal-form handling), each line prefixed "baseline ".
+# A true partner that shares the best score with another is counted at place 1:
+# the page shows such candidates as a tie (ties_at_1 says how many).
+# --misses also lists the logistics partners whose true partner was not first.
+#
+# A set of 2,000 true pairs among 5,000 partners per side:
+#   build/bench/kavro_suggest gen /tmp/suggest-set && scripts/suggest-eval.sh /tmp/suggest-set
+set -euo pipefail
+
+[[ $# -ge 1 ]] || { sed -n '4,5p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+set_dir=$(cd "$1" && pwd)
+shift
+build_dir=build misses=()
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --misses) misses=(--misses) ;;
+        --build-dir) build_dir=$2; shift ;;
+        *) echo "suggest-eval: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+for f in partner_3.csv partner_4.csv pairs.csv; do
+    [[ -r $set_dir/$f ]] || { echo "suggest-eval: $set_dir/$f is missing" >&2; exit 2; }
+done
+
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+
+bash scripts/deps.sh >&2
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    bash scripts/build.sh "$build_dir" >&2
+fi
+cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_suggest >&2
+
+throwaway_cluster suggest-eval $(( 56000 + $$ % 200 )) >&2
+# The server account reads the files through psql's \copy, i.e. the client reads them.
+psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
+psql_super -d postgres -c "CREATE DATABASE suggest_eval TEMPLATE kavro_template"
+psql_super -d suggest_eval \
+    -c "\\copy partner_3 (kod, nev) FROM '$set_dir/partner_3.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';', ENCODING 'UTF8')" \
+    -c "\\copy partner_4 (kod, nev) FROM '$set_dir/partner_4.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';', ENCODING 'UTF8')" \
+    -f schema/suggest.sql
+
+"$build_dir/bench/kavro_suggest" eval --db suggest_eval --pairs "$set_dir/pairs.csv" "${misses[@]}"
