@@ -159,9 +159,12 @@ bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairR
     try {
         connection.Commit();
         return true;
-    } catch (const EZSQLException &) {
-        // A server that answered has told the truth: nothing was stored.
-        if (connection.Connected() && PQstatus(connection.Handle()) == CONNECTION_OK)
+    } catch (const EZSQLException &e) {
+        // A server that answered has told the truth: nothing was stored. One that
+        // is ending the session (57P..) may have done so after the commit.
+        const bool lost = !connection.Connected() || PQstatus(connection.Handle()) != CONNECTION_OK ||
+                          e.SqlState().startsWith("08") || e.SqlState().startsWith("57P");
+        if (!lost)
             throw;
     }
     TZQuery check;
@@ -300,7 +303,7 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
             "LIMIT 1 FOR UPDATE)",
             {row.Kod3, row.Nev3, row.Kod4, row.Nev4});
         if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0)
-            throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” pár időközben megváltozott vagy törölték "
+            throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” párt időközben módosították vagy törölték "
                                                  "(egy másik munkatárs vagy a párok listájának szerkesztése), ezért "
                                                  "nem vonható vissza. Semmi sem változott")
                                       .arg(Shown(row.Nev3), Shown(row.Nev4)));

@@ -67,6 +67,8 @@ using InsertStep = std::function<void()>;
 // inserted, a journal row where the journal table exists. Raises on failure;
 // partner_kodok is then as it was. A session lost during COMMIT is looked at
 // again after the reconnect: stored means returned, not stored means raised.
+// No server check runs inside the transaction (a lost session cannot be rescued
+// there); the caller runs one before, as Button1Click does.
 StoredPair StorePair(TZConnection &connection, const PairRequest &request, const InsertStep &insert = {});
 
 // Takes a pairing back in one transaction: the inserted row goes, the replaced

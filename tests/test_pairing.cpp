@@ -12,6 +12,7 @@
 #include "pairing/Pairing.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -287,6 +288,18 @@ private slots:
         QCOMPARE(form->Edit_partner_3->text(), QString());
         QCOMPARE(PairTable(kDb), second);
 
+        // So it is in a cell being edited.
+        form->DBGrid1->setFocus();
+        QTest::keyClick(form->DBGrid1, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor && form->DBGrid1->isAncestorOf(editor));
+        const QString cell = editor->text();
+        QTest::keyClicks(editor, QStringLiteral("xy"));
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor->text(), cell);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QCOMPARE(PairTable(kDb), second);
+
         form->DBGrid1->setFocus();
         QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(boxes->errors, QStringList());
@@ -312,9 +325,9 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QString>("message");
         QTest::newRow("pair row changed") << "UPDATE partner_kodok SET nev_4 = 'Béta' WHERE partner_kod_4 = 12"
-                                          << "időközben megváltozott vagy törölték";
+                                          << "időközben módosították vagy törölték";
         QTest::newRow("pair row removed") << "DELETE FROM partner_kodok WHERE partner_kod_4 = 12"
-                                          << "időközben megváltozott vagy törölték";
+                                          << "időközben módosították vagy törölték";
         QTest::newRow("replaced partner paired anew") << "pair 3 with 14" << "új párba került";
     }
     void undoRefused()
