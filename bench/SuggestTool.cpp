@@ -511,7 +511,11 @@ std::vector<std::pair<int, int>> ReadPairs(const QString &path)
 
 QString Name(TZConnection &connection, const char *table, int kod)
 {
-    PGresultPtr r = connection.Execute(QByteArray("SELECT nev FROM ") + table + " WHERE kod = $1",
+    // The logistics side of a set may hold the Latin-1 spellings õ and û, which
+    // WIN1250 cannot carry; shown here as the letters they stand for.
+    PGresultPtr r = connection.Execute(QByteArray("SELECT translate(nev, chr(245) || chr(251) || chr(213) || chr(219), "
+                                                  "chr(337) || chr(369) || chr(336) || chr(368)) FROM ") + table +
+                                           " WHERE kod = $1",
                                        {QByteArray::number(kod)});
     return PQntuples(r.get()) ? FromWin1250(PQgetvalue(r.get(), 0, 0)) : QString();
 }

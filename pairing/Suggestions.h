@@ -38,7 +38,8 @@ struct Candidate {
     std::optional<bool> TaxNumberMatch; // set only when tax number columns are configured
     bool Tie = false;           // scores equal to a neighbour's: the ranking cannot tell them apart
     int AlsoBestFor = 0;        // other unpaired logistics partners whose best candidate this is
-                                // (for candidates of 50% or more, claims of 50% or more, up to 10)
+                                // (counted for candidates of 50% or more: those it suits at least
+                                // as well as this one, among the ten nearest names)
 };
 
 // Optional tax number columns (the first 8 digits must agree); empty: not used.

@@ -162,6 +162,8 @@ AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 -- How well two names agree, 0..1: the trigram similarity of their cores,
 -- lowered when the legal forms differ or one of them is missing. A share
 -- company under its old form (rt) and its new one (zrt, nyrt) differ less.
+-- Another legal form weighs more than a typo: a namesake with another form is
+-- another firm far more often than the same firm changed.
 CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
@@ -169,8 +171,9 @@ AS $$
 SELECT (public.similarity(mag_a, mag_b)
         * CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
                WHEN forma_a = forma_b THEN 1.0
-               WHEN forma_a IN ('rt', 'zrt', 'nyrt') AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
-               ELSE 0.7 END)::real
+               WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
+                    AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
+               ELSE 0.55 END)::real
 $$;
 
 -- The first 8 digits of a tax number (the taxpayer's own number), NULL when it
@@ -184,28 +187,35 @@ SELECT CASE WHEN length(d) >= 8 THEN left(d, 8) END
 $$;
 
 -- The best unpaired billing partners for one logistics partner, best first:
--- at most p_db of them, taken from the p_kor nearest cores by the trigram index
--- (the legal form may reorder those). A billing partner named by a complete
--- pair (both codes non-zero) is never offered; a half row does not count.
+-- at most p_db of them, taken from the p_kor nearest unpaired cores by the
+-- trigram index (the legal form may reorder those). A billing partner named by
+-- a complete pair (both codes non-zero) is never offered; a half row does not
+-- count. The nearest names are read first and the paired ones dropped after
+-- (from three times as many and ten more): joined to the pair table inside,
+-- the planner may read the whole table instead of the nearest names.
 --
 -- With tax number columns (p_ado_3 of partner_3, p_ado_4 of partner_4) every
 -- partner whose first 8 digits agree joins the nearest ones, and agreement
 -- lifts a candidate above every candidate without it.
 --
--- masnak, for a candidate of at least 50%: among the ten logistics names
--- nearest to it, the other unpaired ones that it suits with at least 50% and
--- that have no better candidate among their own five nearest billing names
--- (looked at for three of them at most; the same core and legal form needs no
--- look). The competing claims the operator should see, found with one short
--- index scan when there is no namesake; weaker claims are not counted, and the
--- count stops at 10.
+-- masnak, for a candidate of at least 50%: the other unpaired logistics
+-- partners that it suits at least as well as this one and whose best
+-- candidate it is too: the competing claims the operator should weigh before
+-- giving it to this one. Looked for among logistics names at least 50% alike
+-- (the trigram index's % at the threshold set below; ten at most, so the count
+-- stops at 10); "best" is checked against their own five nearest billing
+-- names, for two of them at most in one call (the same core and legal form
+-- needs no check: nothing suits better).
 --
--- plpgsql, so that its statements are planned once per session.
+-- Each statement is planned for the name at hand: a plan made for any name
+-- (a generic plan) may scan the whole table instead of the nearest names.
 CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, p_kor integer DEFAULT 20,
                                                    p_ado_3 name DEFAULT NULL, p_ado_4 name DEFAULT NULL)
     RETURNS TABLE (j_kod integer, j_nev text, j_pont real, j_nevpont real, j_forma text, j_l_forma text,
                    j_ado boolean, j_masnak integer)
     LANGUAGE plpgsql STABLE
+    SET plan_cache_mode = force_custom_plan
+    SET pg_trgm.similarity_threshold = 0.5
 AS $$
 DECLARE
     l_jelolt text;
@@ -219,7 +229,7 @@ DECLARE
     o_mag text;
     o_forma text;
     s real;
-    checks integer;
+    checks integer := 0;
 BEGIN
     SELECT public.kavro_nev_jelolt(p4.nev) INTO l_jelolt FROM partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
     IF NOT FOUND THEN
@@ -235,11 +245,13 @@ BEGIN
 
     FOR c IN EXECUTE format($q$
         WITH pool AS (
-            (SELECT p3.kod, p3.nev FROM partner_3 p3
-              WHERE p3.kod <> 0
-                AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                 WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
-              ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+            (SELECT n.kod, n.nev
+               FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                      WHERE p3.kod <> 0
+                      ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+                      LIMIT 3 * $3 + 10) n
+              WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                 WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
               LIMIT $3)
             UNION
             (SELECT p3.kod, p3.nev FROM partner_3 p3
@@ -270,33 +282,34 @@ BEGIN
     LOOP
         -- Other claims on a weak candidate do not matter; on a strong one they do.
         j_masnak := 0;
-        checks := 0;
         IF c.pont >= 0.5 THEN
             FOR o_jelolt IN
-                SELECT public.kavro_nev_jelolt(p4.nev) FROM partner_4 p4
-                 WHERE p4.kod <> 0 AND p4.kod <> p_kod
-                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                    WHERE k.partner_kod_4 = p4.kod AND k.partner_kod_3 <> 0)
-                 ORDER BY public.kavro_nev_mag(p4.nev) OPERATOR(public.<->) c.mag
+                SELECT public.kavro_nev_jelolt(n.nev)
+                  FROM (SELECT p4.kod, p4.nev FROM partner_4 p4
+                         WHERE public.kavro_nev_mag(p4.nev) OPERATOR(public.%) c.mag
+                           AND p4.kod <> 0 AND p4.kod <> p_kod
+                         LIMIT 40) n
+                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                    WHERE k.partner_kod_4 = n.kod AND k.partner_kod_3 <> 0)
                  LIMIT 10
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
                 o_forma := public.kavro_jelolt_forma(o_jelolt);
-                -- Nearest first: once the names fall below 50%, so does the rest.
-                EXIT WHEN public.similarity(c.mag, o_mag) < 0.5;
                 s := public.kavro_nev_pont(c.mag, c.forma, o_mag, o_forma);
-                CONTINUE WHEN s < 0.5;
-                -- The same core and form: nothing can suit it better.
+                CONTINUE WHEN s < c.pont;
+                -- The same core and legal form: nothing can suit it better.
                 IF s < 1 THEN
                     checks := checks + 1;
-                    CONTINUE WHEN checks > 3;
+                    CONTINUE WHEN checks > 2;
                     CONTINUE WHEN EXISTS (
                         SELECT 1
-                          FROM (SELECT public.kavro_nev_jelolt(p3.nev) AS j FROM partner_3 p3
-                                 WHERE p3.kod <> 0
-                                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                                    WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
-                                 ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o_mag
+                          FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
+                                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                                         WHERE p3.kod <> 0
+                                         ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o_mag
+                                         LIMIT 25) n
+                                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                                    WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
                                  LIMIT 5) b
                          WHERE public.kavro_nev_pont(public.kavro_jelolt_mag(b.j), public.kavro_jelolt_forma(b.j),
                                                      o_mag, o_forma) > s);
@@ -321,12 +334,13 @@ CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$ SELECT 1 $$;
 
--- Nearest names first (ORDER BY core <-> core) needs GiST; a longer signature
--- than the default keeps names of 20 to 60 letters apart.
+-- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
+-- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
+-- million look-alike names it made a nearest-name search 3 to 5 times faster.
 CREATE INDEX IF NOT EXISTS partner_3_nev_mag_trgm_idx
-    ON partner_3 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 64));
+    ON partner_3 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 256));
 CREATE INDEX IF NOT EXISTS partner_4_nev_mag_trgm_idx
-    ON partner_4 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 64));
+    ON partner_4 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 256));
 
 DO $$
 BEGIN

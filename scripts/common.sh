@@ -40,3 +40,13 @@ throwaway_cluster() {
     mkdir -p "$XDG_CONFIG_HOME"
     mkdir -m 0700 "$XDG_RUNTIME_DIR"
 }
+
+# Installs what is missing and builds one target (configuring $1 on first use):
+#   build_target BUILD_DIR TARGET
+build_target() {
+    bash scripts/deps.sh >&2
+    if [[ ! -f $1/CMakeCache.txt ]]; then
+        bash scripts/build.sh "$1" >&2
+    fi
+    cmake --build "$1" -j "${KAVRO_BUILD_JOBS:-2}" --target "$2" >&2
+}

@@ -27,11 +27,7 @@ while [[ $# -gt 0 ]]; do
     shift
 done
 
-bash scripts/deps.sh >&2
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    bash scripts/build.sh "$build_dir" >&2
-fi
-cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_suggest >&2
+build_target "$build_dir" kavro_suggest
 
 throwaway_cluster suggest-bench $(( 56200 + $$ % 200 )) >&2
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }

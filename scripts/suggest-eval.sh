@@ -38,11 +38,7 @@ done
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-bash scripts/deps.sh >&2
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    bash scripts/build.sh "$build_dir" >&2
-fi
-cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_suggest >&2
+build_target "$build_dir" kavro_suggest
 
 throwaway_cluster suggest-eval $(( 56000 + $$ % 200 )) >&2
 # The server account reads the files through psql's \copy, i.e. the client reads them.

@@ -253,18 +253,20 @@ void TestSuggestions::pairedPartnersNeverOffered()
 
 void TestSuggestions::alsoBestForOtherLogisticsPartners()
 {
-    // 105 spells "Nagy Tej Kft." as 101 does; 102 names no legal form, so the
-    // Kft. ties for its best with the Bt.
+    // 105 spells "Nagy Tej Kft." as 101 does: the Kft. is the best of both.
+    // 102 names no legal form: the Kft. suits it less well than it suits 101,
+    // and the Bt. ties with it for 102's best, so the Bt. has a claim from 102.
     auto list = pairing::Candidates(*m_conn, 101);
     QCOMPARE(list[0].Kod, 1);
-    QCOMPARE(list[0].AlsoBestFor, 2);
+    QCOMPARE(list[0].AlsoBestFor, 1);
     QCOMPARE(Find(list, 2).AlsoBestFor, 1);
     QCOMPARE(Find(list, 4).AlsoBestFor, 0);
     // Once 105 is paired, it counts no more.
     AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (9, 'Zalai Üveggyártó Bt.', 105, 'Nagy Tej K.F.T.')"));
     list = pairing::Candidates(*m_conn, 101);
     QCOMPARE(list[0].Kod, 1);
-    QCOMPARE(list[0].AlsoBestFor, 1);
+    QCOMPARE(list[0].AlsoBestFor, 0);
+    QCOMPARE(Find(list, 2).AlsoBestFor, 1);
 }
 
 void TestSuggestions::limitIsKept()
