@@ -74,12 +74,26 @@ int main(int argc, char **argv)
 
     // For scale: the candidate statement alone, for the partners the loop below
     // will show next (the page reads the same after each store).
+    // Read from the end of the queue, which the loop does not reach: their best
+    // candidates are stored afterwards through the same call alone.
     std::vector<double> reads;
-    for (int row = 1; row <= std::min(reps, page->Queue()->Count() - 1); ++row) {
+    std::vector<pairing::PairRequest> later;
+    for (int i = 0; i < reps && page->Queue()->Count() - 1 - i > reps + 1; ++i) {
+        const pairing::Partner partner = page->Queue()->PartnerAt(page->Queue()->Count() - 1 - i);
         clock.restart();
-        pairing::Candidates(*form.ZConnection1, page->Queue()->PartnerAt(row).Kod, 5,
-                            pairing::TaxNumberColumnsSetting());
+        const std::vector<pairing::Candidate> found =
+            pairing::Candidates(*form.ZConnection1, partner.Kod, 5, pairing::TaxNumberColumnsSetting());
         reads.push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (found.empty())
+            continue;
+        pairing::PairRequest request;
+        request.Billing = {found.front().Kod, found.front().Nev};
+        request.Logistics = partner;
+        request.From = pairing::Origin::Suggestion;
+        request.Rank = 1;
+        request.Score = found.front().Score;
+        request.RequireUnpaired = true;
+        later.push_back(request);
     }
     if (!reads.empty())
         std::printf("candidates of one partner alone (pairing::Candidates, top 5): median %.1f ms, p95 %.1f ms\n",
@@ -105,6 +119,19 @@ int main(int argc, char **argv)
         if (i > 0) // the first one warms the session's caches
             times.push_back(ms);
     }
+    std::vector<double> stores;
+    for (const pairing::PairRequest &request : later) {
+        clock.restart();
+        try {
+            pairing::StorePair(*form.ZConnection1, request);
+        } catch (const pairing::EPairingRefused &) {
+            continue; // its candidate went to a partner stored before
+        }
+        stores.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    if (!stores.empty())
+        std::printf("storing a pair alone (pairing::StorePair): median %.1f ms, p95 %.1f ms (%zu pairs)\n",
+                    Quantile(stores, 0.5), Quantile(stores, 0.95), stores.size());
     if (times.empty()) {
         std::fprintf(stderr, "kavro_bench_suggest_store: nothing measured\n");
         return 1;

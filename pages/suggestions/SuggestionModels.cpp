@@ -140,23 +140,6 @@ void CandidateModel::SetCandidates(std::vector<pairing::Candidate> candidates, b
     endResetModel();
 }
 
-bool CandidateModel::Remove(int kod)
-{
-    const auto it = std::find_if(m_candidates.begin(), m_candidates.end(),
-                                 [kod](const pairing::Candidate &c) { return c.Kod == kod; });
-    if (it == m_candidates.end())
-        return false;
-    const int row = int(it - m_candidates.begin());
-    beginRemoveRows({}, row, row);
-    m_candidates.erase(it);
-    if (m_picked == row)
-        m_picked = -1;
-    else if (m_picked > row)
-        --m_picked;
-    endRemoveRows();
-    return true;
-}
-
 void CandidateModel::Pick(int row)
 {
     if (row < -1 || row >= Count())

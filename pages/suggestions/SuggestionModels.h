@@ -64,7 +64,6 @@ public:
     void SetCandidates(std::vector<pairing::Candidate> candidates, bool fromSearch);
     void Clear() { SetCandidates({}, false); }
     bool FromSearch() const { return m_fromSearch; }
-    bool Remove(int kod);
     const pairing::Candidate &At(int row) const { return m_candidates.at(size_t(row)); }
     int Count() const { return int(m_candidates.size()); }
 

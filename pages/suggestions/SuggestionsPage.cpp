@@ -1,12 +1,12 @@
 #include "pages/suggestions/SuggestionsPage.h"
 
 #include "app/AppShell.h"
+#include "app/QueuedInput.h"
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
 #include "pages/partner/PartnerLists.h"
 #include "pages/suggestions/SuggestionModels.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -34,28 +34,6 @@ QString Name(const TParamValue &nev) { return nev ? FromWin1250(*nev) : QString(
 
 // A code of a pair row; 0 for NULL.
 int CodeOf(const TParamValue &kod) { return kod ? kod->toInt() : 0; }
-
-bool IsInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-        return true;
-    default:
-        return false;
-    }
-}
-
-class InputEater : public QObject {
-public:
-    bool eventFilter(QObject *, QEvent *event) override { return IsInput(event->type()); }
-};
 
 // The server check every statement of the program runs first: a lost session
 // is reconnected within its bound before the page reads or writes.
@@ -112,17 +90,15 @@ std::function<std::optional<SuggestionsPage::ExportTarget>(QWidget *)> Suggestio
     AskExportTarget;
 
 // While the server works the window takes no input, and what the operator typed
-// meanwhile is queued; it is dropped when the work ends, so that an Enter
-// pressed twice stores one pair, not a second one with the next partner.
+// meanwhile is queued; it is dropped when the work ends, also after a failure,
+// so that an Enter pressed twice stores one pair, not a second one with the
+// next partner.
 class SuggestionsPage::Busy {
 public:
     explicit Busy(SuggestionsPage &page) : m_page(page) { m_page.m_busy = true; }
     ~Busy()
     {
-        InputEater eater;
-        QCoreApplication::instance()->installEventFilter(&eater);
-        Dispatch([] { QCoreApplication::processEvents(); });
-        QCoreApplication::instance()->removeEventFilter(&eater);
+        Dispatch([this] { DiscardQueuedInput(m_page.window()); });
         m_page.m_busy = false;
     }
 
