@@ -9,7 +9,7 @@
 # listening on localhost:PORT and on the socket directory DIR/sock, with
 #   - role "Kavrosoftix_egyesit_User" (random password, scram-sha-256, CREATEDB)
 #   - database "Kavrosoftix_egyesit_Data" (UTF8, ICU hu-HU) with schema.sql and
-#     indexes.sql loaded, plus demo_data.sql with --demo
+#     indexes.sql loaded, plus demo_data.sql, journal.sql and suggest.sql with --demo
 #   - database "kavro_template", same locale and tables, no data, marked as a
 #     template: CREATE DATABASE x TEMPLATE kavro_template
 # and writes
@@ -177,6 +177,14 @@ EOF
     chmod 0755 "$DIR/pg_ctl"
 }
 
+# The demo database also gets the optional set-ups a database owner would run:
+# the pairing journal and the suggestions' ranking.
+load_demo() {
+    psql_super "$APP_DB" -f "$SCHEMA_DIR/demo_data.sql"
+    psql_super "$APP_DB" -f "$SCHEMA_DIR/journal.sql"
+    psql_super "$APP_DB" -f "$SCHEMA_DIR/suggest.sql"
+}
+
 cmd_start() {
     local demo=0 arg
     [[ $# -ge 2 ]] || usage
@@ -201,7 +209,7 @@ cmd_start() {
         [[ $conf_port == "$PORT" ]] || die "cluster in $DIR uses port $conf_port, not $PORT"
         start_server
         if (( demo )); then
-            psql_super "$APP_DB" -f "$SCHEMA_DIR/demo_data.sql"
+            load_demo
             say "demo data reloaded"
         fi
         say "ready on localhost:$PORT; source $DIR/env"
@@ -269,7 +277,7 @@ ALTER DATABASE "$TEMPLATE_DB" WITH IS_TEMPLATE true ALLOW_CONNECTIONS false;
 SQL
 
     if (( demo )); then
-        psql_super "$APP_DB" -f "$SCHEMA_DIR/demo_data.sql"
+        load_demo
     fi
 
     # The role must get in over TCP with the password file, as the program does.
