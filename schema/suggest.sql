@@ -230,6 +230,7 @@ DECLARE
     o_forma text;
     s real;
     checks integer := 0;
+    beaten boolean;
 BEGIN
     SELECT public.kavro_nev_jelolt(p4.nev) INTO l_jelolt FROM partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
     IF NOT FOUND THEN
@@ -301,18 +302,24 @@ BEGIN
                 IF s < 1 THEN
                     checks := checks + 1;
                     CONTINUE WHEN checks > 2;
-                    CONTINUE WHEN EXISTS (
-                        SELECT 1
+                    -- A statement of its own, planned for this name, and no EXISTS
+                    -- around the nearest-name search: as an EXISTS expression it
+                    -- ran as a parallel scan normalising every billing name (20 s
+                    -- and more on 1M).
+                    EXECUTE $q$
+                        SELECT coalesce(bool_or(public.kavro_nev_pont(public.kavro_jelolt_mag(b.j),
+                                                                      public.kavro_jelolt_forma(b.j), $1, $2) > $3),
+                                        false)
                           FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
                                   FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
                                          WHERE p3.kod <> 0
-                                         ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) o_mag
+                                         ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
                                          LIMIT 25) n
                                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
                                                     WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
                                  LIMIT 5) b
-                         WHERE public.kavro_nev_pont(public.kavro_jelolt_mag(b.j), public.kavro_jelolt_forma(b.j),
-                                                     o_mag, o_forma) > s);
+                        $q$ INTO beaten USING o_mag, o_forma, s;
+                    CONTINUE WHEN beaten;
                 END IF;
                 j_masnak := j_masnak + 1;
             END LOOP;
