@@ -122,9 +122,9 @@ pairing::Partner PartnerOf(int kod, const char *name) { return {kod, ToWin1250(Q
 // One operator of the concurrency test, in a process of its own: pairs rows
 // near the top of both lists (where the others pair too), reading the lists
 // again before each pairing, and prints what it stored.
-int RunOperator(const QByteArray &spec)
+int RunOperator(const QByteArray &orders)
 {
-    const QList<QByteArray> parts = spec.split(':');
+    const QList<QByteArray> parts = orders.split(':');
     QRandomGenerator random(parts.value(0).toUInt());
     const int count = parts.value(1).toInt();
     Boxes boxes;
