@@ -16,7 +16,7 @@ namespace pairing {
 namespace {
 
 // The version of schema/suggest.sql this code expects at least.
-constexpr int kSetupVersion = 1;
+constexpr int kSetupVersion = 2;
 
 const QString kScriptHint = QStringLiteral(
     "Az adatbázis tulajdonosa futtassa le a suggest.sql beállító parancsfájlt "
@@ -86,8 +86,9 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection)
         "   AND to_regprocedure('public.kavro_javaslatok(integer, integer, integer, name, name)') IS NOT NULL, "
         "       (SELECT count(*) FROM pg_index i "
         "         WHERE i.indexrelid IN (to_regclass('partner_3_nev_mag_trgm_idx'), "
-        "                                to_regclass('partner_4_nev_mag_trgm_idx')) "
-        "           AND i.indisvalid) = 2");
+        "                                to_regclass('partner_3_nev_kulcs_idx'), "
+        "                                to_regclass('partner_4_nev_kulcs_idx')) "
+        "           AND i.indisvalid) = 3");
     const bool extensions = Value(result, 0, 0) == "t";
     const bool functions = Value(result, 0, 1) == "t";
     const bool indexes = Value(result, 0, 2) == "t";
@@ -141,7 +142,8 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
     }
 
     // One more than asked for: whether the last one shown ties with the next.
-    // The nearest cores a few times more than that: the legal form reorders them.
+    // When the name keys find too few, the nearest cores a few times more than
+    // that: the legal form reorders them.
     const int fetch = limit + 1;
     const int pool = std::max(20, 3 * fetch);
     PGresultPtr result = connection.Execute(

@@ -1,11 +1,11 @@
 -- What the suggestions page needs: the pg_trgm and unaccent extensions, the
--- functions that normalise partner names, and trigram indexes on both partner
--- tables. Run as the database owner (extensions need a superuser or a trusted
+-- functions that normalise partner names, a trigram index on the billing
+-- partners and name-key indexes on both partner tables. Run as the database owner (extensions need a superuser or a trusted
 -- owner):
 --   psql -d Kavrosoftix_egyesit_Data -f suggest.sql
--- Idempotent: a second run replaces the functions and keeps the indexes. After
--- an upgrade that changes the normalisation the version below goes up, and the
--- script rebuilds the indexes.
+-- Idempotent: a second run replaces the functions and keeps the indexes. Each
+-- change of what the functions return raises the version below; when the
+-- normalisation itself changed, the script rebuilds the indexes.
 --
 -- A name is compared in two parts: its legal form (Kft., Bt., Zrt., ... in any
 -- spelling) and the rest (the "core"). The core is lower case, accents folded
@@ -186,48 +186,94 @@ SELECT CASE WHEN length(d) >= 8 THEN left(d, 8) END
   FROM (SELECT regexp_replace(adoszam, '[^0-9]', '', 'g') AS d) s
 $$;
 
--- The best unpaired billing partners for one logistics partner, best first:
--- at most p_db of them, taken from the p_kor nearest unpaired cores by the
--- trigram index (the legal form may reorder those). A billing partner named by
--- a complete pair (both codes non-zero) is never offered; a half row does not
--- count. The nearest names are read first and the paired ones dropped after
--- (from three times as many and ten more): joined to the pair table inside,
--- the planner may read the whole table instead of the nearest names.
+-- Keys for finding names made of the same words fast, without comparing
+-- trigrams: the core's words (without "és"), sorted, each once:
+--   '=' words '|' legal form   the same words and legal form
+--   '~' words                  the same words
+--   '~' words but one          for three words or more, once for each word left out
+-- Two names share a '~' key when their words differ in one word at most: one
+-- spelt otherwise (a typo), one missing or one more, in any order.
+CREATE OR REPLACE FUNCTION public.kavro_jelolt_kulcsok(jelolt text) RETURNS text[]
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    w text[];
+    n integer;
+    forma text := coalesce(public.kavro_jelolt_forma(jelolt), '');
+    k text[];
+BEGIN
+    SELECT array_agg(DISTINCT x ORDER BY x) INTO w
+      FROM unnest(string_to_array(public.kavro_jelolt_mag(jelolt), ' ')) AS x
+     WHERE x NOT IN ('es', '');
+    n := coalesce(array_length(w, 1), 0);
+    IF n = 0 THEN
+        RETURN ARRAY['=' || forma];
+    END IF;
+    k := ARRAY['=' || array_to_string(w, ' ') || '|' || forma, '~' || array_to_string(w, ' ')];
+    IF n >= 3 THEN
+        FOR i IN 1 .. n LOOP
+            k := k || ('~' || array_to_string(w[1:i - 1] || w[i + 1:n], ' '));
+        END LOOP;
+    END IF;
+    RETURN k;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION public.kavro_nev_kulcsok(nev text) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
+
+-- The best unpaired billing partners for one logistics partner, best first, at
+-- most p_db of them. A billing partner named by a complete pair (both codes
+-- non-zero) is never offered; a half row does not count.
+--
+-- Where the candidates come from (the key index, kavro_nev_kulcsok): first the
+-- names with the same words and legal form; when fewer than p_db of them are
+-- unpaired, also the names one word apart or with another legal form (200 at
+-- most); when still fewer than p_db, the p_kor nearest cores by the trigram
+-- index. Every candidate is then scored on the whole name (kavro_nev_pont).
+-- The nearest-name search is the last resort: on a million names made of a
+-- few dozen words it visits a large part of the trigram index (0.2 to 1.7 s),
+-- where a key look-up reads a few index pages.
 --
 -- With tax number columns (p_ado_3 of partner_3, p_ado_4 of partner_4) every
--- partner whose first 8 digits agree joins the nearest ones, and agreement
+-- partner whose first 8 digits agree joins the candidates, and agreement
 -- lifts a candidate above every candidate without it.
 --
--- masnak, for a candidate of at least 50%: the other unpaired logistics
+-- j_masnak, for a candidate of at least 50%: the other unpaired logistics
 -- partners that it suits at least as well as this one and whose best
 -- candidate it is too: the competing claims the operator should weigh before
--- giving it to this one. Looked for among logistics names at least 50% alike
--- (the trigram index's % at the threshold set below; ten at most, so the count
--- stops at 10); "best" is checked against their own five nearest billing
--- names, for two of them at most in one call (the same core and legal form
--- needs no check: nothing suits better).
+-- giving it to this one. Looked for among logistics names that share a key
+-- with it (the same words and legal form when it suits this one fully; ten at
+-- most, so the count stops at 10); "best" is checked against their own
+-- candidates by key, for two of them at most in one call (the same core and
+-- legal form needs no check: nothing suits better).
 --
 -- Each statement is planned for the name at hand: a plan made for any name
--- (a generic plan) may scan the whole table instead of the nearest names.
+-- (a generic plan) may scan the whole table.
 CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, p_kor integer DEFAULT 20,
                                                    p_ado_3 name DEFAULT NULL, p_ado_4 name DEFAULT NULL)
     RETURNS TABLE (j_kod integer, j_nev text, j_pont real, j_nevpont real, j_forma text, j_l_forma text,
                    j_ado boolean, j_masnak integer)
     LANGUAGE plpgsql STABLE
     SET plan_cache_mode = force_custom_plan
-    SET pg_trgm.similarity_threshold = 0.5
 AS $$
 DECLARE
     l_jelolt text;
     l_mag text;
     l_forma text;
+    l_kulcsok text[];
     l_ado text;
     ado_3 text := 'NULL::text';
     tax boolean := p_ado_3 IS NOT NULL AND p_ado_4 IS NOT NULL;
+    pool integer[];
+    more integer[];
     c record;
+    c_kulcsok text[];
     o_jelolt text;
     o_mag text;
     o_forma text;
+    o_kulcsok text[];
     s real;
     checks integer := 0;
     beaten boolean;
@@ -238,34 +284,60 @@ BEGIN
     END IF;
     l_mag := public.kavro_jelolt_mag(l_jelolt);
     l_forma := public.kavro_jelolt_forma(l_jelolt);
+    l_kulcsok := public.kavro_jelolt_kulcsok(l_jelolt);
     IF tax THEN
         EXECUTE format('SELECT public.kavro_adoszam8(p4.%I::text) FROM partner_4 p4 WHERE p4.kod = $1', p_ado_4)
            INTO l_ado USING p_kod;
         ado_3 := format('public.kavro_adoszam8(p3.%I::text)', p_ado_3);
     END IF;
 
+    -- The same words and legal form.
+    EXECUTE $q$
+        SELECT coalesce(array_agg(n.kod), '{}')
+          FROM (SELECT p3.kod FROM partner_3 p3
+                 WHERE public.kavro_nev_kulcsok(p3.nev) @> $1 AND p3.kod <> 0
+                 LIMIT 2 * $2 + 10) n
+         WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
+        $q$ INTO pool USING l_kulcsok[1:1], p_db;
+    -- Names one word apart, or with another legal form.
+    IF cardinality(pool) < p_db AND cardinality(l_kulcsok) > 1 THEN
+        EXECUTE $q$
+            SELECT coalesce(array_agg(n.kod), '{}')
+              FROM (SELECT p3.kod FROM partner_3 p3
+                     WHERE public.kavro_nev_kulcsok(p3.nev) && $1 AND p3.kod <> 0
+                     LIMIT 200) n
+             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
+            $q$ INTO more USING l_kulcsok[2:];
+        pool := pool || more;
+    END IF;
+    -- Few or none: the nearest names by trigram similarity.
+    IF cardinality(pool) < p_db THEN
+        EXECUTE $q$
+            SELECT coalesce(array_agg(n.kod), '{}')
+              FROM (SELECT p3.kod FROM partner_3 p3
+                     WHERE p3.kod <> 0
+                     ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+                     LIMIT 3 * $2 + 10) n
+             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
+            $q$ INTO more USING l_mag, p_kor;
+        pool := pool || more[1:p_kor];
+    END IF;
+
     FOR c IN EXECUTE format($q$
         WITH pool AS (
-            (SELECT n.kod, n.nev
-               FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
-                      WHERE p3.kod <> 0
-                      ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
-                      LIMIT 3 * $3 + 10) n
-              WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                 WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
-              LIMIT $3)
+            SELECT DISTINCT u.kod FROM unnest($1::integer[]) AS u(kod)
             UNION
-            (SELECT p3.kod, p3.nev FROM partner_3 p3
+            (SELECT p3.kod FROM partner_3 p3
               WHERE $4::text IS NOT NULL AND %1$s = $4 AND p3.kod <> 0
                 AND NOT EXISTS (SELECT 1 FROM partner_kodok k
                                  WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
               LIMIT 10)
         ), scored AS (
-            SELECT x.kod, x.nev::text AS nev, x.mag, x.forma,
-                   public.similarity(x.mag, $1) AS nevpont,
-                   public.kavro_nev_pont(x.mag, x.forma, $1, $2) AS pont,
+            SELECT x.kod, x.nev::text AS nev, x.jelolt, x.mag, x.forma,
+                   public.similarity(x.mag, $2) AS nevpont,
+                   public.kavro_nev_pont(x.mag, x.forma, $2, $3) AS pont,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
-              FROM (SELECT p3.kod, p3.nev, public.kavro_jelolt_mag(j.j) AS mag,
+              FROM (SELECT p3.kod, p3.nev, j.j AS jelolt, public.kavro_jelolt_mag(j.j) AS mag,
                            public.kavro_jelolt_forma(j.j) AS forma, %1$s AS ado
                       FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
                      CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p3.nev) AS j) j) x
@@ -279,46 +351,42 @@ BEGIN
          WHERE s.pont > 0 OR s.ado
          ORDER BY vegso DESC, s.kod
          LIMIT $6
-        $q$, ado_3) USING l_mag, l_forma, p_kor, l_ado, tax, p_db
+        $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db
     LOOP
-        -- Other claims on a weak candidate do not matter; on a strong one they do.
         j_masnak := 0;
         IF c.pont >= 0.5 THEN
-            FOR o_jelolt IN
+            c_kulcsok := public.kavro_jelolt_kulcsok(c.jelolt);
+            FOR o_jelolt IN EXECUTE $q$
                 SELECT public.kavro_nev_jelolt(n.nev)
                   FROM (SELECT p4.kod, p4.nev FROM partner_4 p4
-                         WHERE public.kavro_nev_mag(p4.nev) OPERATOR(public.%) c.mag
-                           AND p4.kod <> 0 AND p4.kod <> p_kod
+                         WHERE public.kavro_nev_kulcsok(p4.nev) && $1
+                           AND p4.kod <> 0 AND p4.kod <> $2
                          LIMIT 40) n
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
                                     WHERE k.partner_kod_4 = n.kod AND k.partner_kod_3 <> 0)
                  LIMIT 10
+                $q$ USING CASE WHEN c.pont >= 1 THEN c_kulcsok[1:1] ELSE c_kulcsok END, p_kod
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
                 o_forma := public.kavro_jelolt_forma(o_jelolt);
                 s := public.kavro_nev_pont(c.mag, c.forma, o_mag, o_forma);
                 CONTINUE WHEN s < c.pont;
-                -- The same core and legal form: nothing can suit it better.
                 IF s < 1 THEN
                     checks := checks + 1;
                     CONTINUE WHEN checks > 2;
-                    -- A statement of its own, planned for this name, and no EXISTS
-                    -- around the nearest-name search: as an EXISTS expression it
-                    -- ran as a parallel scan normalising every billing name (20 s
-                    -- and more on 1M).
+                    o_kulcsok := public.kavro_jelolt_kulcsok(o_jelolt);
                     EXECUTE $q$
                         SELECT coalesce(bool_or(public.kavro_nev_pont(public.kavro_jelolt_mag(b.j),
                                                                       public.kavro_jelolt_forma(b.j), $1, $2) > $3),
                                         false)
                           FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
                                   FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
-                                         WHERE p3.kod <> 0
-                                         ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+                                         WHERE public.kavro_nev_kulcsok(p3.nev) && $4 AND p3.kod <> 0
                                          LIMIT 25) n
                                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
                                                     WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
-                                 LIMIT 5) b
-                        $q$ INTO beaten USING o_mag, o_forma, s;
+                                 LIMIT 10) b
+                        $q$ INTO beaten USING o_mag, o_forma, s, o_kulcsok;
                     CONTINUE WHEN beaten;
                 END IF;
                 j_masnak := j_masnak + 1;
@@ -339,21 +407,35 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 1 $$;
+AS $$ SELECT 2 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
 -- million look-alike names it made a nearest-name search 3 to 5 times faster.
+-- Only the billing side is searched that way; the logistics side's trigram
+-- index of version 1 is not read any more.
+DROP INDEX IF EXISTS partner_4_nev_mag_trgm_idx;
+SET maintenance_work_mem = '256MB';
 CREATE INDEX IF NOT EXISTS partner_3_nev_mag_trgm_idx
     ON partner_3 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 256));
-CREATE INDEX IF NOT EXISTS partner_4_nev_mag_trgm_idx
-    ON partner_4 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 256));
+-- The name keys of both sides. Written straight into the index rather than
+-- through a pending list: the lists are read far more often than written.
+CREATE INDEX IF NOT EXISTS partner_3_nev_kulcs_idx
+    ON partner_3 USING gin (public.kavro_nev_kulcsok(nev)) WITH (fastupdate = off);
+CREATE INDEX IF NOT EXISTS partner_4_nev_kulcs_idx
+    ON partner_4 USING gin (public.kavro_nev_kulcsok(nev)) WITH (fastupdate = off);
 
+-- Indexes built by a version older than the last change of the normalisation
+-- (kavro_nev_mag, kavro_nev_kulcsok) are rebuilt.
 DO $$
+DECLARE
+    old integer := current_setting('kavro.javaslat_regi_verzio')::integer;
+    normalisation_changed integer := 1;
 BEGIN
-    IF current_setting('kavro.javaslat_regi_verzio') NOT IN ('0', public.kavro_javaslat_verzio()::text) THEN
+    IF old > 0 AND old < normalisation_changed THEN
         REINDEX INDEX partner_3_nev_mag_trgm_idx;
-        REINDEX INDEX partner_4_nev_mag_trgm_idx;
+        REINDEX INDEX partner_3_nev_kulcs_idx;
+        REINDEX INDEX partner_4_nev_kulcs_idx;
     END IF;
 END
 $$;
@@ -366,6 +448,7 @@ BEGIN
         GRANT EXECUTE ON FUNCTION public.kavro_nev_alap(text), public.kavro_nev_jelolt(text),
                                   public.kavro_jelolt_mag(text), public.kavro_jelolt_forma(text),
                                   public.kavro_nev_mag(text), public.kavro_nev_forma(text),
+                                  public.kavro_jelolt_kulcsok(text), public.kavro_nev_kulcsok(text),
                                   public.kavro_javaslatok(integer, integer, integer, name, name),
                                   public.kavro_nev_pont(text, text, text, text),
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio()

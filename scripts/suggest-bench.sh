@@ -6,9 +6,9 @@
 #   scripts/suggest-bench.sh [--n 1000000] [--reps 200] [--reps-without 3] [--build-dir DIR]
 #
 # Starts a throwaway cluster, generates n partners per side, runs
-# schema/suggest.sql (timed: it builds the trigram indexes), then times
+# schema/suggest.sql (timed: it builds the indexes), then times
 # --reps calls for random unpaired logistics partners with the indexes and
-# --reps-without calls without the two trigram indexes (a full scan each, for
+# --reps-without calls without those indexes (a full scan each, for
 # scale only). Prints median, p95 and max in milliseconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,12 +44,12 @@ setup_s=$(( SECONDS - started ))
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL $("$KAVRO_PGBIN/postgres" --version | awk '{print $3}');" \
      "$n partners per side; $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "suggest.sql (functions and both trigram indexes): ${setup_s} s"
+echo "suggest.sql (functions and indexes): ${setup_s} s"
 echo "with indexes:"
 "$build_dir/bench/kavro_suggest" time --db suggest_bench --reps "$reps" | sed 's/^/  /'
 if (( reps_without > 0 )); then
-    psql_super -d suggest_bench -c "DROP INDEX partner_3_nev_mag_trgm_idx; DROP INDEX partner_4_nev_mag_trgm_idx; ANALYZE"
-    echo "without the trigram indexes:"
+    psql_super -d suggest_bench -c "DROP INDEX partner_3_nev_mag_trgm_idx, partner_3_nev_kulcs_idx, partner_4_nev_kulcs_idx; ANALYZE"
+    echo "without the set-up script's indexes:"
     "$build_dir/bench/kavro_suggest" time --db suggest_bench --reps "$reps_without" | sed 's/^/  /'
 fi
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

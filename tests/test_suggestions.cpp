@@ -76,6 +76,8 @@ private slots:
     void spellingsOfOneName();
     void namesKeptApart_data();
     void namesKeptApart();
+    void namesShareAKey_data();
+    void namesShareAKey();
 
     void bestFirstWithItsParts();
     void legalFormTwinsAndTies();
@@ -83,6 +85,7 @@ private slots:
     void alsoBestForOtherLogisticsPartners();
     void limitIsKept();
     void unknownLogisticsPartnerHasNone();
+    void manyNamesakesFoundByKey();
 
     void taxNumberDominates();
     void taxNumberColumnMustExist_data();
@@ -198,6 +201,33 @@ void TestSuggestions::namesKeptApart()
     QCOMPARE(Normalised(name), normalised);
 }
 
+void TestSuggestions::namesShareAKey_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("share");
+    // Names whose words differ in one word at most meet in the key index; the
+    // rest are left to the trigram search.
+    QTest::newRow("word order, form") << "Budai Fuvarozó Műhely Kft." << "Műhely Fuvarozó Budai Bt." << true;
+    QTest::newRow("a typo in one of three") << "Budai Fuvarozó Műhely Kft." << "Budai Fuvarozó Mühelly Kft." << true;
+    QTest::newRow("one word more") << "Budai Fuvarozó Kft." << "Budai Fuvarozó Műhely Kft." << true;
+    QTest::newRow("one word less") << "Budai Fuvarozó Műhely Üzem Kft." << "Budai Műhely Üzem Kft." << true;
+    QTest::newRow("és and abbreviations") << "Győri Ker. és Szolg. Kft." << "Győri Kereskedelmi Szolgáltató Bt."
+                                          << true;
+    QTest::newRow("two words apart") << "Budai Fuvarozó Műhely Kft." << "Pesti Fuvarozó Gyár Kft." << false;
+    QTest::newRow("a typo in one of two") << "Nagy Tej Kft." << "Nagy Tejj Kft." << false;
+}
+
+void TestSuggestions::namesShareAKey()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, share);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_nev_kulcsok(%1) && kavro_nev_kulcsok(%2)")
+                                 .arg(Literal(a), Literal(b))),
+             share ? QStringLiteral("t") : QStringLiteral("f"));
+}
+
 void TestSuggestions::bestFirstWithItsParts()
 {
     const auto list = pairing::Candidates(*m_conn, 103);
@@ -283,6 +313,30 @@ void TestSuggestions::unknownLogisticsPartnerHasNone()
     // Nothing in common with any billing name: no suggestion at all.
     QVERIFY(pairing::Candidates(*m_conn, 108).empty());
     QVERIFY(pairing::Candidates(*m_conn, 0).empty());
+}
+
+void TestSuggestions::manyNamesakesFoundByKey()
+{
+    // More namesakes with the same words and legal form than the list holds:
+    // they come from the key index alone. Those in a complete pair stay out,
+    // a name one word longer ranks below them, and a second logistics partner
+    // of the same name is a competing claim on each.
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO partner_3 SELECT 200 + i, 'Kovács Tüzép Kft.' FROM generate_series(1, 8) AS i;"
+        "INSERT INTO partner_3 VALUES (210, 'Kovács Tüzép Szállító Kft.');"
+        "INSERT INTO partner_4 VALUES (301, 'KOVÁCS TÜZÉP KFT'), (302, 'Kovács Tüzép K.F.T.');"
+        "INSERT INTO partner_kodok VALUES (201, 'Kovács Tüzép Kft.', 101, 'x'), (203, 'Kovács Tüzép Kft.', 102, 'y')"));
+    auto list = pairing::Candidates(*m_conn, 301, 10);
+    QCOMPARE(Codes(list), (QList<int>{202, 204, 205, 206, 207, 208, 210}));
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(list[i].Score, 1.0);
+        QVERIFY(list[i].Tie);
+        QCOMPARE(list[i].AlsoBestFor, 1);
+    }
+    QVERIFY(list[6].Score < 1.0);
+    list = pairing::Candidates(*m_conn, 301, 3);
+    QCOMPARE(Codes(list), (QList<int>{202, 204, 205}));
+    QVERIFY(list[2].Tie); // with the next one, not shown
 }
 
 void TestSuggestions::taxNumberDominates()
@@ -371,7 +425,7 @@ void TestSuggestions::missingSetupNamesTheScript()
     // Everything there but one index.
     LoadSuggestSql(bare);
     QVERIFY(pairing::CheckSuggestSetup(other).Ready);
-    AdminExec(bare, QStringLiteral("DROP INDEX partner_4_nev_mag_trgm_idx"));
+    AdminExec(bare, QStringLiteral("DROP INDEX partner_4_nev_kulcs_idx"));
     setup = pairing::CheckSuggestSetup(other);
     QVERIFY(!setup.Ready);
     QVERIFY(setup.Missing.contains(QStringLiteral("keresőindex")));
