@@ -39,8 +39,8 @@ struct Candidate {
     bool Tie = false;           // scores equal to a neighbour's: the ranking cannot tell them apart
     int AlsoBestFor = 0;        // other unpaired logistics partners whose best candidate this is
                                 // (counted for candidates of 50% or more: those it suits at least
-                                // as well as this one, among ten whose words differ from its own
-                                // in one word at most)
+                                // as well as this one, among ten whose name shares a key with its
+                                // own: the same words, or one word apart)
 };
 
 // Optional tax number columns (the first 8 digits must agree); empty: not used.

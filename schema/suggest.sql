@@ -1,7 +1,7 @@
 -- What the suggestions page needs: the pg_trgm and unaccent extensions, the
 -- functions that normalise partner names, a trigram index on the billing
--- partners and name-key indexes on both partner tables. Run as the database owner (extensions need a superuser or a trusted
--- owner):
+-- partners and name-key indexes on both partner tables. Run as the database
+-- owner (extensions need a superuser or a trusted owner):
 --   psql -d Kavrosoftix_egyesit_Data -f suggest.sql
 -- Idempotent: a second run replaces the functions and keeps the indexes. Each
 -- change of what the functions return raises the version below; when the
@@ -191,8 +191,10 @@ $$;
 --   '=' words '|' legal form   the same words and legal form
 --   '~' words                  the same words
 --   '~' words but one          for three words or more, once for each word left out
--- Two names share a '~' key when their words differ in one word at most: one
--- spelt otherwise (a typo), one missing or one more, in any order.
+-- Two names share a '~' key when they have the same words in any order, or
+-- when the longer one has three words or more and they differ in one word:
+-- one spelt otherwise (a typo), one missing or one more. Names of two words
+-- with a typo in one do not meet here; the trigram search finds them.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_kulcsok(jelolt text) RETURNS text[]
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
