@@ -43,6 +43,15 @@ BEGIN
 END
 $$;
 
+-- A partner_kodok row is a complete pair when both codes are set and not 0; a
+-- half row (the other code NULL or 0) pairs nobody. The one rule every
+-- statement beyond the partner page's own uses (pairing/Paired.h says the
+-- same for the program's statements). A plain sql function, so the planner
+-- inlines it and the code indexes stay usable.
+CREATE OR REPLACE FUNCTION public.kavro_teljes_par(partner_kod_3 integer, partner_kod_4 integer) RETURNS boolean
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT coalesce($1 <> 0 AND $2 <> 0, false) $$;
+
 -- Lower case, accents folded, punctuation as blanks; '&' and '+' read as "és".
 -- unaccent() is only STABLE (its dictionary could change); naming the
 -- dictionary explicitly makes the result depend on the argument alone, which
@@ -453,7 +462,8 @@ BEGIN
                                   public.kavro_jelolt_kulcsok(text), public.kavro_nev_kulcsok(text),
                                   public.kavro_javaslatok(integer, integer, integer, name, name),
                                   public.kavro_nev_pont(text, text, text, text),
-                                  public.kavro_adoszam8(text), public.kavro_javaslat_verzio()
+                                  public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
+                                  public.kavro_teljes_par(integer, integer)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
