@@ -135,18 +135,6 @@ pairing::PairRequest RequestFor(int kod3, int kod4)
     return request;
 }
 
-// Waits (up to 15 s) until a session of the program waits for a lock.
-bool WaitForLockWait()
-{
-    for (int i = 0; i < 750; ++i) {
-        if (AdminValue(kDb, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
-                                           "AND wait_event_type = 'Lock'")) != QLatin1String("0"))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
-}
-
 // One operator of the concurrency test, in a process of its own: pairs rows
 // near the top of both lists (where the others pair too), reading the lists
 // again before each pairing, and prints what it stored.
@@ -426,7 +414,7 @@ private slots:
             Meanwhile slowPairing([&] { StoreElsewhere(RequestFor(slowBilling, slowLogistics)); });
             QVERIFY(WaitForSleepingSession(kDb));
             Meanwhile thirdPairing([&] {
-                if (!WaitForLockWait())
+                if (!WaitForLockWait(kDb))
                     throw std::runtime_error("the undo never waited for the slow pairing");
                 StoreElsewhere(RequestFor(thirdBilling, thirdLogistics));
             });

@@ -374,10 +374,10 @@ void TestSuggestions::taxNumberDominates()
     } restore;
 
     const auto list = pairing::Candidates(*m_conn, 101, 5, {QStringLiteral("adoszam"), QStringLiteral("Adó szám")});
+    QVERIFY(!Codes(list).contains(7) && !Codes(list).contains(8));
     QCOMPARE(list[0].Kod, 10);
     QCOMPARE(list[0].TaxNumberMatch, std::optional<bool>(true));
     QVERIFY(list[0].NameScore < 0.2);
-    QVERIFY(!Codes(list).contains(7) && !Codes(list).contains(8));
     QCOMPARE(Find(list, 1).TaxNumberMatch, std::optional<bool>(false));
     // No number on one side: no agreement, and no worse than a disagreement.
     QCOMPARE(Find(list, 2).TaxNumberMatch, std::optional<bool>(false));
