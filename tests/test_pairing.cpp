@@ -1,7 +1,9 @@
 // Pairing that several operators share and that can be taken back, against a
 // real server and the real window offscreen: operators in separate processes
 // pairing the same partners at once, a second click queued while a pairing
-// runs, Ctrl+Z, a session lost during COMMIT, and the journal.
+// runs, a row written while a pairing runs, Ctrl+Z (also queued between other
+// operators' pairings of its partners), a session lost during COMMIT, and the
+// journal.
 
 #include "support/TestSupport.h"
 
