@@ -13,6 +13,11 @@
 //       names, no legal-form handling), each line prefixed "baseline "
 //   kavro_suggest time --db NAME [--reps 200] [--seed 1]
 //       top-5 for random unpaired logistics partners: median, p95, p99, max in ms
+//   kavro_suggest refresh --db NAME
+//       fills the sure band anew (CALL kavro_biztos_frissit() of schema/band.sql)
+//       as the database owner, printing each step as it finishes, then
+//       refresh_s and band_rows. The owner's session comes from libpq's own
+//       defaults (PGHOST, PGPORT, PGUSER, ~/.pgpass); only the database is given.
 //
 // The connection is the program's (client encoding WIN1250) on localhost;
 // PGPORT and PGPASSFILE come from the environment (scripts/suggest-eval.sh,
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -692,6 +698,31 @@ int Time(const QStringList &args)
     return 0;
 }
 
+// The server's progress notices, as they come.
+void PrintNotice(void *, const char *message) { std::fprintf(stderr, "%s", message); }
+
+int Refresh(const QStringList &args)
+{
+    const QByteArray db = Option(args, QStringLiteral("--db")).toUtf8();
+    const char *keys[] = {"dbname", "application_name", nullptr};
+    const char *values[] = {db.constData(), "kavro_suggest refresh", nullptr};
+    std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdbParams(keys, values, 1), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        Fail(QStringLiteral("cannot connect: %1").arg(QString::fromLocal8Bit(PQerrorMessage(conn.get()))));
+    PQsetNoticeProcessor(conn.get(), PrintNotice, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), "CALL public.kavro_biztos_frissit()"),
+                                                         &PQclear);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        Fail(QString::fromLocal8Bit(PQerrorMessage(conn.get())).trimmed());
+    const double seconds = double(timer.elapsed()) / 1000;
+    result.reset(PQexec(conn.get(), "SELECT count(*) FROM public.kavro_biztos"));
+    std::printf("refresh_s %.1f\nband_rows %s\n", seconds,
+                PQresultStatus(result.get()) == PGRES_TUPLES_OK ? PQgetvalue(result.get(), 0, 0) : "?");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -706,7 +737,10 @@ int main(int argc, char **argv)
             return Evaluate(args);
         if (mode == QLatin1String("time"))
             return Time(args);
-        std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME\n");
+        if (mode == QLatin1String("refresh"))
+            return Refresh(args);
+        std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME | "
+                             "refresh --db NAME\n");
         return 2;
     } catch (const Exception &e) {
         std::fprintf(stderr, "kavro_suggest: %s\n", qPrintable(e.Message()));

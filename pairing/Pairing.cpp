@@ -133,7 +133,7 @@ void WriteJournal(TZConnection &connection, const char *action, const PairRow &p
                   const std::vector<PairRow> &rows)
 {
     TParamValue rank, score;
-    if (request && request->From == Origin::Suggestion) {
+    if (request && request->From != Origin::PartnerPage) {
         rank = QByteArray::number(request->Rank);
         score = QByteArray::number(request->Score, 'g', 6);
     }
@@ -142,6 +142,20 @@ void WriteJournal(TZConnection &connection, const char *action, const PairRow &p
                        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10::jsonb)",
                        {Win1250OrPlain(QSysInfo::machineHostName()), OperatingSystemUser(), QByteArray(action),
                         pair.Kod3, pair.Nev3, pair.Kod4, pair.Nev4, rank, score, RowsJson(rows)});
+}
+
+// The journal's action word for a pairing from each page.
+const char *JournalAction(Origin from)
+{
+    switch (from) {
+    case Origin::Suggestion:
+        return "javaslat";
+    case Origin::Band:
+        return "biztos";
+    case Origin::PartnerPage:
+        break;
+    }
+    return "parositas";
 }
 
 const QString kLostDuringCommit =
@@ -266,8 +280,7 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request, const
                                 stored.Inserted.Nev4});
 
         if (locked.Journal)
-            WriteJournal(connection, request.From == Origin::Suggestion ? "javaslat" : "parositas", stored.Inserted,
-                         &request, stored.Replaced);
+            WriteJournal(connection, JournalAction(request.From), stored.Inserted, &request, stored.Replaced);
     });
     stored.ConfirmedAfterReconnect =
         !CommitOrFindOut(connection, locked, stored.Inserted, true, QStringLiteral("A pár nem tárolódott."));

@@ -28,6 +28,10 @@ void AdminExec(const QString &database, const QString &sql);
 QStringList AdminRows(const QString &database, const QString &sql);
 QString AdminValue(const QString &database, const QString &sql);
 
+// Runs a set-up script of schema/ as the database owner runs it with psql,
+// psql's own commands (lines starting with a backslash) left out.
+void RunSetupScript(const QString &database, const QString &path);
+
 // Drops and recreates the database from the empty schema template.
 void FreshDatabase(const QString &name);
 
