@@ -1,4 +1,4 @@
-#include "app/AppShell.h"
+#include "widgets/AppShell.h"
 
 #include "db/Exceptions.h"
 #include "db/ZDataset.h"
