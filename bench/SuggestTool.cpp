@@ -18,6 +18,12 @@
 //       as the database owner, printing each step as it finishes, then
 //       refresh_s and band_rows. The owner's session comes from libpq's own
 //       defaults (PGHOST, PGPORT, PGUSER, ~/.pgpass); only the database is given.
+//   kavro_suggest band --db NAME [--pages 5]
+//       the sure band as the review page uses it (pairing/Band.h), as the
+//       program's role: for --pages pages of 50, reading the page and counting
+//       what remains, storing it, then the one-at-a-time path for 50 other
+//       pairs of the band (the top 5 of pairing::Candidates, then StorePair).
+//       Prints the medians in ms; everything stored is taken back at the end.
 //
 // The connection is the program's (client encoding WIN1250) on localhost;
 // PGPORT and PGPASSFILE come from the environment (scripts/suggest-eval.sh,
@@ -26,6 +32,7 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "db/ZConnection.h"
+#include "pairing/Band.h"
 #include "pairing/Suggestions.h"
 
 #include <QCoreApplication>
@@ -698,6 +705,63 @@ int Time(const QStringList &args)
     return 0;
 }
 
+int Band(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    const int pageCount = std::max(1, IntOption(args, QStringLiteral("--pages"), 5));
+    std::vector<double> readMs, countMs, storeMs, oneByOneMs;
+    QElapsedTimer timer;
+    pairing::SurePages pages;
+    int refused = 0;
+    for (int i = 0; i < pageCount; ++i) {
+        timer.start();
+        const std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50);
+        readMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        pairing::SurePairsRemaining(connection);
+        countMs.push_back(timer.nsecsElapsed() / 1e6);
+        if (page.empty())
+            Fail(QStringLiteral("the band is empty: run CALL kavro_biztos_frissit() first"));
+        timer.start();
+        for (const pairing::PageRowOutcome &row : pages.StorePage(connection, page))
+            refused += !row.Stored;
+        storeMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    // The same amount of work one partner at a time, as the suggestions page
+    // does it: its candidates, then the store of the best one.
+    std::vector<pairing::StoredPair> single;
+    for (int i = 0; i < pageCount; ++i) {
+        const std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50);
+        timer.start();
+        for (const pairing::SurePair &pair : page) {
+            const std::vector<pairing::Candidate> candidates = pairing::Candidates(connection, pair.Logistics.Kod, 5);
+            pairing::PairRequest request;
+            request.Billing = pair.Billing;
+            request.Logistics = pair.Logistics;
+            request.From = pairing::Origin::Suggestion;
+            request.Rank = 1;
+            request.Score = candidates.empty() ? 0 : candidates.front().Score;
+            request.RequireUnpaired = true;
+            single.push_back(pairing::StorePair(connection, request));
+        }
+        oneByOneMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    for (auto it = single.rbegin(); it != single.rend(); ++it)
+        pairing::UndoPair(connection, *it);
+    std::vector<double> undoMs;
+    while (!pages.IsEmpty()) {
+        timer.start();
+        pages.UndoLastPage(connection);
+        undoMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("pages %d\nread_page_median_ms %.1f\nread_page_max_ms %.1f\ncount_remaining_median_ms %.1f\n"
+                "store_page_median_ms %.1f\nstore_page_max_ms %.1f\nrefused %d\nundo_page_median_ms %.1f\n"
+                "one_by_one_50_median_ms %.1f\n",
+                pageCount, Median(readMs), Percentile(readMs, 1.0), Median(countMs), Median(storeMs),
+                Percentile(storeMs, 1.0), refused, Median(undoMs), Median(oneByOneMs));
+    return 0;
+}
+
 // The server's progress notices, as they come.
 void PrintNotice(void *, const char *message) { std::fprintf(stderr, "%s", message); }
 
@@ -739,8 +803,10 @@ int main(int argc, char **argv)
             return Time(args);
         if (mode == QLatin1String("refresh"))
             return Refresh(args);
+        if (mode == QLatin1String("band"))
+            return Band(args);
         std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME | "
-                             "refresh --db NAME\n");
+                             "refresh --db NAME | band --db NAME\n");
         return 2;
     } catch (const Exception &e) {
         std::fprintf(stderr, "kavro_suggest: %s\n", qPrintable(e.Message()));
