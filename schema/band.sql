@@ -154,7 +154,8 @@ BEGIN
     -- A second refresh in one transaction finds the first one's tables.
     IF to_regclass('pg_temp.kb_4') IS NOT NULL THEN
         DROP TABLE IF EXISTS pg_temp.kb_4, pg_temp.kb_3, pg_temp.kb_k4, pg_temp.kb_k3, pg_temp.kb_blokk,
-                             pg_temp.kb_zsufolt, pg_temp.kb_par, pg_temp.kb_pont, pg_temp.kb_uj;
+                             pg_temp.kb_zsufolt, pg_temp.kb_par, pg_temp.kb_pont, pg_temp.kb_r,
+                             pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj;
     END IF;
     SET LOCAL client_min_messages = notice;
 
@@ -215,33 +216,45 @@ BEGIN
     RAISE NOTICE 'kavro_biztos_frissit: 3/5 % pairs share a name key (% s)',
         n, round(extract(epoch FROM clock_timestamp() - started));
 
+    -- A pair scoring less than the least sure score minus the least margin
+    -- can neither be sure nor stand in the way of a sure pair: left out, the
+    -- ranking below sorts far fewer rows and decides the same.
     CREATE TEMP TABLE kb_pont ON COMMIT DROP AS
-        SELECT p.kod_3, p.kod_4, public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma) AS pont,
-               a.forma IS NOT DISTINCT FROM c.forma AS forma_egyezik
-          FROM kb_par p
-          JOIN kb_3 a ON a.kod = p.kod_3
-          JOIN kb_4 c ON c.kod = p.kod_4;
+        SELECT s.* FROM (
+            SELECT p.kod_3, p.kod_4, public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma) AS pont,
+                   a.forma IS NOT DISTINCT FROM c.forma AS forma_egyezik
+              FROM kb_par p
+              JOIN kb_3 a ON a.kod = p.kod_3
+              JOIN kb_4 c ON c.kod = p.kod_4) s
+         WHERE s.pont >= public.kavro_biztos_min_pont() - public.kavro_biztos_min_elony();
+    GET DIAGNOSTICS n = ROW_COUNT;
     ANALYZE kb_pont;
-    RAISE NOTICE 'kavro_biztos_frissit: 4/5 pairs scored (% s)', round(extract(epoch FROM clock_timestamp() - started));
+    RAISE NOTICE 'kavro_biztos_frissit: 4/5 pairs scored, % close enough to matter (% s)',
+        n, round(extract(epoch FROM clock_timestamp() - started));
+
+    -- Each pair's place among its logistics partner's candidates and among
+    -- its billing partner's; the seconds in tables of their own, counted, so
+    -- that the planner joins them by hash.
+    CREATE TEMP TABLE kb_r ON COMMIT DROP AS
+        SELECT s.*, row_number() OVER (PARTITION BY s.kod_4 ORDER BY s.pont DESC, s.kod_3) AS r4,
+                    row_number() OVER (PARTITION BY s.kod_3 ORDER BY s.pont DESC, s.kod_4) AS r3
+          FROM kb_pont s;
+    CREATE TEMP TABLE kb_masodik4 ON COMMIT DROP AS SELECT kod_4, pont FROM kb_r WHERE r4 = 2;
+    CREATE TEMP TABLE kb_masodik3 ON COMMIT DROP AS SELECT kod_3, pont FROM kb_r WHERE r3 = 2;
+    DELETE FROM kb_r WHERE r4 <> 1 OR r3 <> 1;
+    ANALYZE kb_r;
+    ANALYZE kb_masodik4;
+    ANALYZE kb_masodik3;
+    ANALYZE kb_zsufolt;
 
     CREATE TEMP TABLE kb_uj ON COMMIT DROP AS
-        WITH r AS (
-            SELECT s.*, row_number() OVER (PARTITION BY s.kod_4 ORDER BY s.pont DESC, s.kod_3) AS r4,
-                        row_number() OVER (PARTITION BY s.kod_3 ORDER BY s.pont DESC, s.kod_4) AS r3
-              FROM kb_pont s
-        ), second4 AS (
-            SELECT kod_4, pont FROM r WHERE r4 = 2
-        ), second3 AS (
-            SELECT kod_3, pont FROM r WHERE r3 = 2
-        )
         SELECT r.kod_4, r.kod_3, r.pont, greatest(s4.pont, s3.pont) AS masodik
-          FROM r
+          FROM kb_r r
           JOIN kb_3 a ON a.kod = r.kod_3
           JOIN kb_4 c ON c.kod = r.kod_4
-          LEFT JOIN second4 s4 ON s4.kod_4 = r.kod_4
-          LEFT JOIN second3 s3 ON s3.kod_3 = r.kod_3
-         WHERE r.r4 = 1 AND r.r3 = 1
-           AND r.forma_egyezik
+          LEFT JOIN kb_masodik4 s4 ON s4.kod_4 = r.kod_4
+          LEFT JOIN kb_masodik3 s3 ON s3.kod_3 = r.kod_3
+         WHERE r.forma_egyezik
            AND r.pont >= public.kavro_biztos_min_pont()
            AND r.pont - coalesce(greatest(s4.pont, s3.pont), 0) >= public.kavro_biztos_min_elony()
            AND NOT EXISTS (SELECT 1 FROM kb_zsufolt z WHERE z.oldal = 4 AND z.kod = r.kod_4)
