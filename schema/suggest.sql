@@ -115,6 +115,23 @@ BEGIN
 END
 $$;
 
+-- One spelling of a legal form (in capitals) or a trade word, NULL for any
+-- other word. A sql function, inlined where it is called, so that the list is
+-- read once per statement, not once per name.
+CREATE OR REPLACE FUNCTION public.kavro_szakszo(szo text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT '{
+            "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
+             "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
+             "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
+             "termelo": "term", "termelesi": "term", "forgalmazo": "forg", "forgalmazasi": "forg",
+             "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
+             "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
+             "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
+        }'::jsonb ->> szo
+$$;
+
 -- The folded name with its legal form turned into one upper-case word at the
 -- end (KFT, BT, ...), a "felszámolás alatt" / "végelszámolás alatt" state
 -- dropped, trade words and their abbreviations brought to one spelling. Only
@@ -126,16 +143,8 @@ CREATE OR REPLACE FUNCTION public.kavro_nev_jelolt(nev text) RETURNS text
 AS $$
 DECLARE
     s text := public.kavro_nev_alap(nev);
-    abbr text[];
-    trade constant jsonb := '{
-            "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
-             "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
-             "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
-             "termelo": "term", "termelesi": "term", "forgalmazo": "forg", "forgalmazasi": "forg",
-             "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
-             "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
-             "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
-        }';
+    raw text;
+    suffix text;
     w text[];
     n integer;
     i integer := 1;
@@ -157,13 +166,15 @@ BEGIN
         s := regexp_replace(s, '\m(?:veg)?(?:felszamolas|elszamolas) alatt\M', '', 'g');
     END IF;
     -- A written-out form with a slip in it ("Korlátolt Felelöségű Társaság").
-    IF s ~ '(tars|sag|felel|korl|mukod|reszv|vallalk)' THEN
+    IF s ~ '(tarsas|sag\M|felel|korl|mukod|reszv|vallalk|betet|kozker|kozhasz|egyeni)' THEN
         s := public.kavro_kiirt_forma(s);
     END IF;
     -- Words of three letters or more cut short with a period ("Számítástechn.")
     -- stay marked with the period: such a word stands for every word it begins.
+    -- Found below by looking the folded word up in the folded raw name (no
+    -- pattern, no query: this runs for every name indexed).
     IF strpos(nev, '.') > 0 THEN
-        SELECT array_agg(public.kavro_nev_alap(m[1])) INTO abbr FROM regexp_matches(nev, '(\w{3,})\.', 'g') AS m;
+        raw := ' ' || translate(lower(public.unaccent('public.unaccent'::regdictionary, nev)), '(-&+,;', '      ');
     END IF;
     -- Letters standing alone run together: "K. F. T." is kft, "f. a." is fa.
     IF s ~ '\m\w \w\M' THEN
@@ -178,18 +189,24 @@ BEGIN
             i := i + 1;
         END IF;
         -- A trade word split in two ("Mező gazdasági") is one word.
-        IF i < n AND length(t) >= 3 AND length(w[i + 1]) >= 3 AND trade ? (t || w[i + 1]) THEN
+        IF i < n AND length(t) >= 3 AND length(w[i + 1]) >= 3 AND public.kavro_szakszo(t || w[i + 1]) IS NOT NULL THEN
             t := t || w[i + 1];
             i := i + 1;
         END IF;
         -- A trade word run onto the word before it ("Ócsaikereskedelmi") is a
         -- word of its own.
-        IF length(t) >= 10 AND t ~ '...(?:kereskedelmi|kereskedo|szolgaltato|szolgaltatasi|forgalmazo|fuvarozo|termelo|nemzetkozi)$' THEN
-            core := core || ' ' || substring(t FROM '^(.*?)(?:kereskedelmi|kereskedo|szolgaltato|szolgaltatasi|forgalmazo|fuvarozo|termelo|nemzetkozi)$');
-            t := substring(t FROM '(kereskedelmi|kereskedo|szolgaltato|szolgaltatasi|forgalmazo|fuvarozo|termelo|nemzetkozi)$');
+        IF length(t) >= 10 THEN
+            FOREACH suffix IN ARRAY ARRAY['kereskedelmi', 'kereskedo', 'szolgaltato', 'szolgaltatasi', 'forgalmazo',
+                                          'fuvarozo', 'termelo', 'nemzetkozi'] LOOP
+                IF length(t) >= length(suffix) + 3 AND right(t, length(suffix)) = suffix THEN
+                    core := core || ' ' || left(t, -length(suffix));
+                    t := suffix;
+                    EXIT;
+                END IF;
+            END LOOP;
         END IF;
         -- Legal forms in capitals; trade words to one spelling.
-        t := coalesce(trade ->> t, t);
+        t := coalesce(public.kavro_szakszo(t), t);
         IF length(t) > 2 AND right(t, 2) IN ('fa', 'va') AND left(t, -2) IN ('kft', 'bt', 'zrt', 'nyrt', 'rt', 'kkt', 'kht', 'ev', 'ec') THEN
             t := upper(left(t, -2)); -- "K.F.T. f.a." ran together
         END IF;
@@ -198,7 +215,8 @@ BEGIN
         ELSIF t IN ('fa', 'va') AND forms <> '' AND i = n THEN
             NULL; -- "Kft. f.a.": a state after the legal form ("Fa" alone is wood)
         ELSIF t <> '' THEN
-            IF t = ANY (abbr) AND t = w[i] AND t !~ '^[0-9]+$'
+            IF raw IS NOT NULL AND t = w[i] AND length(t) >= 3 AND strpos(raw, ' ' || t || '.') > 0
+               AND t !~ '^[0-9]+$'
                AND t NOT IN ('ker', 'szolg', 'term', 'forg', 'fuv', 'mg', 'epitoip', 'ip', 'szov', 'vall',
                              'nemzetk', 'techn', 'tarsa') THEN
                 t := t || '.'; -- an abbreviation the trade words above do not know
@@ -717,6 +735,7 @@ BEGIN
                                   public.kavro_nev_pont(text, text, text, text),
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
                                   public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
+                                  public.kavro_szakszo(text),
                                   public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer)

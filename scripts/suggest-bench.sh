@@ -87,7 +87,7 @@ echo "with indexes:"
 if (( eval_n > 0 )) && [[ -n $set_dir ]]; then
     echo "quality on $eval_n true pairs:"
     "$build_dir/bench/kavro_suggest" eval --db suggest_bench --pairs "$set_dir/pairs.csv" --sample "$eval_n" \
-        | sed 's/^/  /'
+        --no-baseline | sed 's/^/  /'
 fi
 if (( reps_without > 0 )); then
     [[ -z $cluster ]] || { say "--reps-without would drop the kept cluster's indexes; skipped"; exit 0; }
