@@ -118,8 +118,8 @@ $$;
 -- One spelling of a legal form (in capitals) or a trade word, NULL for any
 -- other word. A sql function, inlined where it is called, so that the list is
 -- read once per statement, not once per name.
-CREATE OR REPLACE FUNCTION public.kavro_szakszo(szo text) RETURNS text
-    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+CREATE OR REPLACE FUNCTION public.kavro_szakszavak() RETURNS jsonb
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
 SELECT '{
             "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
@@ -129,8 +129,12 @@ SELECT '{
              "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
              "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
              "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
-        }'::jsonb ->> szo
+        }'::jsonb
 $$;
+
+CREATE OR REPLACE FUNCTION public.kavro_szakszo(szo text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT public.kavro_szakszavak() ->> szo $$;
 
 -- The folded name with its legal form turned into one upper-case word at the
 -- end (KFT, BT, ...), a "felszámolás alatt" / "végelszámolás alatt" state
@@ -259,13 +263,20 @@ AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 -- Another legal form weighs more than a typo: a namesake with another form is
 -- another firm far more often than the same firm changed.
 -- A core's abbreviations ("szamitastechn.") read as the word of the other core
--- they begin ("szamitastechnikai"), or without the period when none.
+-- they begin ("szamitastechnikai"), or as a trade word of the other core
+-- whose full spelling they begin ("kereske." as "ker", from "kereskedelmi"),
+-- or without the period when none.
 CREATE OR REPLACE FUNCTION public.kavro_mag_kifejtve(mag text, masik text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
 SELECT string_agg(CASE WHEN right(x, 1) = '.'
                        THEN coalesce((SELECT y FROM unnest(string_to_array(replace(masik, '.', ''), ' ')) AS y
-                                       WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1), rtrim(x, '.'))
+                                       WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1),
+                                     (SELECT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+                                       WHERE left(d.key, length(x) - 1) = rtrim(x, '.') AND d.value ~ '^[a-z]'
+                                         AND d.value = ANY (string_to_array(masik, ' '))
+                                       LIMIT 1),
+                                     rtrim(x, '.'))
                        ELSE x END, ' ' ORDER BY i)
   FROM unnest(string_to_array(mag, ' ')) WITH ORDINALITY AS u(x, i)
 $$;
@@ -350,8 +361,11 @@ AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
 --   a<4 letters>     for an abbreviation (a word marked with a period): its
 --                    beginning, met by the full words it may stand for
 -- kavro_szo_kerdes builds the matching query from the other name's words.
+-- Its cost is declared high so that the planner never reads the table
+-- computing it for every name (a LIMIT over a query it thinks many names
+-- match made it choose that: seconds on a million names) but uses the index.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_szavak(jelolt text) RETURNS tsvector
-    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 10000
 AS $$
 DECLARE
     w text[];
@@ -559,11 +573,24 @@ BEGIN
             END IF;
         END IF;
     END IF;
-    -- Few, or none alike even roughly: the nearest names by the trigram index,
-    -- down to a similarity of 0.25 (pg_trgm.similarity_threshold, set for this
-    -- function), so that the search for a name like no other stops early.
+    -- Still too few: the names with a word that begins as one of this one's
+    -- (its first four letters; a shorter word whole), the same bound.
     pool := ARRAY(SELECT DISTINCT u FROM unnest(pool) AS u);
-    IF cardinality(pool) < p_db OR coalesce(durva, 0) < 0.5 THEN
+    IF cardinality(pool) < p_db THEN
+        SELECT string_agg(DISTINCT quote_literal(CASE WHEN length(x) >= 4 THEN 'p' || left(x, 4) ELSE 'x' || x END), ' | ')::tsquery
+          INTO l_kerdes
+          FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
+         WHERE x NOT IN ('', 'es');
+        IF l_kerdes IS NOT NULL THEN
+            EXECUTE format(rough, '$1') INTO more, durva2 USING l_kerdes, l_durva;
+            pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
+        END IF;
+    END IF;
+    -- None at all: the nearest names by the trigram index, down to a
+    -- similarity of 0.25 (pg_trgm.similarity_threshold, set for this
+    -- function). On a million names this search takes 0.2 to 1 s, which is
+    -- why it is the last resort.
+    IF cardinality(pool) < p_db THEN
         EXECUTE $q$
             SELECT coalesce(array_agg(n.kod), '{}')
               FROM (SELECT p3.kod FROM partner_3 p3
@@ -735,7 +762,7 @@ BEGIN
                                   public.kavro_nev_pont(text, text, text, text),
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
                                   public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
-                                  public.kavro_szakszo(text),
+                                  public.kavro_szakszo(text), public.kavro_szakszavak(),
                                   public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer)

@@ -38,6 +38,7 @@ done
 
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/suggest-load.sh
 
 build_target "$build_dir" kavro_suggest
 
