@@ -341,7 +341,9 @@ public:
     {
         QStringList words = core.split(QLatin1Char(' '));
         QList<int> longOnes;
-        for (int i = 0; i < words.size(); ++i)
+        // Not the first word: that is what tells the firm apart, and clerks
+        // shorten the trade words after it.
+        for (int i = 1; i < words.size(); ++i)
             if (words[i].size() >= 7 && words[i].at(0).isLetter() && !words[i].endsWith(QLatin1Char('.')))
                 longOnes << i;
         if (longOnes.isEmpty())

@@ -354,9 +354,11 @@ AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
 -- each spelt about alike (a tsvector, so that one GIN index answers "every
 -- word, in any of its spellings"). For each word of the core (without "és"):
 --   x<word>          the word itself, and the word run together with the next one
---   d<word>          the word with one letter left out, for each letter (words
---                    of four letters or more): two words one slip apart (a letter
---                    missing, added, wrong or two swapped) share an x or d key
+--   d<word>          the word itself and the word with one letter left out, for
+--                    each letter (words of four letters or more): two words one
+--                    slip apart (a letter missing, added, wrong or two swapped)
+--                    share a d key (the deletion neighbourhood: one set of keys
+--                    on both sides keeps a query's keys few)
 --   p<3 letters>, p<4 letters>   the word's beginning, met by an abbreviation
 --   a<4 letters>     for an abbreviation (a word marked with a period): its
 --                    beginning, met by the full words it may stand for
@@ -381,7 +383,7 @@ BEGIN
         IF right(w[i], 1) = '.' THEN
             lex := lex || ('a' || left(x, 4));
         END IF;
-        lex := lex || ('x' || x);
+        lex := lex || ('x' || x) || ('d' || x);
         IF i < n THEN
             lex := lex || ('x' || x || rtrim(w[i + 1], '.'));
         END IF;
@@ -427,7 +429,7 @@ BEGIN
         CONTINUE WHEN i = kihagy;
         x := rtrim(w[i], '.');
         CONTINUE WHEN x = '';
-        alt := ARRAY['x' || x, 'd' || x];
+        alt := ARRAY['d' || x, 'x' || x];
         IF right(w[i], 1) = '.' THEN
             alt := alt || ('p' || left(x, 4));
         ELSIF length(x) >= 4 THEN
@@ -435,7 +437,7 @@ BEGIN
         END IF;
         IF length(x) >= 4 THEN
             FOR j IN 1 .. length(x) LOOP
-                alt := alt || ('x' || overlay(x PLACING '' FROM j FOR 1)) || ('d' || overlay(x PLACING '' FROM j FOR 1));
+                alt := alt || ('d' || overlay(x PLACING '' FROM j FOR 1));
             END LOOP;
         END IF;
         IF i > 1 THEN
@@ -489,6 +491,9 @@ CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, 
     LANGUAGE plpgsql STABLE
     SET plan_cache_mode = force_custom_plan
     SET pg_trgm.similarity_threshold = 0.25
+    -- Each statement reads a few dozen rows: starting parallel workers for it
+    -- costs more than it saves.
+    SET max_parallel_workers_per_gather = 0
 AS $$
 DECLARE
     l_nev text;
