@@ -360,8 +360,8 @@ AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
 --                    share a d key (the deletion neighbourhood: one set of keys
 --                    on both sides keeps a query's keys few)
 --   p<3 letters>, p<4 letters>   the word's beginning, met by an abbreviation
---   a<4 letters>     for an abbreviation (a word marked with a period): its
---                    beginning, met by the full words it may stand for
+--   a<3 letters>, a<4 letters>   for an abbreviation (a word marked with a
+--                    period): its beginning, met by the full words it may stand for
 -- kavro_szo_kerdes builds the matching query from the other name's words.
 -- Its cost is declared high so that the planner never reads the table
 -- computing it for every name (a LIMIT over a query it thinks many names
@@ -381,7 +381,7 @@ BEGIN
         x := rtrim(w[i], '.');
         CONTINUE WHEN x = '';
         IF right(w[i], 1) = '.' THEN
-            lex := lex || ('a' || left(x, 4));
+            lex := lex || ('a' || left(x, 3)) || ('a' || left(x, 4));
         END IF;
         lex := lex || ('x' || x) || ('d' || x);
         IF i < n THEN
@@ -432,7 +432,9 @@ BEGIN
         alt := ARRAY['d' || x, 'x' || x];
         IF right(w[i], 1) = '.' THEN
             alt := alt || ('p' || left(x, 4));
-        ELSIF length(x) >= 4 THEN
+        ELSIF length(x) >= 3 THEN
+            -- Abbreviations that may stand for it; a trade word's short form
+            -- ("ker") for those of its full spelling ("Kereske.").
             alt := alt || ('a' || left(x, 3)) || ('a' || left(x, 4));
         END IF;
         IF length(x) >= 4 THEN
