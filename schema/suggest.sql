@@ -502,10 +502,8 @@ DECLARE
     l_jelolt text;
     l_durva text;
     l_kerdes tsquery;
-    durva real;
-    durva2 real;
     rough constant text := $q$
-        SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}'), max(m.r)
+        SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
           FROM (SELECT n.kod, public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(n.nev)), $2) AS r
                   FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
                          WHERE public.kavro_nev_szavak(p3.nev) @@ %s AND p3.kod <> 0
@@ -565,7 +563,7 @@ BEGIN
         l_durva := public.unaccent('public.unaccent'::regdictionary, lower(l_nev));
         l_kerdes := public.kavro_szo_kerdes(l_jelolt);
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, '$1') INTO more, durva USING l_kerdes, l_durva;
+            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
             pool := pool || more;
             IF cardinality(more) < p_db THEN
                 SELECT string_agg('(' || public.kavro_szo_kerdes(l_jelolt, i)::text || ')', ' | ')::tsquery
@@ -573,9 +571,8 @@ BEGIN
                   FROM generate_series(1, least(8, array_length(string_to_array(l_mag, ' '), 1))) AS i
                  WHERE public.kavro_szo_kerdes(l_jelolt, i) IS NOT NULL;
                 IF l_kerdes IS NOT NULL THEN
-                    EXECUTE format(rough, '$1') INTO more, durva2 USING l_kerdes, l_durva;
+                    EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
                     pool := pool || more;
-                    durva := greatest(durva, durva2);
                 END IF;
             END IF;
         END IF;
@@ -589,7 +586,7 @@ BEGIN
           FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
          WHERE x NOT IN ('', 'es');
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, '$1') INTO more, durva2 USING l_kerdes, l_durva;
+            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
