@@ -74,6 +74,7 @@ private:
     void RereadPartners(const std::vector<int> &codes, int atRow);
     void UpdateProgress();
     void Say(const QString &text);
+    void WireKeys(); // the page's keys and shortcuts
     bool HandleKey(QObject *watched, class QKeyEvent *key);
 
     TZConnection &m_connection;
