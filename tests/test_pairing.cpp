@@ -354,7 +354,7 @@ private slots:
         QVERIFY2(error.contains(message) && error.contains(QStringLiteral("Semmi sem változott")), qPrintable(error));
         QCOMPARE(PairTable(kDb), table);
         QVERIFY(!form->ZConnection1->InTransaction());
-        QVERIFY(form->Pairings.IsEmpty());
+        QVERIFY(!form->Pairing->CanUndo());
         QVERIFY(form->ZQuery_partner->Active());
         QCOMPARE(form->ZQuery_partner->RecordCount(), form->Label_t3_t4->text().toInt());
     }
@@ -481,13 +481,13 @@ private slots:
         if (committed) {
             QVERIFY2(error.endsWith(QStringLiteral("A pár tárolva.")), qPrintable(error));
             QCOMPARE(PairTable(kDb), PairedTable());
-            QVERIFY(!form->Pairings.IsEmpty());
+            QVERIFY(form->Pairing->CanUndo());
             QCOMPARE(SortedCodes(form->ZQuery_partner_3), (QList<int>{3, 4, 5}));
             QCOMPARE(SortedCodes(form->ZQuery_partner_4), (QList<int>{13, 14, 15}));
         } else {
             QVERIFY2(error.endsWith(QStringLiteral("A pár nem tárolódott.")), qPrintable(error));
             QCOMPARE(PairTable(kDb), before);
-            QVERIFY(form->Pairings.IsEmpty());
+            QVERIFY(!form->Pairing->CanUndo());
         }
         QVERIFY(!form->ZConnection1->InTransaction());
         form.reset();

@@ -434,7 +434,7 @@ void TestSuggestionsPage::ctrlZTakesBackTheLastPairing()
     Key(Qt::Key_1);
     Key(Qt::Key_Return);
     QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
-    QCOMPARE(form->Pairings.IsEmpty(), false);
+    QVERIFY(form->Pairing->CanUndo());
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Pairs(), before);
@@ -446,7 +446,7 @@ void TestSuggestionsPage::ctrlZTakesBackTheLastPairing()
     QCOMPARE(page()->Candidates()->Picked(), -1);
     QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 4")));
     QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")));
-    QVERIFY(form->Pairings.IsEmpty());
+    QVERIFY(!form->Pairing->CanUndo());
     // Nothing left to take back: said on the page, nothing written.
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(boxes->errors, QStringList());
@@ -465,7 +465,7 @@ void TestSuggestionsPage::ctrlZInATextBoxUndoesTyping()
     QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(search->text(), QString());
     QCOMPARE(Pairs(), stored);
-    QVERIFY(!form->Pairings.IsEmpty());
+    QVERIFY(form->Pairing->CanUndo());
 }
 
 void TestSuggestionsPage::missingSetUpIsExplained()

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 using namespace suggestions;
 
@@ -20,6 +21,7 @@ std::optional<SuggestionsPage::ExportTarget> AskExportTarget(QWidget *parent)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({pairs, journal});
     dialog.setDefaultSuffix(QStringLiteral("csv"));
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog.selectFile(QStringLiteral("parositasok.csv"));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
         dialog.selectFile(filter == journal ? QStringLiteral("parositasi_naplo.csv") : QStringLiteral("parositasok.csv"));

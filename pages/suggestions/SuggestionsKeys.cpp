@@ -48,9 +48,7 @@ bool SuggestionsPage::HandleKey(QObject *watched, QKeyEvent *key)
     const auto mods = key->modifiers() & ~Qt::KeypadModifier;
     if (watched == m_search) {
         if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
-            m_search->clear();
-            Dispatch([this] { LoadCandidates(); });
-            m_candidateView->setFocus(Qt::OtherFocusReason);
+            BackToCandidates();
             return true;
         }
         if (key->key() == Qt::Key_Down && mods == Qt::NoModifier && m_candidates->Count() > 0) {
@@ -63,6 +61,12 @@ bool SuggestionsPage::HandleKey(QObject *watched, QKeyEvent *key)
     if (mods != Qt::NoModifier)
         return false;
     switch (key->key()) {
+    case Qt::Key_Escape:
+        // After a search: back to the candidates.
+        if (!m_candidates->FromSearch())
+            return false;
+        BackToCandidates();
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         Dispatch([this] { Store(); });
@@ -84,4 +88,11 @@ bool SuggestionsPage::HandleKey(QObject *watched, QKeyEvent *key)
     default:
         return false;
     }
+}
+
+void SuggestionsPage::BackToCandidates()
+{
+    m_search->clear();
+    Dispatch([this] { LoadCandidates(); });
+    m_candidateView->setFocus(Qt::OtherFocusReason);
 }

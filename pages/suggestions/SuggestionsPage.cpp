@@ -5,6 +5,7 @@
 
 #include "pages/suggestions/PageParts.h"
 #include "pages/suggestions/SuggestionModels.h"
+#include "pairing/Queue.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -38,8 +39,8 @@ QTableView *MakeList(QWidget *parent, const char *name, QAbstractItemModel *mode
 
 } // namespace
 
-SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairHistory *history, QWidget *parent)
-    : QWidget(parent), m_connection(connection), m_history(history)
+SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent)
+    : QWidget(parent), m_connection(connection)
 {
     m_queue = new QueueModel(this);
     m_candidates = new CandidateModel(this);
@@ -164,16 +165,50 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairHistory 
         if (m_loaded && !m_candidates->FromSearch())
             Dispatch([this] { LoadCandidates(); });
     });
-    connect(m_store, &QPushButton::clicked, this, [this] { Dispatch([this] { Store(); }); });
-    connect(m_skip, &QPushButton::clicked, this, [this] { Dispatch([this] { Skip(); }); });
-    connect(m_refresh, &QPushButton::clicked, this, [this] { Dispatch([this] { Refresh(); }); });
-    connect(m_export, &QPushButton::clicked, this, [this] { Dispatch([this] { Export(); }); });
+    // After a button the keys work on the candidates again (also after an error box).
+    auto button = [this](QPushButton *b, void (SuggestionsPage::*action)()) {
+        connect(b, &QPushButton::clicked, this, [this, action] {
+            Dispatch([&] { (this->*action)(); });
+            m_candidateView->setFocus(Qt::OtherFocusReason);
+        });
+    };
+    button(m_store, &SuggestionsPage::Store);
+    button(m_skip, &SuggestionsPage::Skip);
+    button(m_refresh, &SuggestionsPage::Refresh);
+    button(m_export, &SuggestionsPage::Export);
 
     WireKeys();
+    SetService(service);
     UpdateProgress();
 }
 
 SuggestionsPage::~SuggestionsPage() = default;
+
+void SuggestionsPage::SetService(pairing::PairingService *service)
+{
+    if (service != m_service) {
+        if (m_service)
+            disconnect(m_service, nullptr, this, nullptr);
+        m_service = service;
+        connect(service, &pairing::PairingService::PartnersChanged, this, &SuggestionsPage::PartnersChanged);
+    }
+    if (!m_loaded || !service->IsBound() || m_queueServer == service->Server())
+        return;
+    // The queue belongs to the server it was read from.
+    m_loaded = false;
+    m_current = -1;
+    m_skipped.clear();
+    m_queue->Clear();
+    m_candidates->Clear();
+    m_partnerTitle->clear();
+    Say(QString());
+    UpdateProgress();
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (!m_loaded && isVisible())
+                Dispatch([this] { Refresh(); });
+        });
+}
 
 void SuggestionsPage::showEvent(QShowEvent *event)
 {
@@ -195,11 +230,14 @@ void SuggestionsPage::Refresh()
     Busy busy(*this);
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
     TZQuery list;
-    QueueStatement(list, {});
+    list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
+    list.SetConnection(&m_connection);
+    pairing::UnpairedLogistics(list);
     list.Open(); // with the server check: the session is there for what follows
     m_current = -1;
     m_queue->Load(list);
     list.Close();
+    m_queueServer = m_service->SessionServer();
     m_loaded = true;
     m_setup = pairing::CheckSuggestSetup(m_connection);
 
@@ -241,6 +279,7 @@ void SuggestionsPage::LoadCandidates()
     m_candidates->SetCandidates(
         pairing::Candidates(m_connection, m_queue->PartnerAt(m_current).Kod, m_limit->value(), m_taxNumbers),
         false);
+    m_candidateServer = m_service->SessionServer();
 }
 
 void SuggestionsPage::Search()
@@ -254,10 +293,10 @@ void SuggestionsPage::Search()
     }
     CheckServer(m_connection);
     m_candidates->SetCandidates(pairing::SearchBilling(m_connection, text), true);
+    m_candidateServer = m_service->SessionServer();
     Say(m_candidates->Count() == 0
             ? QStringLiteral("Nincs pár nélküli számlázó partner ilyen névvel.")
-            : QStringLiteral("%1 találat. ↑/↓ vagy 1–9: választás, Enter: párosítás, Esc a keresőmezőben: vissza a "
-                             "javaslatokhoz.")
+            : QStringLiteral("%1 találat. ↑/↓ vagy 1–9: választás, Enter: párosítás, Esc: vissza a javaslatokhoz.")
                   .arg(m_candidates->Count()));
     m_candidateView->setFocus(Qt::OtherFocusReason);
 }

@@ -1,25 +1,18 @@
-// Storing, skipping and taking back on the suggestions page, and the queue rows
-// read again after a change.
+// Storing, skipping and taking back on the suggestions page, and following the
+// pairings and undos of the window's other pages.
 
 #include "pages/suggestions/SuggestionsPage.h"
 
-#include "pages/partner/PartnerLists.h"
 #include "pages/suggestions/PageParts.h"
 #include "pages/suggestions/SuggestionModels.h"
+#include "pairing/Queue.h"
 
-#include <QStringList>
+#include <QApplication>
+#include <QLabel>
 
 #include <algorithm>
 
 using namespace suggestions;
-
-namespace {
-
-// Empty lines of the logistics list's statement that the queue fills.
-constexpr int kQueueCompletePairLine = 5;
-constexpr int kQueueCodesLine = kNameFilterLine + 1;
-
-} // namespace
 
 void SuggestionsPage::Store()
 {
@@ -42,32 +35,53 @@ void SuggestionsPage::Store()
     request.RequireUnpaired = true;
     CheckServer(m_connection);
     pairing::StoredPair stored;
-    try {
-        stored = pairing::StorePair(m_connection, request);
-    } catch (const pairing::EPairingRefused &) {
-        // Another operator got there first: show the partner and its candidates
-        // as the table holds them now, then say why nothing was stored.
-        Dispatch([&] {
-            const int row = m_current;
-            RereadPartners({request.Logistics.Kod}, row);
-            ShowPartner(m_current >= 0 ? m_current : std::min(row, m_queue->Count() - 1));
-        });
-        throw;
+    {
+        // The window's thread waits on the server meanwhile; what is on screen
+        // now stays there until the store ends.
+        Say(QStringLiteral("Tárolás folyamatban: „%1” – „%2”…").arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
+        m_status->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        try {
+            stored = m_service->Store(request, {m_queueServer, m_candidateServer});
+        } catch (const pairing::EPairingRefused &) {
+            // Another operator got there first: show the partner and its candidates
+            // as the table holds them now, then say why nothing was stored.
+            Say(QStringLiteral("Semmi sem tárolódott; a lista a párok mostani állapotát mutatja."));
+            Dispatch([&] {
+                const int row = m_current;
+                RereadPartners({request.Logistics.Kod}, row);
+                ShowPartner(m_current >= 0 ? m_current : std::min(row, m_queue->Count() - 1));
+            });
+            throw;
+        } catch (const Exception &) {
+            Say(QStringLiteral("Semmi sem tárolódott."));
+            throw;
+        }
     }
-    if (m_history)
-        m_history->Add(stored);
     m_storedHere.push_back(stored.Inserted);
     ++m_pairedHere;
     m_skipped.remove(request.Logistics.Kod);
     const int row = m_current;
     m_current = -1;
     m_queue->Remove(request.Logistics.Kod);
-    ShowPartner(std::min(row, m_queue->Count() - 1));
-    Say((stored.ConfirmedAfterReconnect ? QStringLiteral("A kapcsolat a véglegesítés közben megszakadt; "
+    UpdateProgress();
+    // Said before the next partner is read: a failure there does not unsay it.
+    const QString said =
+        (stored.ConfirmedAfterReconnect ? QStringLiteral("A kapcsolat a véglegesítés közben megszakadt; "
                                                          "újrakapcsolódás után ellenőrizve: a pár tárolva. ")
                                         : QString()) +
-        QStringLiteral("Tárolva: %1 – %2 (Ctrl+Z: visszavonás).")
-            .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
+        QStringLiteral("Tárolva: „%1” – „%2” (Ctrl+Z: visszavonás).")
+            .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev));
+    Say(said);
+    try {
+        ShowPartner(std::min(row, m_queue->Count() - 1));
+    } catch (const Exception &e) {
+        throw Exception(pairing::StoredButNotRead(stored, e.Message()));
+    }
+    Say(said);
 }
 
 void SuggestionsPage::Skip()
@@ -88,52 +102,54 @@ void SuggestionsPage::Undo()
 {
     if (m_busy)
         return;
-    if (!m_history || m_history->IsEmpty()) {
+    if (!m_service || !m_service->CanUndo()) {
         Say(QStringLiteral("Nincs visszavonható párosítás."));
         return;
     }
     Busy busy(*this);
     CheckServer(m_connection);
-    const pairing::StoredPair undone = m_history->UndoLast(m_connection);
-    const auto mine = std::find(m_storedHere.begin(), m_storedHere.end(), undone.Inserted);
-    if (mine != m_storedHere.end()) {
-        m_storedHere.erase(mine);
-        --m_pairedHere;
+    const pairing::StoredPair undone = m_service->UndoLast(pairing::Origin::Suggestion);
+    Say(QStringLiteral("Visszavonva: „%1” – „%2”.").arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3)));
+    try {
+        Follow(pairing::ChangeOf(undone, pairing::Origin::Suggestion, true));
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("A párosítás visszavonva („%1” – „%2”), de a lista olvasása utána nem "
+                                       "sikerült: %3")
+                            .arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3), e.Message()));
     }
-    // The partners this changed: the undone one is unpaired again, and a pair
-    // that came back may have taken another one out of the queue.
-    std::vector<int> codes{CodeOf(undone.Inserted.Kod4)};
-    for (const pairing::PairRow &row : undone.Replaced)
-        codes.push_back(CodeOf(row.Kod4));
-    codes.erase(std::remove(codes.begin(), codes.end(), 0), codes.end());
-    if (m_loaded) {
-        RereadPartners(codes, std::max(m_current, 0));
-        const int back = m_queue->Find(CodeOf(undone.Inserted.Kod4));
-        ShowPartner(back >= 0 ? back : std::min(std::max(m_current, 0), m_queue->Count() - 1));
-    }
-    Say(QStringLiteral("Visszavonva: %1 – %2.").arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3)));
 }
 
-void SuggestionsPage::QueueStatement(TZQuery &list, const std::vector<int> &codes)
+void SuggestionsPage::PartnersChanged(const pairing::PartnerChange &change)
 {
-    list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
-    list.SetConnection(&m_connection);
-    // The logistics list with empty filters...
-    list.SQL = LogisticsListTemplate();
-    list.SQL[kNameFilterLine] = NameFilterLine("partner_4.nev");
-    list.Params = {QByteArray("")};
-    // ...without the partners it shows only for a half row left beside their
-    // complete pair: a suggestion is stored only for a partner without one.
-    list.SQL[kQueueCompletePairLine] = QStringLiteral(
-        "    AND NOT EXISTS (SELECT 1 FROM partner_kodok AS pair WHERE pair.partner_kod_4 = partner_4.kod "
-        "AND pair.partner_kod_3 <> 0)");
-    if (codes.empty())
+    if (change.By == pairing::Origin::Suggestion)
+        return; // this page's own store and undo follow on themselves
+    // After the other page's handler has said what it did: a failure here is a
+    // message of its own.
+    QMetaObject::invokeMethod(this, [this, change] { Dispatch([&] { Follow(change); }); }, Qt::QueuedConnection);
+}
+
+void SuggestionsPage::Follow(const pairing::PartnerChange &change)
+{
+    if (change.Undone) {
+        const auto mine = std::find(m_storedHere.begin(), m_storedHere.end(), change.Pair);
+        if (mine != m_storedHere.end()) {
+            m_storedHere.erase(mine);
+            --m_pairedHere;
+        }
+    }
+    if (!m_loaded) {
+        UpdateProgress();
         return;
-    QStringList array;
-    for (int kod : codes)
-        array << QString::number(kod);
-    list.SQL[kQueueCodesLine] = QStringLiteral("    AND (partner_4.kod = ANY($2::integer[]))");
-    list.Params.push_back(("{" + array.join(QLatin1Char(',')) + "}").toLatin1());
+    }
+    // The partners this changed: an undone one is unpaired again, a pair that
+    // came back may have taken another one out of the queue. The candidates are
+    // read again: a billing partner may have become free or been taken.
+    const int row = std::max(m_current, 0);
+    RereadPartners(std::vector<int>(change.Logistics.begin(), change.Logistics.end()), row);
+    int show = m_current;
+    if (change.Undone && change.By == pairing::Origin::Suggestion)
+        show = m_queue->Find(CodeOf(change.Pair.Kod4)); // the partner taken back is worked on again
+    ShowPartner(show >= 0 ? show : std::min(row, m_queue->Count() - 1));
 }
 
 void SuggestionsPage::RereadPartners(const std::vector<int> &codes, int atRow)
@@ -141,7 +157,9 @@ void SuggestionsPage::RereadPartners(const std::vector<int> &codes, int atRow)
     if (codes.empty())
         return;
     TZQuery list;
-    QueueStatement(list, codes);
+    list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
+    list.SetConnection(&m_connection);
+    pairing::UnpairedLogistics(list, codes);
     list.Open();
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
     m_queue->Merge(atRow, list, codes);
