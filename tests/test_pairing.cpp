@@ -9,7 +9,7 @@
 #include "PgPass.h"
 #include "app/Unit1.h"
 #include "db/Win1250.h"
-#include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -169,6 +169,39 @@ private slots:
     {
         form.reset();
         boxes.reset();
+    }
+
+    // The server a pair is tied to: host, port, database and the server's own
+    // identifier; without the right to read the identifier, the first three.
+    void serverIdentity()
+    {
+        const QByteArray system = AdminValue(kDb, QStringLiteral("SELECT system_identifier FROM pg_control_system()")).toLatin1();
+        for (bool readable : {true, false}) {
+            struct Restore {
+                ~Restore() { AdminExec(kDb, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_control_system() TO PUBLIC")); }
+            } restore;
+            if (!readable)
+                AdminExec(kDb, QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_control_system() FROM PUBLIC"));
+            TZConnection connection;
+            UseTestServer(connection, kDb);
+            connection.Connect();
+            pairing::PairingService service(connection);
+            const pairing::ServerIdentity server = service.Server();
+            QCOMPARE(server.Database, kDb);
+            QCOMPARE(server.Host, QStringLiteral("localhost"));
+            QCOMPARE(server.Port, qEnvironmentVariable("PGPORT"));
+            QCOMPARE(server.SystemId, readable ? system : QByteArray());
+            // Stored and taken back either way.
+            pairing::PairRequest request;
+            request.Billing = PartnerOf(4, "Delta Kft");
+            request.Logistics = PartnerOf(14, "Delta");
+            service.Store(request, {server});
+            QVERIFY(service.CanUndo());
+            service.UndoLast(pairing::Origin::PartnerPage);
+            QVERIFY(!service.CanUndo());
+        }
+        QVERIFY(!system.isEmpty());
+        QCOMPARE(PairTable(kDb).size(), 5);
     }
 
     // Operators in separate processes pair partners from the top of the same

@@ -213,6 +213,8 @@ void SuggestionsPage::SetService(pairing::PairingService *service)
 void SuggestionsPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_heard.empty())
+        FollowHeard();
     // Read when the operator first opens the page, after it has been drawn.
     if (!m_loaded)
         QTimer::singleShot(0, this, [this] {

@@ -75,8 +75,10 @@ private:
     void ShowPartner(int row);
     void LoadCandidates();
     void PartnersChanged(const pairing::PartnerChange &change);
-    // Queue, candidates and progress after a store or an undo.
-    void Follow(const pairing::PartnerChange &change);
+    // Queue, candidates and progress after stores and undos; the other pages'
+    // are followed when this page is shown.
+    void Follow(const std::vector<pairing::PartnerChange> &changes);
+    void FollowHeard();
     // The queue rows of these logistics partners as the table holds them now.
     void RereadPartners(const std::vector<int> &codes, int atRow);
     void UpdateProgress();
@@ -99,6 +101,7 @@ private:
     int m_pairedHere = 0;
     std::vector<pairing::PairRow> m_storedHere;
     QSet<int> m_skipped;
+    std::vector<pairing::PartnerChange> m_heard; // other pages' changes not yet followed
 
     QueueModel *m_queue;
     CandidateModel *m_candidates;

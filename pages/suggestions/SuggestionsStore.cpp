@@ -111,7 +111,7 @@ void SuggestionsPage::Undo()
     const pairing::StoredPair undone = m_service->UndoLast(pairing::Origin::Suggestion);
     Say(QStringLiteral("Visszavonva: „%1” – „%2”.").arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3)));
     try {
-        Follow(pairing::ChangeOf(undone, pairing::Origin::Suggestion, true));
+        Follow({pairing::ChangeOf(undone, pairing::Origin::Suggestion, true)});
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("A párosítás visszavonva („%1” – „%2”), de a lista olvasása utána nem "
                                        "sikerült: %3")
@@ -123,14 +123,30 @@ void SuggestionsPage::PartnersChanged(const pairing::PartnerChange &change)
 {
     if (change.By == pairing::Origin::Suggestion)
         return; // this page's own store and undo follow on themselves
-    // After the other page's handler has said what it did: a failure here is a
-    // message of its own.
-    QMetaObject::invokeMethod(this, [this, change] { Dispatch([&] { Follow(change); }); }, Qt::QueuedConnection);
+    m_heard.push_back(change);
+    if (isVisible())
+        FollowHeard();
 }
 
-void SuggestionsPage::Follow(const pairing::PartnerChange &change)
+void SuggestionsPage::FollowHeard()
 {
-    if (change.Undone) {
+    // After the other page's handler has said what it did: a failure here is a
+    // message of its own.
+    QMetaObject::invokeMethod(this, [this] {
+        std::vector<pairing::PartnerChange> heard;
+        heard.swap(m_heard);
+        if (!heard.empty())
+            Dispatch([&] { Follow(heard); });
+    }, Qt::QueuedConnection);
+}
+
+void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
+{
+    std::vector<int> codes;
+    for (const pairing::PartnerChange &change : changes) {
+        codes.insert(codes.end(), change.Logistics.begin(), change.Logistics.end());
+        if (!change.Undone)
+            continue;
         const auto mine = std::find(m_storedHere.begin(), m_storedHere.end(), change.Pair);
         if (mine != m_storedHere.end()) {
             m_storedHere.erase(mine);
@@ -144,11 +160,14 @@ void SuggestionsPage::Follow(const pairing::PartnerChange &change)
     // The partners this changed: an undone one is unpaired again, a pair that
     // came back may have taken another one out of the queue. The candidates are
     // read again: a billing partner may have become free or been taken.
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     const int row = std::max(m_current, 0);
-    RereadPartners(std::vector<int>(change.Logistics.begin(), change.Logistics.end()), row);
+    RereadPartners(codes, row);
     int show = m_current;
-    if (change.Undone && change.By == pairing::Origin::Suggestion)
-        show = m_queue->Find(CodeOf(change.Pair.Kod4)); // the partner taken back is worked on again
+    const pairing::PartnerChange &last = changes.back();
+    if (last.Undone && last.By == pairing::Origin::Suggestion)
+        show = m_queue->Find(CodeOf(last.Pair.Kod4)); // the partner taken back is worked on again
     ShowPartner(show >= 0 ? show : std::min(row, m_queue->Count() - 1));
 }
 
