@@ -493,7 +493,7 @@ private slots:
         } else {
             const QString error = boxes->TakeError();
             QVERIFY2(error.contains(QStringLiteral("semmi sem változott"), Qt::CaseInsensitive), qPrintable(error));
-            QVERIFY(form->Pairings.IsEmpty());
+            QVERIFY(!form->Pairing->CanUndo());
         }
         QCOMPARE(PairTable(kDb), expected);
     }
