@@ -57,7 +57,8 @@ void SuggestionsPage::Store()
             });
             throw;
         } catch (const Exception &) {
-            Say(QStringLiteral("Semmi sem tárolódott."));
+            // The error box tells what happened (after a broken COMMIT it may not be known).
+            Say(QString());
             throw;
         }
     }
