@@ -198,6 +198,7 @@ void SuggestionsPage::SetService(pairing::PairingService *service)
     m_loaded = false;
     m_current = -1;
     m_skipped.clear();
+    m_heard.clear();
     m_queue->Clear();
     m_candidates->Clear();
     m_partnerTitle->clear();
