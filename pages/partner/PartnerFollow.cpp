@@ -1,7 +1,7 @@
 #include "pages/partner/PartnerFollow.h"
 
-#include "app/AppShell.h"
 #include "app/Unit1.h"
+#include "widgets/AppShell.h"
 
 void ReadPartnerListsAgain(TForm1 &form)
 {

@@ -3,11 +3,11 @@
 // What the files of the suggestions page share: small helpers and the guard that
 // keeps the page busy while the server works. Only the page's own files include it.
 
-#include "app/AppShell.h"
-#include "app/QueuedInput.h"
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "widgets/AppShell.h"
+#include "widgets/QueuedInput.h"
 
 #include <QLocale>
 
@@ -22,13 +22,7 @@ inline int CodeOf(const TParamValue &kod) { return kod ? kod->toInt() : 0; }
 
 // The server check every statement of the program runs first: a lost session
 // is reconnected within its bound before the page reads or writes.
-inline void CheckServer(TZConnection &connection)
-{
-    TZQuery check;
-    check.setObjectName(QStringLiteral("Javaslatok"));
-    check.SetConnection(&connection);
-    check.PingServerAndReconnect();
-}
+inline void CheckServer(TZConnection &connection) { connection.PingServerAndReconnect(QStringLiteral("Javaslatok")); }
 
 } // namespace suggestions
 
