@@ -123,7 +123,7 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
                                       .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev)));
         throw;
     }
-    m_history.push_back({stored, m_server});
+    m_history.push_back({stored, Server()});
     emit PartnersChanged(ChangeOf(stored, request.From, false));
     return stored;
 }
