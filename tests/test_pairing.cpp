@@ -263,6 +263,23 @@ private slots:
                  QStringLiteral("0"));
     }
 
+    // The pair list is read after the pairing's COMMIT: while it is read no
+    // partner lock is held, so no other pairing of these partners waits for it.
+    void noPartnerLockWhileTheListIsRead()
+    {
+        QStringList locksWhileRead;
+        const std::function<void(TZQuery &)> beforeOpen = form->ZQuery_partner->BeforeOpen;
+        form->ZQuery_partner->BeforeOpen = [&](TZQuery &query) {
+            beforeOpen(query);
+            locksWhileRead << AdminValue(kDb, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"));
+        };
+        QVERIFY(Select(*form, 2, 12));
+        form->Button1->click();
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(locksWhileRead, QStringList{QStringLiteral("0")});
+        QCOMPARE(PairTable(kDb), PairedTable());
+    }
+
     // A second click that arrives while the first pairing runs waits in the
     // event queue; it must not pair the rows the reopened lists put first.
     void secondClickDuringPairing()
