@@ -64,8 +64,9 @@ public:
 // codes locked (a second pairing of either waits for this one), the earlier pair
 // rows of both partners deleted, the new row inserted, a journal row where the
 // journal table exists. It reads no list: the locks last only as long as the
-// writes. Raises on failure; partner_kodok is then as it was. A session lost during COMMIT is looked at
-// again after the reconnect: stored means returned, not stored means raised.
+// writes. Raises on failure; partner_kodok is then as it was. A session lost
+// during COMMIT is looked at again after the reconnect: stored means returned,
+// not stored means raised.
 // No server check runs inside the transaction (a lost session cannot be rescued
 // there); the caller runs one before, as Button1Click does.
 StoredPair StorePair(TZConnection &connection, const PairRequest &request);
