@@ -285,6 +285,10 @@ private slots:
     // partner lock is held, so no other pairing of these partners waits for it.
     void noPartnerLockWhileTheListIsRead()
     {
+        // The view with every pair, where the list read after COMMIT holds the new row too.
+        form->RadioButton_mindentetel->setChecked(true);
+        form->Timer1->stop();
+        form->Timer1Timer();
         QStringList locksWhileRead;
         const std::function<void(TZQuery &)> beforeOpen = form->ZQuery_partner->BeforeOpen;
         form->ZQuery_partner->BeforeOpen = [&](TZQuery &query) {
@@ -296,6 +300,12 @@ private slots:
         QCOMPARE(boxes->errors, QStringList());
         QCOMPARE(locksWhileRead, QStringList{QStringLiteral("0")});
         QCOMPARE(PairTable(kDb), PairedTable());
+        // The list shows the new row once, at the top, where its Insert put it before.
+        TZQuery *list = form->ZQuery_partner;
+        QCOMPARE(list->RecordCount(), 2);
+        QCOMPARE(list->RecNo(), 0);
+        QCOMPARE(list->CellBytes(0, 0) + '|' + list->CellBytes(0, 2), QByteArray("2|12"));
+        QCOMPARE(form->Label_t3_t4->text(), QStringLiteral("2"));
     }
 
     // A second click that arrives while the first pairing runs waits in the
