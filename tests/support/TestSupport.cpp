@@ -1,9 +1,9 @@
 #include "support/TestSupport.h"
 
-#include "app/DBGrid.h"
 #include "db/DebugLog.h"
 #include "db/ZConnection.h"
 #include "db/ZDataset.h"
+#include "widgets/DBGrid.h"
 
 #include <QDir>
 #include <QFile>

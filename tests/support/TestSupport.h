@@ -4,7 +4,7 @@
 // (PGPORT, PGPASSFILE, KAVRO_PGDIR, KAVRO_PGSOCK), fresh databases cloned from
 // its template, server faults, and answers for the modal boxes.
 
-#include "app/AppShell.h"
+#include "widgets/AppShell.h"
 
 #include <QString>
 #include <QStringList>
