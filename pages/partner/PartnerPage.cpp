@@ -5,7 +5,7 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "pages/partner/PartnerLists.h"
-#include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 #include "widgets/QueuedInput.h"
 
 // Case-insensitive prefix match done by the server on both sides; the box's text
@@ -171,7 +171,7 @@ void TForm1::Button1Click(QObject *)
     request.Logistics = {kod4, nev4};
     pairing::StoredPair stored;
     try {
-        stored = pairing::StorePair(*ZConnection1, request);
+        stored = Pairing->Store(request, {Pairing->Server()});
     } catch (...) {
         // The pair list was closed for the pairing: read the table, unchanged,
         // again, so that list and count agree. Without a session that answers at
@@ -186,25 +186,31 @@ void TForm1::Button1Click(QObject *)
             Label_t3_t4->setText(countBefore);
         throw;
     }
-    Pairings.Add(stored);
-    // The pair list is read after COMMIT, not under the partner locks (on a large
-    // table that read takes seconds, and every other pairing of these partners
-    // would wait for it). It shows the new row where its Insert would have put it.
-    ZQuery_partner->Open();
-    TParamValues row(size_t(ZQuery_partner->FieldCount()));
-    const std::pair<const char *, TParamValue> cells[] = {{"partner_kod_3", stored.Inserted.Kod3},
-                                                          {"nev_3", stored.Inserted.Nev3},
-                                                          {"partner_kod_4", stored.Inserted.Kod4},
-                                                          {"nev_4", stored.Inserted.Nev4}};
-    for (const auto &[field, value] : cells)
-        row[size_t(ZQuery_partner->FieldIndex(QLatin1String(field)))] = value;
-    ZQuery_partner->ShowAsPosted(row);
-    ShowCount(Label_t3_t4, *ZQuery_partner);
+    try {
+        // The pair list is read after COMMIT, not under the partner locks (on a
+        // large table that read takes seconds, and every other pairing of these
+        // partners would wait for it). It shows the new row where its Insert
+        // would have put it.
+        ZQuery_partner->Open();
+        TParamValues row(size_t(ZQuery_partner->FieldCount()));
+        const std::pair<const char *, TParamValue> cells[] = {{"partner_kod_3", stored.Inserted.Kod3},
+                                                              {"nev_3", stored.Inserted.Nev3},
+                                                              {"partner_kod_4", stored.Inserted.Kod4},
+                                                              {"nev_4", stored.Inserted.Nev4}};
+        for (const auto &[field, value] : cells)
+            row[size_t(ZQuery_partner->FieldIndex(QLatin1String(field)))] = value;
+        ZQuery_partner->ShowAsPosted(row);
+        ShowCount(Label_t3_t4, *ZQuery_partner);
 
-    ZQuery_partner_3->Close();
-    ZQuery_partner_4->Close();
-    ZQuery_partner_3->Open();
-    ZQuery_partner_4->Open();
+        ZQuery_partner_3->Close();
+        ZQuery_partner_4->Close();
+        ZQuery_partner_3->Open();
+        ZQuery_partner_4->Open();
+    } catch (const Exception &e) {
+        // The pair is stored; only the lists behind it could not be read.
+        DiscardQueuedInput(this);
+        throw Exception(StoredButNotRead(stored, e.Message()));
+    }
     // A second click that waited while this one ran must not pair the rows the
     // reopened lists now put first. (After a failure the error box blocks it.)
     DiscardQueuedInput(this);
