@@ -7,7 +7,7 @@
 //       DIR/stored.csv (kod_3;kod_4, --stored of the true pairs, already paired
 //       in partner_kodok), UTF-8 with a header line. With --partners 1000000
 //       --pairs 600000 --stored 598000 it is the 1M-per-side benchmark set.
-//   kavro_suggest eval --db NAME --pairs FILE [--sample N] [--misses]
+//   kavro_suggest eval --db NAME --pairs FILE [--sample N] [--misses] [--no-baseline]
 //       precision@1, recall@5, mrr, median_ms of pairing::Candidates, then the
 //       same for the baseline (trigram similarity of lower-cased, accent-folded
 //       names, no legal-form handling), each line prefixed "baseline "
@@ -24,6 +24,9 @@
 //       what remains, storing it, then the one-at-a-time path for 50 other
 //       pairs of the band (the top 5 of pairing::Candidates, then StorePair).
 //       Prints the medians in ms; everything stored is taken back at the end.
+//
+//   kavro_suggest search --db NAME TEXT...
+//       the manual search (Ctrl+F) for each text: time and number found
 //
 // The connection is the program's (client encoding WIN1250) on localhost;
 // PGPORT and PGPASSFILE come from the environment (scripts/suggest-eval.sh,
@@ -351,7 +354,9 @@ public:
     {
         QStringList words = core.split(QLatin1Char(' '));
         QList<int> longOnes;
-        for (int i = 0; i < words.size(); ++i)
+        // Not the first word: that is what tells the firm apart, and clerks
+        // shorten the trade words after it.
+        for (int i = 1; i < words.size(); ++i)
             if (words[i].size() >= 7 && words[i].at(0).isLetter() && !words[i].endsWith(QLatin1Char('.')))
                 longOnes << i;
         if (longOnes.isEmpty())
@@ -645,6 +650,11 @@ int Evaluate(const QStringList &args)
         }
     }
 
+    ours.Print("");
+    std::fflush(stdout);
+    if (args.contains(QStringLiteral("--no-baseline")))
+        return 0;
+
     // The baseline: the plain names lower-cased and accent-folded, nothing else.
     connection.Execute("CREATE TEMP TABLE alap_3 AS SELECT kod, lower(public.unaccent(nev)) AS nev FROM partner_3 "
                        "WHERE kod <> 0");
@@ -664,7 +674,6 @@ int Evaluate(const QStringList &args)
             list.entries.emplace_back(atoi(PQgetvalue(r.get(), row, 0)), atof(PQgetvalue(r.get(), row, 1)));
         baseline.Add(list, kod3, ms);
     }
-    ours.Print("");
     baseline.Print("baseline ");
     return 0;
 }
@@ -787,6 +796,26 @@ int Refresh(const QStringList &args)
     return 0;
 }
 
+// The manual search (pairing::SearchBilling) for each text after the options:
+// the time of the call and how many it found, or the hint it raised.
+int Search(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    QElapsedTimer timer;
+    for (int i = 4; i < args.size(); ++i) {
+        timer.start();
+        try {
+            const auto found = pairing::SearchBilling(connection, args[i]);
+            std::printf("%-24s %7.1f ms  %d found\n", qPrintable(args[i]), timer.nsecsElapsed() / 1e6,
+                        int(found.size()));
+        } catch (const Exception &e) {
+            std::printf("%-24s %7.1f ms  %s\n", qPrintable(args[i]), timer.nsecsElapsed() / 1e6,
+                        qPrintable(e.Message()));
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -805,8 +834,10 @@ int main(int argc, char **argv)
             return Refresh(args);
         if (mode == QLatin1String("band"))
             return Band(args);
-        std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME | "
-                             "refresh --db NAME | band --db NAME\n");
+        if (mode == QLatin1String("search"))
+            return Search(args);
+        std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME"
+                             " | search --db NAME TEXT... | refresh --db NAME | band --db NAME\n");
         return 2;
     } catch (const Exception &e) {
         std::fprintf(stderr, "kavro_suggest: %s\n", qPrintable(e.Message()));

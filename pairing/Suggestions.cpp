@@ -216,7 +216,7 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
     if (!longWord)
         throw Exception(QStringLiteral("A kereséshez írjon be legalább egy három- vagy többbetűs szót."));
 
-    // At most 2000 names are read, ordered by a rough score (the folded names'
+    // At most 1000 names are read, ordered by a rough score (the folded names'
     // trigram similarity), the best ones scored on the core: a common
     // beginning cannot make the search read the whole table.
     TParamValues params{ToWin1250(text), QByteArray::number(limit), query};
@@ -227,11 +227,11 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
         "           WHERE public.kavro_nev_szavak(p3.nev) @@ $3::tsquery AND p3.kod <> 0"
         "             AND " +
         BillingUnpaired() +
-        "           LIMIT 2000),"
+        "           LIMIT 1000),"
         " rough AS (SELECT h.kod, h.nev FROM hits h CROSS JOIN q"
         "            ORDER BY public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(h.nev)),"
         "                                       q.durva) DESC, h.kod"
-        "            LIMIT 4 * $2)"
+        "            LIMIT 2 * $2)"
         " SELECT r.kod, r.nev, public.kavro_mag_pont(public.kavro_nev_mag(r.nev), q.mag) AS nevpont"
         "   FROM rough r CROSS JOIN q"
         "  ORDER BY nevpont DESC, r.nev, r.kod LIMIT $2";

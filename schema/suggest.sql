@@ -115,6 +115,27 @@ BEGIN
 END
 $$;
 
+-- One spelling of a legal form (in capitals) or a trade word, NULL for any
+-- other word. A sql function, inlined where it is called, so that the list is
+-- read once per statement, not once per name.
+CREATE OR REPLACE FUNCTION public.kavro_szakszavak() RETURNS jsonb
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT '{
+            "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
+             "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
+             "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
+             "termelo": "term", "termelesi": "term", "forgalmazo": "forg", "forgalmazasi": "forg",
+             "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
+             "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
+             "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
+        }'::jsonb
+$$;
+
+CREATE OR REPLACE FUNCTION public.kavro_szakszo(szo text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT public.kavro_szakszavak() ->> szo $$;
+
 -- The folded name with its legal form turned into one upper-case word at the
 -- end (KFT, BT, ...), a "felszámolás alatt" / "végelszámolás alatt" state
 -- dropped, trade words and their abbreviations brought to one spelling. Only
@@ -126,16 +147,8 @@ CREATE OR REPLACE FUNCTION public.kavro_nev_jelolt(nev text) RETURNS text
 AS $$
 DECLARE
     s text := public.kavro_nev_alap(nev);
-    abbr text[];
-    trade constant jsonb := '{
-            "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
-             "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
-             "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
-             "termelo": "term", "termelesi": "term", "forgalmazo": "forg", "forgalmazasi": "forg",
-             "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
-             "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
-             "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
-        }';
+    raw text;
+    suffix text;
     w text[];
     n integer;
     i integer := 1;
@@ -157,13 +170,15 @@ BEGIN
         s := regexp_replace(s, '\m(?:veg)?(?:felszamolas|elszamolas) alatt\M', '', 'g');
     END IF;
     -- A written-out form with a slip in it ("Korlátolt Felelöségű Társaság").
-    IF s ~ '(tars|sag|felel|korl|mukod|reszv|vallalk)' THEN
+    IF s ~ '(tarsas|sag\M|felel|korl|mukod|reszv|vallalk|betet|kozker|kozhasz|egyeni)' THEN
         s := public.kavro_kiirt_forma(s);
     END IF;
     -- Words of three letters or more cut short with a period ("Számítástechn.")
     -- stay marked with the period: such a word stands for every word it begins.
+    -- Found below by looking the folded word up in the folded raw name (no
+    -- pattern, no query: this runs for every name indexed).
     IF strpos(nev, '.') > 0 THEN
-        SELECT array_agg(public.kavro_nev_alap(m[1])) INTO abbr FROM regexp_matches(nev, '(\w{3,})\.', 'g') AS m;
+        raw := ' ' || translate(lower(public.unaccent('public.unaccent'::regdictionary, nev)), '(-&+,;', '      ');
     END IF;
     -- Letters standing alone run together: "K. F. T." is kft, "f. a." is fa.
     IF s ~ '\m\w \w\M' THEN
@@ -178,18 +193,24 @@ BEGIN
             i := i + 1;
         END IF;
         -- A trade word split in two ("Mező gazdasági") is one word.
-        IF i < n AND length(t) >= 3 AND length(w[i + 1]) >= 3 AND trade ? (t || w[i + 1]) THEN
+        IF i < n AND length(t) >= 3 AND length(w[i + 1]) >= 3 AND public.kavro_szakszo(t || w[i + 1]) IS NOT NULL THEN
             t := t || w[i + 1];
             i := i + 1;
         END IF;
         -- A trade word run onto the word before it ("Ócsaikereskedelmi") is a
         -- word of its own.
-        IF length(t) >= 10 AND t ~ '...(?:kereskedelmi|kereskedo|szolgaltato|szolgaltatasi|forgalmazo|fuvarozo|termelo|nemzetkozi)$' THEN
-            core := core || ' ' || substring(t FROM '^(.*?)(?:kereskedelmi|kereskedo|szolgaltato|szolgaltatasi|forgalmazo|fuvarozo|termelo|nemzetkozi)$');
-            t := substring(t FROM '(kereskedelmi|kereskedo|szolgaltato|szolgaltatasi|forgalmazo|fuvarozo|termelo|nemzetkozi)$');
+        IF length(t) >= 10 THEN
+            FOREACH suffix IN ARRAY ARRAY['kereskedelmi', 'kereskedo', 'szolgaltato', 'szolgaltatasi', 'forgalmazo',
+                                          'fuvarozo', 'termelo', 'nemzetkozi'] LOOP
+                IF length(t) >= length(suffix) + 3 AND right(t, length(suffix)) = suffix THEN
+                    core := core || ' ' || left(t, -length(suffix));
+                    t := suffix;
+                    EXIT;
+                END IF;
+            END LOOP;
         END IF;
         -- Legal forms in capitals; trade words to one spelling.
-        t := coalesce(trade ->> t, t);
+        t := coalesce(public.kavro_szakszo(t), t);
         IF length(t) > 2 AND right(t, 2) IN ('fa', 'va') AND left(t, -2) IN ('kft', 'bt', 'zrt', 'nyrt', 'rt', 'kkt', 'kht', 'ev', 'ec') THEN
             t := upper(left(t, -2)); -- "K.F.T. f.a." ran together
         END IF;
@@ -198,7 +219,8 @@ BEGIN
         ELSIF t IN ('fa', 'va') AND forms <> '' AND i = n THEN
             NULL; -- "Kft. f.a.": a state after the legal form ("Fa" alone is wood)
         ELSIF t <> '' THEN
-            IF t = ANY (abbr) AND t = w[i] AND t !~ '^[0-9]+$'
+            IF raw IS NOT NULL AND t = w[i] AND length(t) >= 3 AND strpos(raw, ' ' || t || '.') > 0
+               AND t !~ '^[0-9]+$'
                AND t NOT IN ('ker', 'szolg', 'term', 'forg', 'fuv', 'mg', 'epitoip', 'ip', 'szov', 'vall',
                              'nemzetk', 'techn', 'tarsa') THEN
                 t := t || '.'; -- an abbreviation the trade words above do not know
@@ -241,13 +263,20 @@ AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 -- Another legal form weighs more than a typo: a namesake with another form is
 -- another firm far more often than the same firm changed.
 -- A core's abbreviations ("szamitastechn.") read as the word of the other core
--- they begin ("szamitastechnikai"), or without the period when none.
+-- they begin ("szamitastechnikai"), or as a trade word of the other core
+-- whose full spelling they begin ("kereske." as "ker", from "kereskedelmi"),
+-- or without the period when none.
 CREATE OR REPLACE FUNCTION public.kavro_mag_kifejtve(mag text, masik text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
 SELECT string_agg(CASE WHEN right(x, 1) = '.'
                        THEN coalesce((SELECT y FROM unnest(string_to_array(replace(masik, '.', ''), ' ')) AS y
-                                       WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1), rtrim(x, '.'))
+                                       WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1),
+                                     (SELECT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+                                       WHERE left(d.key, length(x) - 1) = rtrim(x, '.') AND d.value ~ '^[a-z]'
+                                         AND d.value = ANY (string_to_array(masik, ' '))
+                                       LIMIT 1),
+                                     rtrim(x, '.'))
                        ELSE x END, ' ' ORDER BY i)
   FROM unnest(string_to_array(mag, ' ')) WITH ORDINALITY AS u(x, i)
 $$;
@@ -325,15 +354,20 @@ AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
 -- each spelt about alike (a tsvector, so that one GIN index answers "every
 -- word, in any of its spellings"). For each word of the core (without "és"):
 --   x<word>          the word itself, and the word run together with the next one
---   d<word>          the word with one letter left out, for each letter (words
---                    of four letters or more): two words one slip apart (a letter
---                    missing, added, wrong or two swapped) share an x or d key
+--   d<word>          the word itself and the word with one letter left out, for
+--                    each letter (words of four letters or more): two words one
+--                    slip apart (a letter missing, added, wrong or two swapped)
+--                    share a d key (the deletion neighbourhood: one set of keys
+--                    on both sides keeps a query's keys few)
 --   p<3 letters>, p<4 letters>   the word's beginning, met by an abbreviation
---   a<4 letters>     for an abbreviation (a word marked with a period): its
---                    beginning, met by the full words it may stand for
+--   a<3 letters>, a<4 letters>   for an abbreviation (a word marked with a
+--                    period): its beginning, met by the full words it may stand for
 -- kavro_szo_kerdes builds the matching query from the other name's words.
+-- Its cost is declared high so that the planner never reads the table
+-- computing it for every name (a LIMIT over a query it thinks many names
+-- match made it choose that: seconds on a million names) but uses the index.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_szavak(jelolt text) RETURNS tsvector
-    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 10000
 AS $$
 DECLARE
     w text[];
@@ -347,9 +381,9 @@ BEGIN
         x := rtrim(w[i], '.');
         CONTINUE WHEN x = '';
         IF right(w[i], 1) = '.' THEN
-            lex := lex || ('a' || left(x, 4));
+            lex := lex || ('a' || left(x, 3)) || ('a' || left(x, 4));
         END IF;
-        lex := lex || ('x' || x);
+        lex := lex || ('x' || x) || ('d' || x);
         IF i < n THEN
             lex := lex || ('x' || x || rtrim(w[i + 1], '.'));
         END IF;
@@ -395,15 +429,17 @@ BEGIN
         CONTINUE WHEN i = kihagy;
         x := rtrim(w[i], '.');
         CONTINUE WHEN x = '';
-        alt := ARRAY['x' || x, 'd' || x];
+        alt := ARRAY['d' || x, 'x' || x];
         IF right(w[i], 1) = '.' THEN
             alt := alt || ('p' || left(x, 4));
-        ELSIF length(x) >= 4 THEN
+        ELSIF length(x) >= 3 THEN
+            -- Abbreviations that may stand for it; a trade word's short form
+            -- ("ker") for those of its full spelling ("Kereske.").
             alt := alt || ('a' || left(x, 3)) || ('a' || left(x, 4));
         END IF;
         IF length(x) >= 4 THEN
             FOR j IN 1 .. length(x) LOOP
-                alt := alt || ('x' || overlay(x PLACING '' FROM j FOR 1)) || ('d' || overlay(x PLACING '' FROM j FOR 1));
+                alt := alt || ('d' || overlay(x PLACING '' FROM j FOR 1));
             END LOOP;
         END IF;
         IF i > 1 THEN
@@ -457,16 +493,17 @@ CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, 
     LANGUAGE plpgsql STABLE
     SET plan_cache_mode = force_custom_plan
     SET pg_trgm.similarity_threshold = 0.25
+    -- Each statement reads a few dozen rows: starting parallel workers for it
+    -- costs more than it saves.
+    SET max_parallel_workers_per_gather = 0
 AS $$
 DECLARE
     l_nev text;
     l_jelolt text;
     l_durva text;
     l_kerdes tsquery;
-    durva real;
-    durva2 real;
     rough constant text := $q$
-        SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}'), max(m.r)
+        SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
           FROM (SELECT n.kod, public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(n.nev)), $2) AS r
                   FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
                          WHERE public.kavro_nev_szavak(p3.nev) @@ %s AND p3.kod <> 0
@@ -526,7 +563,7 @@ BEGIN
         l_durva := public.unaccent('public.unaccent'::regdictionary, lower(l_nev));
         l_kerdes := public.kavro_szo_kerdes(l_jelolt);
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, '$1') INTO more, durva USING l_kerdes, l_durva;
+            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
             pool := pool || more;
             IF cardinality(more) < p_db THEN
                 SELECT string_agg('(' || public.kavro_szo_kerdes(l_jelolt, i)::text || ')', ' | ')::tsquery
@@ -534,18 +571,30 @@ BEGIN
                   FROM generate_series(1, least(8, array_length(string_to_array(l_mag, ' '), 1))) AS i
                  WHERE public.kavro_szo_kerdes(l_jelolt, i) IS NOT NULL;
                 IF l_kerdes IS NOT NULL THEN
-                    EXECUTE format(rough, '$1') INTO more, durva2 USING l_kerdes, l_durva;
+                    EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
                     pool := pool || more;
-                    durva := greatest(durva, durva2);
                 END IF;
             END IF;
         END IF;
     END IF;
-    -- Few, or none alike even roughly: the nearest names by the trigram index,
-    -- down to a similarity of 0.25 (pg_trgm.similarity_threshold, set for this
-    -- function), so that the search for a name like no other stops early.
+    -- Still too few: the names with a word that begins as one of this one's
+    -- (its first four letters; a shorter word whole), the same bound.
     pool := ARRAY(SELECT DISTINCT u FROM unnest(pool) AS u);
-    IF cardinality(pool) < p_db OR coalesce(durva, 0) < 0.5 THEN
+    IF cardinality(pool) < p_db THEN
+        SELECT string_agg(DISTINCT quote_literal(CASE WHEN length(x) >= 4 THEN 'p' || left(x, 4) ELSE 'x' || x END), ' | ')::tsquery
+          INTO l_kerdes
+          FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
+         WHERE x NOT IN ('', 'es');
+        IF l_kerdes IS NOT NULL THEN
+            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+            pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
+        END IF;
+    END IF;
+    -- None at all: the nearest names by the trigram index, down to a
+    -- similarity of 0.25 (pg_trgm.similarity_threshold, set for this
+    -- function). On a million names this search takes 0.2 to 1 s, which is
+    -- why it is the last resort.
+    IF cardinality(pool) < p_db THEN
         EXECUTE $q$
             SELECT coalesce(array_agg(n.kod), '{}')
               FROM (SELECT p3.kod FROM partner_3 p3
@@ -717,6 +766,7 @@ BEGIN
                                   public.kavro_nev_pont(text, text, text, text),
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
                                   public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
+                                  public.kavro_szakszo(text), public.kavro_szakszavak(),
                                   public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer)

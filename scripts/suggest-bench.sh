@@ -22,6 +22,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/suggest-load.sh
 
 n=1000000 reps=200 reps_without=3 build_dir=build set_dir= cluster= eval_n=0
 while [[ $# -gt 0 ]]; do
@@ -80,18 +81,20 @@ echo "suggest.sql (functions and indexes): ${setup_s} s"
 psql_super -At -F ' ' -d suggest_bench -c "
     SELECT 'index ' || c.relname, pg_size_pretty(pg_relation_size(c.oid))
       FROM pg_class c
-     WHERE c.relname IN ('partner_3_nev_mag_trgm_idx', 'partner_3_nev_kulcs_idx', 'partner_4_nev_kulcs_idx')
+     WHERE c.relname IN ('partner_3_nev_mag_trgm_idx', 'partner_3_nev_kulcs_idx', 'partner_4_nev_kulcs_idx',
+                         'partner_3_nev_szo_idx')
      ORDER BY 1"
 echo "with indexes:"
 "$build_dir/bench/kavro_suggest" time --db suggest_bench --reps "$reps" | sed 's/^/  /'
 if (( eval_n > 0 )) && [[ -n $set_dir ]]; then
     echo "quality on $eval_n true pairs:"
     "$build_dir/bench/kavro_suggest" eval --db suggest_bench --pairs "$set_dir/pairs.csv" --sample "$eval_n" \
-        | sed 's/^/  /'
+        --no-baseline | sed 's/^/  /'
 fi
 if (( reps_without > 0 )); then
     [[ -z $cluster ]] || { say "--reps-without would drop the kept cluster's indexes; skipped"; exit 0; }
-    psql_super -d suggest_bench -c "DROP INDEX partner_3_nev_mag_trgm_idx, partner_3_nev_kulcs_idx, partner_4_nev_kulcs_idx; ANALYZE"
+    psql_super -d suggest_bench -c "DROP INDEX partner_3_nev_mag_trgm_idx, partner_3_nev_kulcs_idx, partner_4_nev_kulcs_idx,
+                                               partner_3_nev_szo_idx; ANALYZE"
     echo "without the set-up script's indexes:"
     "$build_dir/bench/kavro_suggest" time --db suggest_bench --reps "$reps_without" | sed 's/^/  /'
 fi

@@ -479,6 +479,7 @@ void TestSuggestions::wordKeysMeet_data()
                                                        << true;
     QTest::newRow("abbreviated on the billing side") << "Budai Számítástech. Kft." << "Budai Számítástechnikai Kft."
                                                      << true;
+    QTest::newRow("a trade word abbreviated otherwise") << "Dunai Kereske. Zrt." << "Dunai Kereskedelmi Zrt." << true;
     QTest::newRow("words run together") << "Budai Gépgyártó Kft." << "BudaiGépgyártó Kft." << true;
     QTest::newRow("a word split") << "Tejfeldolgozó Kft." << "Tej feldolgozó Kft." << true;
     QTest::newRow("two slips in one word") << "Nagy Tej Kft." << "Nagy Tjjej Kft." << false;

@@ -5,7 +5,7 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "pages/partner/PartnerLists.h"
-#include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 #include "widgets/QueuedInput.h"
 
 // Case-insensitive prefix match done by the server on both sides; the box's text
@@ -171,22 +171,12 @@ void TForm1::Button1Click(QObject *)
     request.Logistics = {kod4, nev4};
     pairing::StoredPair stored;
     try {
-        // The pair list writes the row, so that it shows it where it was inserted.
-        stored = pairing::StorePair(*ZConnection1, request, [&] {
-            ZQuery_partner->Open();
-            ZQuery_partner->Insert();
-            ZQuery_partner->FieldByName(QStringLiteral("partner_kod_3")).SetAsInteger(kod3);
-            ZQuery_partner->FieldByName(QStringLiteral("nev_3")).SetValue(nev3);
-            ZQuery_partner->FieldByName(QStringLiteral("partner_kod_4")).SetAsInteger(kod4);
-            ZQuery_partner->FieldByName(QStringLiteral("nev_4")).SetValue(nev4);
-            ZQuery_partner->Post();
-        });
+        stored = Pairing->Store(request, {Pairing->Server()});
     } catch (...) {
-        // What the pair list read inside the transaction is no longer true: read
-        // the restored table again, so that list and count agree. Without a session
-        // that answers at once the list stays closed with its last count, and the
-        // operator sees the first error, not this one.
-        ZQuery_partner->Close();
+        // The pair list was closed for the pairing: read the table, unchanged,
+        // again, so that list and count agree. Without a session that answers at
+        // once the list stays closed with its last count, and the operator sees
+        // the first error, not this one.
         try {
             if (ZConnection1->Connected() && ZConnection1->Ping())
                 ZQuery_partner->Open();
@@ -196,16 +186,31 @@ void TForm1::Button1Click(QObject *)
             Label_t3_t4->setText(countBefore);
         throw;
     }
-    Pairings.Add(stored);
-    // A reconnect after a broken COMMIT closed the lists.
-    if (!ZQuery_partner->Active())
+    try {
+        // The pair list is read after COMMIT, not under the partner locks (on a
+        // large table that read takes seconds, and every other pairing of these
+        // partners would wait for it). It shows the new row where its Insert
+        // would have put it.
         ZQuery_partner->Open();
-    ShowCount(Label_t3_t4, *ZQuery_partner);
+        TParamValues row(size_t(ZQuery_partner->FieldCount()));
+        const std::pair<const char *, TParamValue> cells[] = {{"partner_kod_3", stored.Inserted.Kod3},
+                                                              {"nev_3", stored.Inserted.Nev3},
+                                                              {"partner_kod_4", stored.Inserted.Kod4},
+                                                              {"nev_4", stored.Inserted.Nev4}};
+        for (const auto &[field, value] : cells)
+            row[size_t(ZQuery_partner->FieldIndex(QLatin1String(field)))] = value;
+        ZQuery_partner->ShowAsPosted(row);
+        ShowCount(Label_t3_t4, *ZQuery_partner);
 
-    ZQuery_partner_3->Close();
-    ZQuery_partner_4->Close();
-    ZQuery_partner_3->Open();
-    ZQuery_partner_4->Open();
+        ZQuery_partner_3->Close();
+        ZQuery_partner_4->Close();
+        ZQuery_partner_3->Open();
+        ZQuery_partner_4->Open();
+    } catch (const Exception &e) {
+        // The pair is stored; only the lists behind it could not be read.
+        DiscardQueuedInput(this);
+        throw Exception(StoredButNotRead(stored, e.Message()));
+    }
     // A second click that waited while this one ran must not pair the rows the
     // reopened lists now put first. (After a failure the error box blocks it.)
     DiscardQueuedInput(this);
