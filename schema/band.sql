@@ -259,8 +259,14 @@ BEGIN
            AND r.pont - coalesce(greatest(s4.pont, s3.pont), 0) >= public.kavro_biztos_min_elony()
            AND NOT EXISTS (SELECT 1 FROM kb_zsufolt z WHERE z.oldal = 4 AND z.kod = r.kod_4)
            AND NOT EXISTS (SELECT 1 FROM kb_zsufolt z WHERE z.oldal = 3 AND z.kod = r.kod_3)
-           AND strpos(a.mag, '.') = 0 AND strpos(c.mag, '.') = 0
-           AND public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
+           AND strpos(a.mag, '.') = 0 AND strpos(c.mag, '.') = 0;
+    -- The word check costs the most: a statement of its own, so that it runs
+    -- on what the cheap checks left (in one statement the planner would call
+    -- it as soon as both names are joined).
+    DELETE FROM kb_uj u
+     USING kb_3 a, kb_4 c
+     WHERE a.kod = u.kod_3 AND c.kod = u.kod_4
+       AND NOT public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
 
     DELETE FROM public.kavro_biztos;
     INSERT INTO public.kavro_biztos (partner_kod_4, partner_kod_3, nev_4, nev_3, pont, masodik, frissitve)

@@ -35,6 +35,7 @@ done
 
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/suggest-load.sh
 
 throwaway_cluster band-eval $(( 56600 + $$ % 200 )) >&2
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
