@@ -290,9 +290,9 @@ PGresultPtr TZConnection::CancelAndAwait()
     return timedOut ? PGresultPtr() : result;
 }
 
-void TZConnection::StartTransaction()
+void TZConnection::StartTransaction(const QByteArray &isolation)
 {
-    Execute("BEGIN");
+    Execute(isolation.isEmpty() ? QByteArray("BEGIN") : "BEGIN ISOLATION LEVEL " + isolation);
     m_transactionSession = m_session;
 }
 

@@ -68,7 +68,9 @@ public:
 
     // A transaction around several statements. A statement or Commit on a session
     // other than the one the transaction began on fails: the work is gone with it.
-    void StartTransaction();
+    // isolation, e.g. "READ COMMITTED": stated with BEGIN, so that the role's or
+    // server's default_transaction_isolation does not choose it; empty: theirs.
+    void StartTransaction(const QByteArray &isolation = {});
     void Commit();
     void Rollback() noexcept;
     bool InTransaction() const { return m_transactionSession != 0; }

@@ -26,6 +26,11 @@ CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
         -- [{"partner_kod_3": .., "nev_3": .., "partner_kod_4": .., "nev_4": ..}, ...]
 );
 
+-- Who held the logistics partner in the work queue (schema/queue.sql) when
+-- the pair was stored: "user@host, folyamat <process id>"; NULL when nobody
+-- held a live lease on it.
+ALTER TABLE partner_kodok_naplo ADD COLUMN IF NOT EXISTS foglalo text;
+
 DO $$
 BEGIN
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
