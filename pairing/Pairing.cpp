@@ -190,10 +190,14 @@ bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairR
     }
 }
 
-// Runs body inside one transaction; rolls back and raises on failure.
+// Runs body inside one transaction; rolls back and raises on failure. The
+// partner locks need READ COMMITTED: each statement after the lock then reads
+// what the transaction that held it committed. Under REPEATABLE READ or
+// SERIALIZABLE (a role's or server's default) the snapshot would be older than
+// the lock, and two pairings of one partner could both store.
 template <class Body> auto InTransaction(TZConnection &connection, Body &&body)
 {
-    connection.StartTransaction();
+    connection.StartTransaction("READ COMMITTED");
     try {
         return body();
     } catch (...) {
