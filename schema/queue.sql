@@ -95,6 +95,10 @@ BEGIN
     IF p_munkamenet IS NULL OR length(p_munkamenet) < 16 THEN
         RAISE EXCEPTION 'kavro_foglal: a holder token of at least 16 characters is needed';
     END IF;
+    -- A lease is worth less than a wait for the disk: one lost in a server
+    -- crash only lets two windows show the same partner, and the store refuses
+    -- the second pair.
+    PERFORM set_config('synchronous_commit', 'off', true);
     p_db := least(greatest(coalesce(p_db, 1), 1), 100);
     p_kihagyott := coalesce(p_kihagyott, '{}');
     SELECT p4.nev, p4.kod INTO p_nev, p_kod FROM public.partner_4 p4 WHERE p4.kod = p_honnan;
@@ -184,6 +188,7 @@ CREATE OR REPLACE FUNCTION public.kavro_foglalas_megujit(p_munkamenet text) RETU
     SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
+    PERFORM set_config('synchronous_commit', 'off', true); -- as in kavro_foglal
     PERFORM pg_advisory_xact_lock(1263534085, s.partner_kod_4)
        FROM (SELECT f.partner_kod_4 FROM public.partner_foglalas f
               WHERE f.munkamenet = p_munkamenet ORDER BY 1) s;
