@@ -81,7 +81,7 @@ WorkQueue::WorkQueue(TZConnection &connection, QueueOwner owner)
 {
 }
 
-PGresultPtr WorkQueue::Call(const QByteArray &sql, const TParamValues &params)
+void WorkQueue::InTransaction(const std::function<void()> &body)
 {
     if (ServerOf(m_connection) != m_server)
         throw Exception(QStringLiteral("A partnerek foglalása egy másik adatbázis-kiszolgálóhoz tartozik (%1); "
@@ -90,24 +90,35 @@ PGresultPtr WorkQueue::Call(const QByteArray &sql, const TParamValues &params)
     // Stated, so that each statement of the functions sees what other windows
     // committed before it, whatever default_transaction_isolation is.
     m_connection.StartTransaction("READ COMMITTED");
-    PGresultPtr result;
     try {
-        result = m_connection.Execute(sql, params);
+        body();
         m_connection.Commit();
     } catch (...) {
         m_connection.Rollback();
         throw;
     }
+}
+
+PGresultPtr WorkQueue::Call(const QByteArray &sql, const TParamValues &params)
+{
+    PGresultPtr result;
+    InTransaction([&] { result = m_connection.Execute(sql, params); });
     return result;
 }
 
 std::vector<Partner> WorkQueue::Claim(int from, int count)
 {
-    PGresultPtr result = Call(
-        "SELECT f_kod, f_nev FROM public.kavro_foglal($1, $2, $3, $4::integer, $5::integer, $6::integer, $7::integer[])",
-        {m_owner.Token, m_owner.Host, m_owner.User, QByteArray::number(m_owner.Process),
-         from ? TParamValue(QByteArray::number(from)) : std::nullopt, QByteArray::number(count),
-         IntArrayParam(std::vector<int>(m_skipped.begin(), m_skipped.end()))});
+    PGresultPtr result, others;
+    InTransaction([&] {
+        result = m_connection.Execute(
+            "SELECT f_kod, f_nev FROM public.kavro_foglal($1, $2, $3, $4::integer, $5::integer, $6::integer, "
+            "$7::integer[])",
+            {m_owner.Token, m_owner.Host, m_owner.User, QByteArray::number(m_owner.Process),
+             from ? TParamValue(QByteArray::number(from)) : std::nullopt, QByteArray::number(count),
+             IntArrayParam(std::vector<int>(m_skipped.begin(), m_skipped.end()))});
+        others = m_connection.Execute("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token});
+    });
+    m_heldByOthers = QByteArray(PQgetvalue(others.get(), 0, 0)).toLongLong();
     std::vector<Partner> claimed;
     for (int row = 0; row < PQntuples(result.get()); ++row) {
         Partner partner;

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -59,8 +60,10 @@ public:
     // the start up to it. Partners another window holds are passed by, and so
     // are those skipped here, unless nothing else is left. The first one
     // returned is the one to show. What this queue held before and did not get
-    // again is given back. Never waits for another window.
+    // again is given back. Never waits for another window. Also reads, in the
+    // same transaction, how many partners other windows hold (LastHeldByOthers).
     std::vector<Partner> Claim(int from, int count);
+    qint64 LastHeldByOthers() const { return m_heldByOthers; }
     // Gives the partner back for others, and does not offer it here again
     // unless nothing else is left.
     void Skip(int kod);
@@ -78,12 +81,16 @@ public:
     const std::set<int> &Skipped() const { return m_skipped; }
 
 private:
+    // Runs one statement in a READ COMMITTED transaction of its own.
     PGresultPtr Call(const QByteArray &sql, const TParamValues &params);
+    // Runs body in one READ COMMITTED transaction on this queue's server.
+    void InTransaction(const std::function<void()> &body);
 
     TZConnection &m_connection;
     QueueOwner m_owner;
     QString m_server; // host, port and database the queue belongs to
     std::set<int> m_skipped;
+    qint64 m_heldByOthers = 0;
 };
 
 } // namespace pairing

@@ -121,7 +121,7 @@ BEGIN
             FOR c IN
                 SELECT p4.kod, p4.nev::text AS nev
                   FROM public.partner_4 p4
-                 WHERE p4.kod <> 0
+                 WHERE p4.kod <> 0 AND p4.nev IS NOT NULL
                    AND (a_nev IS NULL OR (p4.nev, p4.kod) > (a_nev, a_kod))
                    AND (b_nev IS NULL OR (p4.nev, p4.kod) < (b_nev, b_kod))
                    AND (p4.kod = ANY (p_kihagyott)) = kihagyott

@@ -145,6 +145,7 @@ void TestWorkQueue::queueOrderIsThePagesAndPairedArePassedBy()
     // Another window is offered neither what this one holds nor the paired.
     WorkQueue other(*m_conn);
     QCOMPARE(Codes(other.Claim(order[0], 2)), (QList<int>{order[1], order[2]}));
+    QCOMPARE(other.LastHeldByOthers(), 1);
     QCOMPARE(queue.HeldByOthers(), 2);
     QCOMPARE(other.HeldByOthers(), 1);
     other.ReleaseAll();
