@@ -1,5 +1,5 @@
-#include "app/AppShell.h"
 #include "app/Unit1.h"
+#include "widgets/AppShell.h"
 
 #include <QIcon>
 

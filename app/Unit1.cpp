@@ -1,10 +1,10 @@
 #include "app/Unit1.h"
 
 #include "app/Anchors.h"
-#include "app/AppShell.h"
 #include "db/Settings.h"
 #include "pages/partner/PartnerUndo.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "widgets/AppShell.h"
 
 #include <QPainter>
 

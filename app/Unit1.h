@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/DBGrid.h"
 #include "db/ZConnection.h"
 #include "db/ZDataset.h"
 #include "pairing/Pairing.h"
+#include "widgets/DBGrid.h"
 
 #include <QCheckBox>
 #include <QFrame>

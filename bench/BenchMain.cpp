@@ -12,10 +12,10 @@
 #include "CountingProxy.h"
 #include "PgPass.h"
 
-#include "app/AppShell.h"
 #include "app/Unit1.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
+#include "widgets/AppShell.h"
 
 #include <QFile>
 #include <QHeaderView>

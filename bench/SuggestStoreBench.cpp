@@ -4,10 +4,10 @@
 //
 //   kavro_bench_suggest_store --db NAME --port PORT [--reps N]
 
-#include "app/AppShell.h"
 #include "app/Unit1.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "widgets/AppShell.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,5 @@
 #include "db/DebugLog.h"
 
-#include "db/ZConnection.h"
-#include "db/ZDataset.h"
-
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -55,18 +52,17 @@ QString DebugLogDirectory()
     return folder;
 }
 
-void WriteDebugLine(const TZQuery *query, const QString &message) noexcept
+void WriteDebugLine(const QString &connectionName, const QString &askedBy, const QString &message) noexcept
 {
     try {
         const QString folder = DebugLogDirectory();
         const QByteArray folderPath = QFile::encodeName(folder);
         if (!FolderIsPrivate(folderPath))
             return;
-        const QString connectionName = query->Connection() ? query->Connection()->objectName() : QString();
         const QByteArray file = folderPath + QFile::encodeName(connectionName + QStringLiteral("_debug.txt"));
 
         const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")) +
-                             QStringLiteral(" --- ") + query->objectName() + QStringLiteral(": TZQuery : ") + message +
+                             QStringLiteral(" --- ") + askedBy + QStringLiteral(": TZQuery : ") + message +
                              QStringLiteral("\r\n");
         const QByteArray bytes = line.toLocal8Bit();
 

@@ -1,8 +1,9 @@
 #include "db/ZConnection.h"
 
+#include "db/Clock.h"
+#include "db/DebugLog.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
-#include "db/ZDataset.h"
 
 #include <libpq-fe.h>
 
@@ -50,7 +51,31 @@ bool WaitSocket(PGconn *conn, bool forWrite, qint64 deadlineMs)
 
 const QByteArray kLostTransaction = "08006";
 
+std::function<void(bool)> g_busyHook;
+
+// Shows the hourglass for as long as it lives, also when an error passes.
+class BusyCursor {
+public:
+    BusyCursor()
+    {
+        if (g_busyHook)
+            g_busyHook(true);
+    }
+    ~BusyCursor()
+    {
+        if (g_busyHook)
+            g_busyHook(false);
+    }
+};
+
+constexpr int kPingLimitMs = 20000;
+// Between two connect attempts: the server is given time to come back, and a
+// dead server costs a few log lines a second instead of thousands.
+constexpr int kReconnectPauseMs = 250;
+
 } // namespace
+
+void SetBusyCursorHook(std::function<void(bool)> hook) { g_busyHook = std::move(hook); }
 
 void CheckResult(PGresult *result, PGconn *conn)
 {
@@ -127,14 +152,18 @@ void TZConnection::Connect()
     m_tables.clear();
 }
 
-void TZConnection::Disconnect()
+void TZConnection::Disconnect() { DropSession(nullptr); }
+
+void TZConnection::DropSession(const TZConnectedDataSet *keepOpen)
 {
     if (!m_conn)
         return;
-    const QList<TZQuery *> queries = m_dataSets;
-    for (TZQuery *query : queries) {
+    const QList<TZConnectedDataSet *> lists = m_dataSets;
+    for (TZConnectedDataSet *list : lists) {
+        if (list == keepOpen)
+            continue;
         try {
-            query->Close();
+            list->Close();
         } catch (...) {
             // Closing the others matters more.
         }
@@ -192,7 +221,9 @@ PGresultPtr TZConnection::Await(qint64 deadlineMs, bool *timedOut)
     }
 }
 
-bool TZConnection::Ping(int waitMs, bool *ranOut)
+bool TZConnection::Ping(int waitMs, bool *ranOut) { return PingKeeping(waitMs, ranOut, nullptr); }
+
+bool TZConnection::PingKeeping(int waitMs, bool *ranOut, const TZConnectedDataSet *keepOpen)
 {
     if (ranOut)
         *ranOut = false;
@@ -216,8 +247,61 @@ bool TZConnection::Ping(int waitMs, bool *ranOut)
     if (ranOut)
         *ranOut = timedOut;
     if (!ok)
-        Disconnect();
+        DropSession(keepOpen);
     return ok;
+}
+
+void TZConnection::PingServerAndReconnect(const QString &askedBy, int boundSeconds,
+                                          const TZConnectedDataSet *keepOpen)
+{
+    // A transaction's work is gone with its session: the check would only cost a round trip.
+    if (InTransaction())
+        return;
+    Clock &clock = CurrentClock();
+    auto log = [&](const QString &message) { WriteDebugLine(objectName(), askedBy, message); };
+
+    bool answered = false;
+    if (Connected()) {
+        const qint64 t0 = clock.NowMs();
+        // The ping's own deadline is the limit itself: running into it counts
+        // as taking too long, whatever the clock reads afterwards.
+        bool ranOut = false;
+        answered = PingKeeping(kPingLimitMs, &ranOut, keepOpen);
+        if (ranOut || clock.NowMs() - t0 > kPingLimitMs) {
+            log(QStringLiteral("Ping timeout (>20sec)"));
+            answered = false;
+        }
+    }
+    if (answered)
+        return;
+
+    log(QStringLiteral("Reconnect cycle starting now."));
+    {
+        BusyCursor busy;
+        const qint64 t0 = clock.NowMs();
+        const qint64 boundMs = qint64(boundSeconds) * 1000;
+        DropSession(keepOpen);
+        for (;;) {
+            if (clock.NowMs() - t0 >= boundMs || Connected())
+                break;
+            try {
+                Connect();
+            } catch (const EZSQLException &) {
+                DropSession(keepOpen);
+            }
+            if (!Connected()) {
+                log(QStringLiteral("* reconnect: Unsuccessful"));
+                const qint64 left = boundMs - (clock.NowMs() - t0);
+                if (left > 0)
+                    clock.SleepMs(int(std::min<qint64>(left, kReconnectPauseMs)));
+            }
+        }
+    }
+    if (!Connected()) {
+        log(QStringLiteral("PingServer error!"));
+        throw EPingServerError();
+    }
+    log(QStringLiteral("The reconnection process was successful."));
 }
 
 PGresultPtr TZConnection::Execute(const QByteArray &sql, const TParamValues &params)
@@ -351,10 +435,10 @@ const TZConnection::TableInfo &TZConnection::Table(unsigned tableOid)
     return m_tables.back().second;
 }
 
-void TZConnection::RegisterDataSet(TZQuery *query)
+void TZConnection::RegisterDataSet(TZConnectedDataSet *list)
 {
-    if (!m_dataSets.contains(query))
-        m_dataSets.append(query);
+    if (!m_dataSets.contains(list))
+        m_dataSets.append(list);
 }
 
-void TZConnection::UnregisterDataSet(TZQuery *query) { m_dataSets.removeAll(query); }
+void TZConnection::UnregisterDataSet(TZConnectedDataSet *list) { m_dataSets.removeAll(list); }

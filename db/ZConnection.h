@@ -13,7 +13,16 @@
 
 struct pg_conn;
 struct pg_result;
-class TZQuery;
+
+// What the connection knows of a list that reads through it: the list is
+// closed when the session it was read from goes.
+class TZConnectedDataSet {
+public:
+    virtual void Close() = 0;
+
+protected:
+    ~TZConnectedDataSet() = default;
+};
 
 // A libpq result, freed with PQclear when the last holder lets go.
 using PGresultPtr = std::shared_ptr<pg_result>;
@@ -61,6 +70,16 @@ public:
     // whether the wait ran into waitMs.
     bool Ping(int waitMs = 20000, bool *timedOut = nullptr);
 
+    // The server check every statement runs first: pings the server and, when it
+    // does not answer within 20 s, reconnects for up to boundSeconds, writing each
+    // step to this connection's diagnostic log under askedBy's name. Raises
+    // EPingServerError when the server stays away. A reconnect closes every open
+    // list on the connection except keepOpen. Inside a transaction it does
+    // nothing: a lost session cannot be rescued there (the work is gone with it,
+    // and the next statement says so), so callers check before BEGIN.
+    void PingServerAndReconnect(const QString &askedBy, int boundSeconds = 30,
+                                const TZConnectedDataSet *keepOpen = nullptr);
+
     // Runs one statement with bound parameters and returns its result. Raises
     // EZSQLException for a server error, a lost session or a timeout; a
     // statement whose outcome nobody knows raises it with kOutcomeUnknown.
@@ -83,13 +102,16 @@ public:
     };
     const TableInfo &Table(unsigned tableOid);
 
-    void RegisterDataSet(TZQuery *query);
-    void UnregisterDataSet(TZQuery *query);
-    const QList<TZQuery *> &DataSets() const { return m_dataSets; }
+    void RegisterDataSet(TZConnectedDataSet *list);
+    void UnregisterDataSet(TZConnectedDataSet *list);
+    const QList<TZConnectedDataSet *> &DataSets() const { return m_dataSets; }
 
     pg_conn *Handle() const { return m_conn; }
 
 private:
+    bool PingKeeping(int waitMs, bool *timedOut, const TZConnectedDataSet *keepOpen);
+    // Closes the lists (all but keepOpen), then the session.
+    void DropSession(const TZConnectedDataSet *keepOpen);
     void CloseSession() noexcept;
     PGresultPtr Await(qint64 deadlineMs, bool *timedOut);
     // The statement ran past its bound: cancels it and waits for its answer.
@@ -98,7 +120,7 @@ private:
     pg_conn *m_conn = nullptr;
     quint64 m_session = 0;            // counts sessions ever attached
     quint64 m_transactionSession = 0; // session the open transaction began on
-    QList<TZQuery *> m_dataSets;
+    QList<TZConnectedDataSet *> m_dataSets;
     std::vector<std::pair<unsigned, TableInfo>> m_tables;
 };
 
@@ -108,3 +130,7 @@ inline const QByteArray kOutcomeUnknown = QByteArrayLiteral("08007");
 
 // Raises EZSQLException for a result that is not a success.
 void CheckResult(pg_result *result, pg_conn *conn);
+
+// The server check shows the hourglass while it reconnects; the window installs
+// the cursor handling here so that this layer needs no widgets.
+void SetBusyCursorHook(std::function<void(bool busy)> hook);

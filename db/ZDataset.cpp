@@ -1,6 +1,5 @@
 #include "db/ZDataset.h"
 
-#include "db/Clock.h"
 #include "db/DebugLog.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
@@ -12,28 +11,6 @@
 
 namespace {
 
-std::function<void(bool)> g_busyHook;
-
-// Shows the hourglass for as long as it lives, also when an error passes.
-class BusyCursor {
-public:
-    BusyCursor()
-    {
-        if (g_busyHook)
-            g_busyHook(true);
-    }
-    ~BusyCursor()
-    {
-        if (g_busyHook)
-            g_busyHook(false);
-    }
-};
-
-constexpr int kPingLimitMs = 20000;
-// Between two connect attempts: the server is given time to come back, and a
-// dead server costs a few log lines a second instead of thousands.
-constexpr int kReconnectPauseMs = 250;
-
 QString RowGoneMessage(bool reread)
 {
     return QStringLiteral("A sort időközben más módosította vagy törölte, ezért semmi sem változott. ") +
@@ -42,8 +19,6 @@ QString RowGoneMessage(bool reread)
 }
 
 } // namespace
-
-void SetBusyCursorHook(std::function<void(bool)> hook) { g_busyHook = std::move(hook); }
 
 // ---- TStrings --------------------------------------------------------------
 
@@ -444,16 +419,8 @@ void TZQuery::CheckServerForWrite()
     // A write is a statement like any other: it gets the server check first. A
     // reconnect closes the other lists, not this one: its rows and the change
     // being written are still good on the new session.
-    struct Reregister {
-        TZQuery *query;
-        ~Reregister()
-        {
-            if (query->m_connection)
-                query->m_connection->RegisterDataSet(query);
-        }
-    } reregister{this};
-    m_connection->UnregisterDataSet(this);
-    PingServerAndReconnect();
+    if (PingServerBeforeOpen)
+        m_connection->PingServerAndReconnect(objectName(), m_pingServerTimeout, this);
 }
 
 bool TZQuery::ExecuteWrite(const QByteArray &sql, const TParamValues &params)
@@ -644,56 +611,12 @@ void TZQuery::ExecSQL()
 
 void TZQuery::PingServerAndReconnect()
 {
-    if (!PingServerBeforeOpen || !m_connection)
-        return;
-    // Inside a transaction a lost session cannot be rescued (the work is gone
-    // with it, and the next statement says so): the check would only cost a
-    // round trip. The caller checks before BEGIN.
-    if (m_connection->InTransaction())
-        return;
-    Clock &clock = CurrentClock();
-    TZConnection &connection = *m_connection;
+    if (PingServerBeforeOpen && m_connection)
+        m_connection->PingServerAndReconnect(objectName(), m_pingServerTimeout);
+}
 
-    bool answered = false;
-    if (connection.Connected()) {
-        const qint64 t0 = clock.NowMs();
-        // The ping's own deadline is the limit itself: running into it counts
-        // as taking too long, whatever the clock reads afterwards.
-        bool ranOut = false;
-        answered = connection.Ping(kPingLimitMs, &ranOut);
-        if (ranOut || clock.NowMs() - t0 > kPingLimitMs) {
-            WriteDebugLine(this, QStringLiteral("Ping timeout (>20sec)"));
-            answered = false;
-        }
-    }
-    if (answered)
-        return;
-
-    WriteDebugLine(this, QStringLiteral("Reconnect cycle starting now."));
-    {
-        BusyCursor busy;
-        const qint64 t0 = clock.NowMs();
-        const qint64 boundMs = qint64(m_pingServerTimeout) * 1000;
-        connection.Disconnect();
-        for (;;) {
-            if (clock.NowMs() - t0 >= boundMs || connection.Connected())
-                break;
-            try {
-                connection.Connect();
-            } catch (const EZSQLException &) {
-                connection.Disconnect();
-            }
-            if (!connection.Connected()) {
-                WriteDebugLine(this, QStringLiteral("* reconnect: Unsuccessful"));
-                const qint64 left = boundMs - (clock.NowMs() - t0);
-                if (left > 0)
-                    clock.SleepMs(int(std::min<qint64>(left, kReconnectPauseMs)));
-            }
-        }
-    }
-    if (!connection.Connected()) {
-        WriteDebugLine(this, QStringLiteral("PingServer error!"));
-        throw EPingServerError();
-    }
-    WriteDebugLine(this, QStringLiteral("The reconnection process was successful."));
+void WriteDebugLine(const TZQuery *query, const QString &message) noexcept
+{
+    const TZConnection *connection = query->Connection();
+    WriteDebugLine(connection ? connection->objectName() : QString(), query->objectName(), message);
 }

@@ -72,7 +72,7 @@ private:
     int m_column;
 };
 
-class TZQuery : public QObject {
+class TZQuery : public QObject, public TZConnectedDataSet {
     Q_OBJECT
 public:
     explicit TZQuery(QObject *owner = nullptr);
@@ -100,7 +100,7 @@ public:
     void SetSlotLine(int index, const QString &line, TParamValues params);
 
     void Open();
-    void Close();
+    void Close() override;
     bool Active() const { return m_state != TDataSetState::Inactive; }
     TDataSetState State() const { return m_state; }
 
@@ -148,7 +148,8 @@ public:
     void ExecSQL();
     int RowsAffected() const { return m_rowsAffected; }
 
-    // Pings the server and, when it does not answer, reconnects within the bound.
+    // Pings the server and, when it does not answer, reconnects within the bound:
+    // the connection's server check, asked in this query's name.
     void PingServerAndReconnect();
 
     // Used by TField.
@@ -219,6 +220,5 @@ private:
     TParamValues m_openedParams;
 };
 
-// The server check shows the hourglass while it reconnects; the window installs
-// the cursor handling here so that this layer needs no widgets.
-void SetBusyCursorHook(std::function<void(bool busy)> hook);
+// The query's line in its connection's diagnostic log (see db/DebugLog.h).
+void WriteDebugLine(const TZQuery *query, const QString &message) noexcept;

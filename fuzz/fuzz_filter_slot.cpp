@@ -7,10 +7,10 @@
 // Input: the first byte chooses how the rest is read, 0 as UTF-8, else as
 // UTF-16 (host order, lone surrogates included).
 
-#include "app/AppShell.h"
 #include "app/Unit1.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
+#include "widgets/AppShell.h"
 
 #include <cstdint>
 #include <cstdlib>

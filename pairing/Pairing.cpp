@@ -159,11 +159,8 @@ bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairR
         if (!lost)
             throw;
     }
-    TZQuery check;
-    check.setObjectName(QStringLiteral("StorePair"));
-    check.SetConnection(&connection);
     try {
-        check.PingServerAndReconnect();
+        connection.PingServerAndReconnect(QStringLiteral("StorePair"));
     } catch (const Exception &) {
         throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és a kiszolgáló "
                                        "nem érhető el, ezért nem tudható, hogy a művelet tárolódott-e. Kérem, "

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the project and runs the whole test suite against a throwaway
-# PostgreSQL cluster (no demo data; tests clone kavro_template or fill the
-# tables themselves).
+# Checks the include floors (scripts/check-floors.sh), builds the project and
+# runs the whole test suite against a throwaway PostgreSQL cluster (no demo
+# data; tests clone kavro_template or fill the tables themselves).
 #
 #   scripts/test.sh [extra ctest arguments...]      e.g. -R Partner
 #
@@ -20,6 +20,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
+# Before anything is built: every include points down the floors.
+bash scripts/check-floors.sh
 bash scripts/deps.sh
 bash scripts/build.sh build
 sanitize=${KAVRO_SANITIZE_TESTS:-1}

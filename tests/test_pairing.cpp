@@ -1,7 +1,9 @@
 // Pairing that several operators share and that can be taken back, against a
 // real server and the real window offscreen: operators in separate processes
 // pairing the same partners at once, a second click queued while a pairing
-// runs, Ctrl+Z, a session lost during COMMIT, and the journal.
+// runs, a row written while a pairing runs, Ctrl+Z (also queued between other
+// operators' pairings of its partners), a session lost during COMMIT, and the
+// journal.
 
 #include "support/TestSupport.h"
 
@@ -39,6 +41,8 @@ SET client_min_messages = warning;
 DROP TABLE IF EXISTS partner_kodok_naplo;
 DROP TRIGGER IF EXISTS t_slow_insert ON partner_kodok;
 DROP TRIGGER IF EXISTS t_slow_commit ON partner_kodok;
+DROP TRIGGER IF EXISTS t_slow_delete ON partner_kodok;
+DROP TRIGGER IF EXISTS t_slow_pairing ON partner_kodok;
 TRUNCATE partner_3, partner_4, partner_kodok;
 INSERT INTO partner_3 (kod, nev) VALUES (0, 'NINCS PARTNER'), (1, 'Alfa Kft'), (2, 'Béta Bt'), (3, 'Gamma Zrt'),
     (4, 'Delta Kft'), (5, 'Epszilon "Kis"; Kft');
@@ -53,7 +57,7 @@ INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES
 CREATE OR REPLACE FUNCTION t_sleep() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM pg_sleep(TG_ARGV[0]::float8);
-    RETURN NULL;
+    RETURN coalesce(NEW, OLD); -- a row trigger lets its row through
 END $$;
 )SQL";
 
@@ -118,6 +122,20 @@ bool Select(TForm1 &form, int kod3, int kod4)
 }
 
 pairing::Partner PartnerOf(int kod, const char *name) { return {kod, ToWin1250(QString::fromUtf8(name))}; }
+
+// A pairing of two partners of the fixture, with their names as the table holds them.
+pairing::PairRequest RequestFor(int kod3, int kod4)
+{
+    auto partner = [](int kod, const char *table) {
+        return pairing::Partner{kod, ToWin1250(AdminValue(kDb, QStringLiteral("SELECT nev FROM %1 WHERE kod = %2")
+                                                                   .arg(QLatin1String(table))
+                                                                   .arg(kod)))};
+    };
+    pairing::PairRequest request;
+    request.Billing = partner(kod3, "partner_3");
+    request.Logistics = partner(kod4, "partner_4");
+    return request;
+}
 
 // One operator of the concurrency test, in a process of its own: pairs rows
 // near the top of both lists (where the others pair too), reading the lists
@@ -357,6 +375,94 @@ private slots:
         QVERIFY(form->Pairings.IsEmpty());
         QVERIFY(form->ZQuery_partner->Active());
         QCOMPARE(form->ZQuery_partner->RecordCount(), form->Label_t3_t4->text().toInt());
+    }
+
+    // Ctrl+Z waits behind another operator's slow pairing of one of its
+    // partners, and a third operator's pairing of another of them waits behind
+    // the undo. The partners' locks queue the three up: the undo is refused
+    // with its reason, both pairings are stored, nobody hits a deadlock. The
+    // rows catch a pairing and an undo that take the partners in different
+    // orders (billing first in one, logistics first in the other).
+    void undoBetweenOverlappingPairings_data()
+    {
+        QTest::addColumn<int>("slowBilling");
+        QTest::addColumn<int>("slowLogistics");
+        QTest::addColumn<int>("thirdBilling");
+        QTest::addColumn<int>("thirdLogistics");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("table");
+        QTest::newRow("replaced row's partner, then the undone pair again")
+            << 3 << 15 << 2 << 12 << "új párba került"
+            << QStringList{"1|Alfa Kft|11|Alfa Kft.", kPair212, "3|Gamma Zrt|15|Éta"};
+        QTest::newRow("undone billing partner, then the undone logistics partner")
+            << 2 << 13 << 3 << 12 << "időközben módosították vagy törölték"
+            << QStringList{"1|Alfa Kft|11|Alfa Kft.", "2|Béta Bt|13|Gamma", "3|Gamma Zrt|12|Béta Bt."};
+    }
+    void undoBetweenOverlappingPairings()
+    {
+        QFETCH(int, slowBilling);
+        QFETCH(int, slowLogistics);
+        QFETCH(int, thirdBilling);
+        QFETCH(int, thirdLogistics);
+        QFETCH(QString, message);
+        QFETCH(QStringList, table);
+        QVERIFY(Select(*form, 2, 12));
+        form->Button1->click();
+        QCOMPARE(boxes->errors, QStringList());
+        AdminExec(kDb, QStringLiteral("CREATE TRIGGER t_slow_pairing BEFORE INSERT ON partner_kodok FOR EACH ROW "
+                                      "WHEN (NEW.partner_kod_3 = %1) EXECUTE FUNCTION t_sleep(2)")
+                           .arg(slowBilling));
+        {
+            Meanwhile slowPairing([&] { StoreElsewhere(RequestFor(slowBilling, slowLogistics)); });
+            QVERIFY(WaitForSleepingSession(kDb));
+            Meanwhile thirdPairing([&] {
+                if (!WaitForLockWait(kDb))
+                    throw std::runtime_error("the undo never waited for the slow pairing");
+                StoreElsewhere(RequestFor(thirdBilling, thirdLogistics));
+            });
+            form->DBGrid1->setFocus();
+            QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(slowPairing.Error(), QString());
+            QCOMPARE(thirdPairing.Error(), QString());
+        }
+        const QString error = boxes->TakeError();
+        QVERIFY2(error.contains(message) && error.contains(QStringLiteral("Semmi sem változott")), qPrintable(error));
+        QCOMPARE(PairTable(kDb), table);
+    }
+
+    // A row written by another session while the pairing is between its read
+    // and its deletes is neither deleted without a trace nor lost by the undo:
+    // the pairing is refused with nothing changed, or it keeps the row and the
+    // undo gives back the old table with that row.
+    void rowWrittenDuringPairing()
+    {
+        // Each delete statement waits a second before it starts.
+        AdminExec(kDb, QStringLiteral("CREATE TRIGGER t_slow_delete BEFORE DELETE ON partner_kodok "
+                                      "FOR EACH STATEMENT EXECUTE FUNCTION t_sleep(1)"));
+        const QString written = QStringLiteral("<null>|<null>|12|Béta Bt. (új)");
+        QStringList expected = PairTable(kDb) << written;
+        expected.sort();
+        QVERIFY(Select(*form, 2, 12));
+        {
+            Meanwhile write([&] {
+                if (!WaitForSleepingSession(kDb))
+                    throw std::runtime_error("the pairing never reached its deletes");
+                AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (NULL, NULL, 12, 'Béta Bt. (új)')"));
+            });
+            form->Button1->click();
+            QCOMPARE(write.Error(), QString());
+        }
+        if (boxes->errors.isEmpty()) {
+            QVERIFY2(PairTable(kDb).contains(written), qPrintable(PairTable(kDb).join(QLatin1String(" / "))));
+            form->DBGrid1->setFocus();
+            QTest::keyClick(form->DBGrid1, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(boxes->errors, QStringList());
+        } else {
+            const QString error = boxes->TakeError();
+            QVERIFY2(error.contains(QStringLiteral("semmi sem változott"), Qt::CaseInsensitive), qPrintable(error));
+            QVERIFY(form->Pairings.IsEmpty());
+        }
+        QCOMPARE(PairTable(kDb), expected);
     }
 
     // With the journal table, each pairing and each undo writes one row in its

@@ -107,6 +107,7 @@ private slots:
     void silentServerPingGivesUp();
     void withoutCheckDeadSessionGivesDriverError();
     void cursorRestoredWhenErrorPasses();
+    void connectionCheckAskedWithoutQuery();
 
     void helperReconnectsThenRuns();
     void helperReleasesQueryOnFailure_data();
@@ -716,6 +717,42 @@ void TestQuery::cursorRestoredWhenErrorPasses()
     QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     QVERIFY(!query->Active());
     QCOMPARE(DebugLogEntries(), Entries(QStringLiteral("ZQuery_partner_3"), {kStart}));
+}
+
+void TestQuery::connectionCheckAskedWithoutQuery()
+{
+    // The pairing service asks the connection itself, in its own name, and a
+    // grid write keeps its own list open across the reconnect.
+    auto kept = NewQuery(QStringLiteral("ZQuery_partner"), QStringLiteral("SELECT kod FROM partner_3"));
+    auto other = NewQuery(QStringLiteral("ZQuery_partner_4"), QStringLiteral("SELECT kod FROM partner_3"));
+    kept->Open();
+    other->Open();
+    const int pid = BackendPid();
+    ClearLog();
+
+    // Inside a transaction the check does nothing: no ping, no line.
+    m_conn->StartTransaction();
+    {
+        ClockReset reset;
+        JumpingClock clock(25000);
+        SetClock(&clock);
+        m_conn->PingServerAndReconnect(QStringLiteral("StorePair"), 30, kept.get());
+    }
+    QCOMPARE(BackendPid(), pid);
+    m_conn->Rollback();
+    QCOMPARE(DebugLogEntries(), QStringList());
+
+    {
+        ClockReset reset;
+        JumpingClock clock(25000);
+        SetClock(&clock);
+        m_conn->PingServerAndReconnect(QStringLiteral("StorePair"), 30, kept.get());
+    }
+    QCOMPARE(DebugLogEntries(), Entries(QStringLiteral("StorePair"), {kPingTimeout, kStart, kSuccess}));
+    QVERIFY(BackendPid() != pid);
+    QVERIFY(kept->Active());
+    QCOMPARE(kept->RecordCount(), 3);
+    QVERIFY(!other->Active());
 }
 
 // ---- Statement helper ---------------------------------------------------------

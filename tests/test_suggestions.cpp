@@ -266,6 +266,10 @@ void TestSuggestions::legalFormTwinsAndTies()
     QCOMPARE(list[0].Score, list[1].Score);
     QCOMPARE(list[0].LegalForm, LegalFormMatch::OneMissing);
     QVERIFY(!list[2].Tie);
+    // Shown alone, the best is still marked when it ties with the next one,
+    // and only then.
+    QVERIFY(pairing::Candidates(*m_conn, 102, 1).front().Tie);
+    QVERIFY(!pairing::Candidates(*m_conn, 101, 1).front().Tie);
 }
 
 void TestSuggestions::pairedPartnersNeverOffered()
@@ -297,6 +301,18 @@ void TestSuggestions::alsoBestForOtherLogisticsPartners()
     QCOMPARE(list[0].Kod, 1);
     QCOMPARE(list[0].AlsoBestFor, 0);
     QCOMPARE(Find(list, 2).AlsoBestFor, 1);
+
+    // Two logistics namesakes whose exact billing twin is paired: the Bt. is
+    // the best left for both, so each counts the other's claim.
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO partner_3 VALUES (220, 'Szabó Pék Kft.'), (221, 'Szabó Pék Bt.');"
+        "INSERT INTO partner_4 VALUES (320, 'Szabó Pék Kft.'), (321, 'SZABÓ PÉK KFT'), (322, 'Szabó Pék Kft.');"
+        "INSERT INTO partner_kodok VALUES (220, 'Szabó Pék Kft.', 322, 'Szabó Pék Kft.')"));
+    for (int logistics : {320, 321}) {
+        list = pairing::Candidates(*m_conn, logistics);
+        QCOMPARE(list[0].Kod, 221);
+        QCOMPARE(list[0].AlsoBestFor, 1);
+    }
 }
 
 void TestSuggestions::limitIsKept()
@@ -334,9 +350,10 @@ void TestSuggestions::manyNamesakesFoundByKey()
         QCOMPARE(list[i].AlsoBestFor, 1);
     }
     QVERIFY(list[6].Score < 1.0);
-    list = pairing::Candidates(*m_conn, 301, 3);
-    QCOMPARE(Codes(list), (QList<int>{202, 204, 205}));
-    QVERIFY(list[2].Tie); // with the next one, not shown
+    QCOMPARE(Codes(pairing::Candidates(*m_conn, 301, 3)), (QList<int>{202, 204, 205}));
+    list = pairing::Candidates(*m_conn, 301, 1);
+    QCOMPARE(Codes(list), (QList<int>{202}));
+    QVERIFY(list[0].Tie); // with the next one, not shown
 }
 
 void TestSuggestions::taxNumberDominates()
@@ -346,6 +363,7 @@ void TestSuggestions::taxNumberDominates()
         "ALTER TABLE partner_4 ADD COLUMN \"Adó szám\" varchar(20);"
         "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod = 10;"   // another name, same firm
         "UPDATE partner_3 SET adoszam = '87654321-2-41' WHERE kod = 1;"    // same name, another firm
+        "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod IN (7, 8);" // the same number, but paired
         "UPDATE partner_4 SET \"Adó szám\" = '12345678241' WHERE kod = 101;"));
     struct Restore {
         ~Restore()
@@ -356,6 +374,7 @@ void TestSuggestions::taxNumberDominates()
     } restore;
 
     const auto list = pairing::Candidates(*m_conn, 101, 5, {QStringLiteral("adoszam"), QStringLiteral("Adó szám")});
+    QVERIFY(!Codes(list).contains(7) && !Codes(list).contains(8));
     QCOMPARE(list[0].Kod, 10);
     QCOMPARE(list[0].TaxNumberMatch, std::optional<bool>(true));
     QVERIFY(list[0].NameScore < 0.2);

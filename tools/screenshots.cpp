@@ -5,8 +5,8 @@
 // tab's caption folded to lower-case ASCII. An error box ends it with exit 1.
 // scripts/screenshots.sh runs it against the demo data.
 
-#include "app/AppShell.h"
 #include "app/Unit1.h"
+#include "widgets/AppShell.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,12 +1,12 @@
 // The partner page: the billing list (left), the logistics list (right), the pair
 // table between them, their name filters, counts and the pairing command.
 
-#include "app/QueuedInput.h"
 #include "app/Unit1.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "pages/partner/PartnerLists.h"
 #include "pairing/Pairing.h"
+#include "widgets/QueuedInput.h"
 
 // Case-insensitive prefix match done by the server on both sides; the box's text
 // travels as a bound value, so % and _ keep their LIKE meaning and nothing else

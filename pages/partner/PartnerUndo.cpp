@@ -1,8 +1,8 @@
 #include "pages/partner/PartnerUndo.h"
 
-#include "app/AppShell.h"
-#include "app/QueuedInput.h"
 #include "app/Unit1.h"
+#include "widgets/AppShell.h"
+#include "widgets/QueuedInput.h"
 
 #include <QShortcut>
 

@@ -1,11 +1,11 @@
 #include "pages/suggestions/SuggestionsPage.h"
 
-#include "app/AppShell.h"
-#include "app/QueuedInput.h"
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
 #include "pages/partner/PartnerLists.h"
 #include "pages/suggestions/SuggestionModels.h"
+#include "widgets/AppShell.h"
+#include "widgets/QueuedInput.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,9 +1,9 @@
 #include "support/TestSupport.h"
 
-#include "app/DBGrid.h"
 #include "db/DebugLog.h"
 #include "db/ZConnection.h"
 #include "db/ZDataset.h"
+#include "widgets/DBGrid.h"
 
 #include <QDir>
 #include <QFile>
@@ -151,17 +151,26 @@ void TerminateSessions(const QString &database)
                   .arg(database));
 }
 
-bool WaitForSleepingSession(const QString &database)
+namespace {
+
+// Waits (up to 15 s) until a session on the database meets the condition on pg_stat_activity.
+bool WaitForSession(const QString &database, const char *condition)
 {
     for (int i = 0; i < 750; ++i) {
         if (AdminValue(QStringLiteral("postgres"),
-                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND wait_event = 'PgSleep'")
-                           .arg(database)) != QLatin1String("0"))
+                       QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = '%1' AND %2")
+                           .arg(database, QLatin1String(condition))) != QLatin1String("0"))
             return true;
         QThread::msleep(20);
     }
     return false;
 }
+
+} // namespace
+
+bool WaitForSleepingSession(const QString &database) { return WaitForSession(database, "wait_event = 'PgSleep'"); }
+
+bool WaitForLockWait(const QString &database) { return WaitForSession(database, "wait_event_type = 'Lock'"); }
 
 void StopServer() { PgCtl({QStringLiteral("-w"), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")}); }
 

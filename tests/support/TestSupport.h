@@ -4,7 +4,7 @@
 // (PGPORT, PGPASSFILE, KAVRO_PGDIR, KAVRO_PGSOCK), fresh databases cloned from
 // its template, server faults, and answers for the modal boxes.
 
-#include "app/AppShell.h"
+#include "widgets/AppShell.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +52,8 @@ void ResumeServer(); // SIGCONT
 // Waits (up to 15 s) until a session of the program on the database sits in
 // pg_sleep, e.g. in a trigger that makes a step slow; false when none did.
 bool WaitForSleepingSession(const QString &database);
+// The same until a session on the database waits for a lock (of a partner, a row).
+bool WaitForLockWait(const QString &database);
 
 // Whether the superuser gets an answer from the server right now.
 bool ServerAnswers();

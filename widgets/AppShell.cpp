@@ -1,7 +1,7 @@
-#include "app/AppShell.h"
+#include "widgets/AppShell.h"
 
 #include "db/Exceptions.h"
-#include "db/ZDataset.h"
+#include "db/ZConnection.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "app/QueuedInput.h"
+#include "widgets/QueuedInput.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "app/DBGrid.h"
+#include "widgets/DBGrid.h"
 
-#include "app/AppShell.h"
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
+#include "widgets/AppShell.h"
 
 #include <QApplication>
 #include <QHeaderView>
