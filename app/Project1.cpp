@@ -6,6 +6,8 @@
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    // The file dialog and the standard buttons speak Hungarian as the window does.
+    LoadQtTranslations(app);
     // The installed desktop entry and icon (packaging/); desktops match the
     // window to its entry by this name.
     TApplication::setDesktopFileName(QStringLiteral("hu.kavrosoftix.egyesit"));

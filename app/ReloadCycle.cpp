@@ -1,5 +1,8 @@
 #include "app/Unit1.h"
 
+#include "pages/partner/PartnerFollow.h"
+#include "pages/suggestions/SuggestionsPage.h"
+
 void TForm1::RadioButton_data(QObject *)
 {
     // Arming an armed timer must not restart its countdown.
@@ -14,6 +17,7 @@ void TForm1::Timer1Timer()
     Edit_partner_3->setText(QString());
     ZConnection1->Disconnect();
     ZConnection1->Connect();
+    FollowServer();
     // The item pair list is read too (a grid that stays empty for good would
     // only puzzle the operator), but last: its failure must not leave the
     // partner page empty.
@@ -22,4 +26,19 @@ void TForm1::Timer1Timer()
         query->Close();
         query->Open();
     }
+}
+
+void TForm1::FollowServer()
+{
+    if (Pairing->IsBound() && Pairing->SessionServer() != Pairing->Server()) {
+        auto *next = new pairing::PairingService(*ZConnection1, this);
+        next->AdoptHistory(Pairing->TakeHistory());
+        // A page may still be inside a call of the old one (an error box's own
+        // event loop runs timers).
+        Pairing->deleteLater();
+        Pairing = next;
+    }
+    Pairing->Server();
+    m_partnerFollow->SetService(Pairing);
+    Javaslatok->SetService(Pairing);
 }

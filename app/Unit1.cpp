@@ -2,6 +2,7 @@
 
 #include "app/Anchors.h"
 #include "db/Settings.h"
+#include "pages/partner/PartnerFollow.h"
 #include "pages/partner/PartnerUndo.h"
 #include "pages/suggestions/SuggestionsPage.h"
 #include "widgets/AppShell.h"
@@ -88,6 +89,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     // The connection is not opened while the window is being built.
     ZConnection1 = new TZConnection(this);
     ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
+    Pairing = new pairing::PairingService(*ZConnection1, this);
 
     auto makeQuery = [this](const char *name) {
         TZQuery *query = new TZQuery(this);
@@ -119,6 +121,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     BuildLayout();
     WireEvents();
     new PartnerUndo(this);
+    m_partnerFollow = new PartnerFollow(this);
+    m_partnerFollow->SetService(Pairing);
     Timer1->start();
     FormCreate();
 }
@@ -224,7 +228,7 @@ void TForm1::BuildLayout()
     ChainTabOrder({PageControl1, RadioButton_data_local, RadioButton_data_tarnovik});
 
     // Suggestions page, after the two specified ones.
-    Javaslatok = new SuggestionsPage(*ZConnection1, &Pairings);
+    Javaslatok = new SuggestionsPage(*ZConnection1, Pairing);
     Javaslatok->setObjectName(QStringLiteral("Javaslatok"));
     PageControl1->addTab(Javaslatok, QStringLiteral("Javaslatok"));
 

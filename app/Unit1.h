@@ -2,7 +2,7 @@
 
 #include "db/ZConnection.h"
 #include "db/ZDataset.h"
-#include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 #include "widgets/DBGrid.h"
 
 #include <QCheckBox>
@@ -21,6 +21,7 @@
 // of its methods. The handlers of the two pages live beside their pages
 // (pages/partner, pages/items), the reload cycle in ReloadCycle.cpp.
 class SuggestionsPage;
+class PartnerFollow;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -87,14 +88,18 @@ public:
     // The remote server's host name (the "tarnovik" data location).
     QString RemoteHostName;
 
-    // The pairings this window stored, for Ctrl+Z on any of its pages.
-    pairing::PairHistory Pairings;
+    // Every store, undo and "what changed" of this window's pages; bound to the
+    // server of the data location, with the window's pairings for Ctrl+Z.
+    pairing::PairingService *Pairing;
 
     // Start-up and reload cycle.
     void FormCreate();
     void Timer1Timer();
     void RadioButton_data(QObject *Sender);
     void ZConnection1BeforeConnect(TZConnection &Sender);
+    // After a reconnect: a session on another server gets a pairing service of
+    // its own, which takes the window's pairings over; the pages are told.
+    void FollowServer();
 
     // Partner page.
     void ZQuery_partner_3BeforeOpen(TZQuery &DataSet);
@@ -126,6 +131,8 @@ private:
     void SetupPartnerQueries();
     void SetupItemQueries();
     void WireEvents();
+
+    PartnerFollow *m_partnerFollow;
 };
 
 extern TForm1 *Form1;

@@ -53,6 +53,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps turns the libraries the binaries load into package names
 # (the Qt 6 and libpq runtime packages).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's own Hungarian texts (the file dialog); the program loads them at start.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
 # psql runs the set-up scripts.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS postgresql-client)
 set(CPACK_STRIP_FILES ON)

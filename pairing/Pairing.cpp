@@ -342,19 +342,4 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
     CommitOrFindOut(connection, locked, row, false, QStringLiteral("A visszavonás nem tárolódott."));
 }
 
-StoredPair PairHistory::UndoLast(TZConnection &connection)
-{
-    if (m_pairs.empty())
-        throw Exception(QStringLiteral("Nincs visszavonható párosítás"));
-    StoredPair pair = m_pairs.back();
-    try {
-        UndoPair(connection, pair);
-    } catch (const EPairingRefused &) {
-        m_pairs.pop_back();
-        throw;
-    }
-    m_pairs.pop_back();
-    return pair;
-}
-
 } // namespace pairing

@@ -1,7 +1,8 @@
 #pragma once
 
-// The pair table's rules: storing a pair, taking it back, and the pairings a
-// window may still take back. No widgets here; every failure is raised.
+// The pair table's rules: storing a pair and taking it back, in one transaction
+// each. Pages reach them through PairingService. No widgets here; every failure
+// is raised.
 
 #include "db/Exceptions.h"
 #include "db/ZConnection.h"
@@ -76,20 +77,5 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request, const
 // stored (another operator, a grid edit), nothing is written and
 // EPairingRefused says why in Hungarian.
 void UndoPair(TZConnection &connection, const StoredPair &pair);
-
-// The pairings one window stored, newest last: what Ctrl+Z takes back, from
-// whichever page of that window it is pressed.
-class PairHistory {
-public:
-    void Add(StoredPair pair) { m_pairs.push_back(std::move(pair)); }
-    bool IsEmpty() const { return m_pairs.empty(); }
-    const StoredPair &Last() const { return m_pairs.back(); }
-    // Takes the newest pairing back and forgets it; a refused undo is forgotten
-    // too (it can never succeed later), any other failure keeps it.
-    StoredPair UndoLast(TZConnection &connection);
-
-private:
-    std::vector<StoredPair> m_pairs;
-};
 
 } // namespace pairing

@@ -9,7 +9,7 @@ packages=(
     libpq-dev
     postgresql postgresql-contrib
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    libqt6sql6-psql
+    libqt6sql6-psql qt6-translations-l10n
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
     dpkg-dev file desktop-file-utils appstream

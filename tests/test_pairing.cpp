@@ -11,7 +11,7 @@
 #include "PgPass.h"
 #include "app/Unit1.h"
 #include "db/Win1250.h"
-#include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -187,6 +187,39 @@ private slots:
     {
         form.reset();
         boxes.reset();
+    }
+
+    // The server a pair is tied to: host, port, database and the server's own
+    // identifier; without the right to read the identifier, the first three.
+    void serverIdentity()
+    {
+        const QByteArray system = AdminValue(kDb, QStringLiteral("SELECT system_identifier FROM pg_control_system()")).toLatin1();
+        for (bool readable : {true, false}) {
+            struct Restore {
+                ~Restore() { AdminExec(kDb, QStringLiteral("GRANT EXECUTE ON FUNCTION pg_control_system() TO PUBLIC")); }
+            } restore;
+            if (!readable)
+                AdminExec(kDb, QStringLiteral("REVOKE EXECUTE ON FUNCTION pg_control_system() FROM PUBLIC"));
+            TZConnection connection;
+            UseTestServer(connection, kDb);
+            connection.Connect();
+            pairing::PairingService service(connection);
+            const pairing::ServerIdentity server = service.Server();
+            QCOMPARE(server.Database, kDb);
+            QCOMPARE(server.Host, QStringLiteral("localhost"));
+            QCOMPARE(server.Port, qEnvironmentVariable("PGPORT"));
+            QCOMPARE(server.SystemId, readable ? system : QByteArray());
+            // Stored and taken back either way.
+            pairing::PairRequest request;
+            request.Billing = PartnerOf(4, "Delta Kft");
+            request.Logistics = PartnerOf(14, "Delta");
+            service.Store(request, {server});
+            QVERIFY(service.CanUndo());
+            service.UndoLast(pairing::Origin::PartnerPage);
+            QVERIFY(!service.CanUndo());
+        }
+        QVERIFY(!system.isEmpty());
+        QCOMPARE(PairTable(kDb).size(), 5);
     }
 
     // Operators in separate processes pair partners from the top of the same
@@ -372,7 +405,7 @@ private slots:
         QVERIFY2(error.contains(message) && error.contains(QStringLiteral("Semmi sem változott")), qPrintable(error));
         QCOMPARE(PairTable(kDb), table);
         QVERIFY(!form->ZConnection1->InTransaction());
-        QVERIFY(form->Pairings.IsEmpty());
+        QVERIFY(!form->Pairing->CanUndo());
         QVERIFY(form->ZQuery_partner->Active());
         QCOMPARE(form->ZQuery_partner->RecordCount(), form->Label_t3_t4->text().toInt());
     }
@@ -460,7 +493,7 @@ private slots:
         } else {
             const QString error = boxes->TakeError();
             QVERIFY2(error.contains(QStringLiteral("semmi sem változott"), Qt::CaseInsensitive), qPrintable(error));
-            QVERIFY(form->Pairings.IsEmpty());
+            QVERIFY(!form->Pairing->CanUndo());
         }
         QCOMPARE(PairTable(kDb), expected);
     }
@@ -587,13 +620,13 @@ private slots:
         if (committed) {
             QVERIFY2(error.endsWith(QStringLiteral("A pár tárolva.")), qPrintable(error));
             QCOMPARE(PairTable(kDb), PairedTable());
-            QVERIFY(!form->Pairings.IsEmpty());
+            QVERIFY(form->Pairing->CanUndo());
             QCOMPARE(SortedCodes(form->ZQuery_partner_3), (QList<int>{3, 4, 5}));
             QCOMPARE(SortedCodes(form->ZQuery_partner_4), (QList<int>{13, 14, 15}));
         } else {
             QVERIFY2(error.endsWith(QStringLiteral("A pár nem tárolódott.")), qPrintable(error));
             QCOMPARE(PairTable(kDb), before);
-            QVERIFY(form->Pairings.IsEmpty());
+            QVERIFY(!form->Pairing->CanUndo());
         }
         QVERIFY(!form->ZConnection1->InTransaction());
         form.reset();

@@ -1,13 +1,17 @@
 // The suggestions page against a real server: the queue and its candidates,
 // keyboard-only storing (only what the operator picked), skipping, a pair that
-// another session took meanwhile, Ctrl+Z, the missing set-up, the export.
+// another session took meanwhile, Ctrl+Z, the missing set-up, the export, the
+// two data locations, and the partner page hearing this page and the reverse.
 
 #include "app/Unit1.h"
+#include "pages/partner/PartnerUndo.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +19,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QtTest>
 
@@ -26,6 +31,9 @@ namespace {
 
 const QString kDb = QStringLiteral("kavro_test_suggest");
 const QString kPlainDb = QStringLiteral("kavro_test_suggest_plain"); // without the set-up script
+// The other data location: a database of its own on the test server, which the
+// window's host choice is mapped to (see UseTwoServers).
+const QString kOtherDb = QStringLiteral("kavro_test_suggest_other");
 
 // Queue in name order (hu-HU: Ü before Z): 202 Kovács, 201 Nagy Tej, 205 Ürge,
 // 203 Zöld Kert. 204 is paired; 205 has a half row only, so it is listed; 206
@@ -34,6 +42,8 @@ const QString kPlainDb = QStringLiteral("kavro_test_suggest_plain"); // without 
 const char *const kFixture = R"SQL(
 SET client_min_messages = warning;
 DROP TRIGGER IF EXISTS pk_slow ON partner_kodok;
+DROP TRIGGER IF EXISTS pk_revoke ON partner_kodok;
+GRANT SELECT ON partner_3, partner_4 TO "Kavrosoftix_egyesit_User";
 TRUNCATE partner_3, partner_4, partner_kodok;
 INSERT INTO partner_3 (kod, nev) VALUES
     (0, 'NINCS PARTNER'),
@@ -63,6 +73,20 @@ BEGIN
     PERFORM pg_sleep(1.5);
     RETURN NEW;
 END $$;
+-- A pairing that takes the partner lists from the role when it commits: every
+-- read after the store fails.
+CREATE OR REPLACE FUNCTION pk_revoke() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$
+BEGIN
+    REVOKE SELECT ON partner_3, partner_4 FROM "Kavrosoftix_egyesit_User";
+    RETURN NULL;
+END $$;
+)SQL";
+
+// The other data location's partners: nothing in common with the first.
+const char *const kOtherFixture = R"SQL(
+TRUNCATE partner_3, partner_4, partner_kodok, partner_kodok_naplo;
+INSERT INTO partner_3 (kod, nev) VALUES (0, 'NINCS PARTNER'), (31, 'Másik Kft.'), (32, 'Harmadik Bt.');
+INSERT INTO partner_4 (kod, nev) VALUES (0, 'NINCS PARTNER'), (301, 'Másik Kft'), (302, 'Negyedik Zrt');
 )SQL";
 
 const QList<int> kQueue{202, 201, 205, 203};
@@ -115,15 +139,25 @@ private slots:
     void pairedElsewhereMeanwhile_data();
     void pairedElsewhereMeanwhile();
     void inputDuringStoreIsDropped();
+    void storeIsReportedWhenTheReadAfterFails_data();
+    void storeIsReportedWhenTheReadAfterFails();
+    void pairsStayOnTheirServer();
+    void pagesHearEachOther();
+    void buttonsLeaveTheKeysOnTheCandidates_data();
+    void buttonsLeaveTheKeysOnTheCandidates();
     void ctrlZTakesBackTheLastPairing();
     void ctrlZInATextBoxUndoesTyping();
     void missingSetUpIsExplained();
     void exportWritesTheChosenFile();
+    void exportDialogIsHungarianInDocuments();
     void renderOnDemoData();
 
 private:
     // A new window on the database, showing the suggestions page.
     void OpenWindow(const QString &database);
+    // "localhost" reaches kDb, "tarnovik" kOtherDb: two servers as far as the
+    // window can tell (host, port, database and system identifier together).
+    void UseTwoServers();
     QList<int> QueueCodes() const;
     QList<int> CandidateCodes() const;
     int CurrentKod() const;
@@ -141,8 +175,11 @@ void TestSuggestionsPage::initTestCase()
 {
     FreshDatabase(kDb);
     FreshDatabase(kPlainDb);
-    RunScript(kDb, QFINDTESTDATA("../schema/suggest.sql"));
-    RunScript(kDb, QFINDTESTDATA("../schema/journal.sql"));
+    FreshDatabase(kOtherDb);
+    for (const QString &database : {kDb, kOtherDb}) {
+        RunScript(database, QFINDTESTDATA("../schema/suggest.sql"));
+        RunScript(database, QFINDTESTDATA("../schema/journal.sql"));
+    }
 }
 
 void TestSuggestionsPage::init()
@@ -179,6 +216,15 @@ void TestSuggestionsPage::OpenWindow(const QString &database)
     QTRY_VERIFY(window.Javaslatok->Queue()->Count() > 0 || !boxes->errors.isEmpty()
                 || window.Javaslatok->findChild<QLabel *>(QStringLiteral("SetupMissing"))->isVisible());
     window.Javaslatok->CandidateView()->setFocus();
+}
+
+void TestSuggestionsPage::UseTwoServers()
+{
+    AdminExec(kOtherDb, QString::fromUtf8(kOtherFixture));
+    form->ZConnection1->BeforeConnect = [this](TZConnection &connection) {
+        connection.HostName = QStringLiteral("localhost");
+        connection.Database = form->RadioButton_data_local->isChecked() ? kDb : kOtherDb;
+    };
 }
 
 QList<int> TestSuggestionsPage::QueueCodes() const
@@ -356,6 +402,15 @@ void TestSuggestionsPage::manualSearch()
     QCOMPARE(CandidateCodes(), QList<int>{6});
     QCOMPARE(page()->Candidates()->Picked(), -1);
     QVERIFY(view()->hasFocus());
+    // Esc in the hit list: back to the candidates, and the search again.
+    Key(Qt::Key_Escape);
+    QCOMPARE(CandidateCodes().value(0), 3);
+    QVERIFY(search->text().isEmpty());
+    QVERIFY(view()->hasFocus());
+    Key(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(search, QStringLiteral("alma"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(CandidateCodes(), QList<int>{6});
     const QStringList before = Pairs();
     Key(Qt::Key_Return); // nothing picked yet
     QCOMPARE(Pairs(), before);
@@ -372,15 +427,21 @@ void TestSuggestionsPage::pairedElsewhereMeanwhile_data()
 {
     QTest::addColumn<QString>("other");  // what another operator stored meanwhile
     QTest::addColumn<bool>("queueKeeps"); // 202 is still to be paired
+    QTest::addColumn<bool>("samePair");   // the other operator stored this very pair
 
-    QTest::newRow("billing partner taken") << QStringLiteral("(3, 'Kovács Pékség Bt.', 203, 'Zöld Kert Kft')") << true;
-    QTest::newRow("logistics partner taken") << QStringLiteral("(6, 'Alma Kft', 202, 'Kovács Pékség Bt')") << false;
+    QTest::newRow("billing partner taken")
+        << QStringLiteral("(3, 'Kovács Pékség Bt.', 203, 'Zöld Kert Kft')") << true << false;
+    QTest::newRow("logistics partner taken")
+        << QStringLiteral("(6, 'Alma Kft', 202, 'Kovács Pékség Bt')") << false << false;
+    QTest::newRow("the very same pair")
+        << QStringLiteral("(3, 'Kovács Pékség Bt.', 202, 'Kovács Pékség Bt')") << false << true;
 }
 
 void TestSuggestionsPage::pairedElsewhereMeanwhile()
 {
     QFETCH(QString, other);
     QFETCH(bool, queueKeeps);
+    QFETCH(bool, samePair);
     QCOMPARE(CandidateCodes().first(), 3);
     Key(Qt::Key_1);
     AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES ") + other);
@@ -389,6 +450,10 @@ void TestSuggestionsPage::pairedElsewhereMeanwhile()
     // Refused with the reason, nothing written.
     const QString error = boxes->TakeError();
     QVERIFY2(error.contains(QStringLiteral("pár")) || error.contains(QStringLiteral("Pár")), qPrintable(error));
+    QCOMPARE(error.contains(QStringLiteral("már tárolta")), samePair);
+    QVERIFY2(!error.endsWith(QStringLiteral("..")), qPrintable(error));
+    // The status line no longer names the candidate that was refused.
+    QVERIFY2(!Status().contains(QStringLiteral("Kovács")), qPrintable(Status()));
     QCOMPARE(Pairs(), before);
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo")), QStringLiteral("0"));
     QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")));
@@ -410,10 +475,14 @@ void TestSuggestionsPage::inputDuringStoreIsDropped()
                                   "FOR EACH ROW EXECUTE FUNCTION pk_sleep()"));
     const QStringList before = Pairs();
     QPointer<QWidget> target = view();
+    QLabel *status = page()->findChild<QLabel *>(QStringLiteral("Status"));
+    QString during;
     Key(Qt::Key_1);
     {
-        Meanwhile impatient([target] {
+        Meanwhile impatient([target, status, &during] {
             QThread::msleep(500);
+            // The window's thread waits on the server: nothing else writes the label now.
+            during = status->text();
             for (int key : {Qt::Key_Down, Qt::Key_Return, Qt::Key_Return}) {
                 QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier));
                 QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier));
@@ -423,9 +492,163 @@ void TestSuggestionsPage::inputDuringStoreIsDropped()
     }
     QCoreApplication::processEvents();
     QCOMPARE(boxes->errors, QStringList());
+    QVERIFY2(during.contains(QStringLiteral("folyamatban")), qPrintable(during));
     QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
     QCOMPARE(CurrentKod(), 201);
     QCOMPARE(page()->Candidates()->Picked(), -1);
+}
+
+void TestSuggestionsPage::storeIsReportedWhenTheReadAfterFails_data()
+{
+    QTest::addColumn<bool>("partnerPage"); // stored by "párosítás" on the partner page, else by Enter here
+
+    QTest::newRow("suggestions page") << false;
+    QTest::newRow("partner page") << true;
+}
+
+void TestSuggestionsPage::storeIsReportedWhenTheReadAfterFails()
+{
+    QFETCH(bool, partnerPage);
+    form->Timer1Timer();
+    QCOMPARE(boxes->errors, QStringList());
+    const QStringList before = Pairs();
+    // The pairing's own transaction takes the partner lists from the role.
+    AdminExec(kDb, QStringLiteral("CREATE TRIGGER pk_revoke AFTER INSERT ON partner_kodok "
+                                  "FOR EACH ROW EXECUTE FUNCTION pk_revoke()"));
+    if (partnerPage) {
+        form->PageControl1->setCurrentWidget(form->TabSheet2);
+        form->ZQuery_partner_3->MoveTo(RowOf(form->ZQuery_partner_3, 3));
+        form->ZQuery_partner_4->MoveTo(RowOf(form->ZQuery_partner_4, 202));
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+    } else {
+        Key(Qt::Key_1);
+        Key(Qt::Key_Return);
+        QVERIFY2(Status().startsWith(QStringLiteral("Tárolva")), qPrintable(Status()));
+    }
+    AdminExec(kDb, QStringLiteral("DROP TRIGGER pk_revoke ON partner_kodok; "
+                                  "GRANT SELECT ON partner_3, partner_4 TO \"Kavrosoftix_egyesit_User\""));
+    const QString error = boxes->TakeError();
+    QVERIFY2(error.startsWith(QStringLiteral("A pár tárolva")), qPrintable(error));
+    QVERIFY2(!error.contains(QStringLiteral("emmi sem változott")), qPrintable(error));
+    QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
+    QVERIFY(form->Pairing->CanUndo());
+}
+
+void TestSuggestionsPage::pairsStayOnTheirServer()
+{
+    UseTwoServers();
+    form->Timer1Timer();
+    Key(Qt::Key_1);
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    const QStringList here = Pairs(kDb), there = Pairs(kOtherDb);
+    QCOMPARE(here.size(), 5);
+    auto journal = [](const QString &database) {
+        return AdminValue(database, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo"));
+    };
+
+    // The operator chooses the other location and, before the reload cycle has
+    // run, picks a candidate of this one; the server check reconnects there.
+    Key(Qt::Key_1);
+    form->RadioButton_data_tarnovik->setChecked(true);
+    form->Timer1->stop();
+    // The session moves there as the server check's reconnect cycle moves it
+    // (a session that cannot be reset is closed and opened anew).
+    form->ZConnection1->Disconnect();
+    form->ZConnection1->Connect();
+    Key(Qt::Key_Return);
+    QVERIFY2(boxes->TakeError().contains(kOtherDb), "the refusal names where the session is now");
+    QCOMPARE(Pairs(kDb), here);
+    QCOMPARE(Pairs(kOtherDb), there);
+    QCOMPARE(journal(kOtherDb), QStringLiteral("0"));
+
+    // The reload cycle: the page reads its queue from the new server.
+    form->Timer1Timer();
+    QTRY_COMPARE(QueueCodes(), (QList<int>{301, 302}));
+    QCOMPARE(boxes->errors, QStringList());
+    // Ctrl+Z of the pairing made on the first server: refused, naming it; nothing written anywhere.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    const QString refused = boxes->TakeError();
+    QVERIFY2(refused.contains(QStringLiteral("/%1 adatbázisban").arg(kDb)), qPrintable(refused));
+    QCOMPARE(Pairs(kDb), here);
+    QCOMPARE(Pairs(kOtherDb), there);
+    QCOMPARE(journal(kDb), QStringLiteral("1"));
+    QCOMPARE(journal(kOtherDb), QStringLiteral("0"));
+
+    // Back on the first server the pairing can still be taken back there.
+    form->RadioButton_data_local->setChecked(true);
+    form->Timer1->stop();
+    form->Timer1Timer();
+    QTRY_VERIFY(QueueCodes().contains(201));
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Pairs(kDb).size(), 4);
+    QVERIFY(QueueCodes().contains(202));
+}
+
+void TestSuggestionsPage::pagesHearEachOther()
+{
+    form->Timer1Timer();
+    QCOMPARE(boxes->errors, QStringList());
+    const int billing = form->ZQuery_partner_3->RecordCount();
+    const int logistics = form->ZQuery_partner_4->RecordCount();
+
+    // Stored here: the partner page shows it as soon as it is turned to.
+    Key(Qt::Key_1);
+    Key(Qt::Key_Return);
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QTRY_VERIFY(!Codes(form->ZQuery_partner_4).contains(202));
+    QVERIFY(!Codes(form->ZQuery_partner_3).contains(3));
+    QCOMPARE(form->Label_t3->text(), QString::number(billing - 1));
+    QCOMPARE(form->Label_t4->text(), QString::number(logistics - 1));
+
+    // A partner added meanwhile shows only when the whole queue is read again.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_4 (kod, nev) VALUES (207, 'Új Partner Kft')"));
+    // Taken back on the partner page: back in this page's queue and candidates.
+    form->findChild<PartnerUndo *>()->UndoLastPairing();
+    form->PageControl1->setCurrentWidget(form->Javaslatok);
+    QTRY_VERIFY(QueueCodes().contains(202));
+    QVERIFY(!QueueCodes().contains(207));
+    QVERIFY2(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")), qPrintable(Progress()));
+    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 4")));
+
+    // Paired on the partner page: gone from the queue and from the candidates.
+    page()->QueueView()->setCurrentIndex(page()->Queue()->index(page()->Queue()->Find(202), 0));
+    QCOMPARE(CandidateCodes().value(0), 3);
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    form->ZQuery_partner_3->MoveTo(RowOf(form->ZQuery_partner_3, 3));
+    form->ZQuery_partner_4->MoveTo(RowOf(form->ZQuery_partner_4, 203));
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    form->PageControl1->setCurrentWidget(form->Javaslatok);
+    QTRY_VERIFY(!QueueCodes().contains(203));
+    QCOMPARE(CurrentKod(), 202);
+    QVERIFY(!CandidateCodes().contains(3));
+    QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 3")));
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+void TestSuggestionsPage::buttonsLeaveTheKeysOnTheCandidates_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const char *name : {"StoreButton", "SkipButton", "RefreshButton", "ExportButton"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestSuggestionsPage::buttonsLeaveTheKeysOnTheCandidates()
+{
+    QFETCH(QString, button);
+    auto saved = SuggestionsPage::ChooseExportTarget;
+    SuggestionsPage::ChooseExportTarget = [](QWidget *) { return std::optional<SuggestionsPage::ExportTarget>(); };
+    QTest::mouseClick(page()->findChild<QPushButton *>(button), Qt::LeftButton);
+    SuggestionsPage::ChooseExportTarget = saved;
+    QCOMPARE(boxes->errors, QStringList());
+    // ↓ and Enter, sent wherever the focus is now, pick and store the best candidate.
+    const int best = CandidateCodes().value(0);
+    const int partner = CurrentKod();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(page()->Candidates()->Picked(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(Pairs().contains(PairOf(best, partner)));
 }
 
 void TestSuggestionsPage::ctrlZTakesBackTheLastPairing()
@@ -434,10 +657,13 @@ void TestSuggestionsPage::ctrlZTakesBackTheLastPairing()
     Key(Qt::Key_1);
     Key(Qt::Key_Return);
     QCOMPARE(Pairs(), With(before, PairOf(3, 202)));
-    QCOMPARE(form->Pairings.IsEmpty(), false);
+    QVERIFY(form->Pairing->CanUndo());
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Pairs(), before);
+    // The billing name ends in a period; the sentence does not add a second one.
+    QVERIFY2(Status().startsWith(QStringLiteral("Visszavonva")) && !Status().endsWith(QStringLiteral("..")),
+             qPrintable(Status()));
     // The partner is back in the queue, being worked on, with its candidates again.
     QCOMPARE(QueueCodes().size(), kQueue.size());
     QVERIFY(QueueCodes().contains(202));
@@ -446,7 +672,7 @@ void TestSuggestionsPage::ctrlZTakesBackTheLastPairing()
     QCOMPARE(page()->Candidates()->Picked(), -1);
     QVERIFY(Progress().contains(QStringLiteral("Pár nélküli logisztikai partner: 4")));
     QVERIFY(Progress().contains(QStringLiteral("párosítva ebben a munkamenetben: 0")));
-    QVERIFY(form->Pairings.IsEmpty());
+    QVERIFY(!form->Pairing->CanUndo());
     // Nothing left to take back: said on the page, nothing written.
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(boxes->errors, QStringList());
@@ -465,7 +691,7 @@ void TestSuggestionsPage::ctrlZInATextBoxUndoesTyping()
     QTest::keyClick(search, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(search->text(), QString());
     QCOMPARE(Pairs(), stored);
-    QVERIFY(!form->Pairings.IsEmpty());
+    QVERIFY(form->Pairing->CanUndo());
 }
 
 void TestSuggestionsPage::missingSetUpIsExplained()
@@ -506,6 +732,43 @@ void TestSuggestionsPage::exportWritesTheChosenFile()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
     QVERIFY(bytes.contains("Régi Partner Kft."));
     QVERIFY2(Status().startsWith(QStringLiteral("4 sor exportálva")), qPrintable(Status()));
+}
+
+// The real dialog: Qt's own texts in Hungarian, opened in the documents folder.
+void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
+{
+    QVERIFY2(LoadQtTranslations(*qApp), "Qt's Hungarian translations (qt6-translations-l10n) are missing");
+    QTemporaryDir home;
+    const QString documents = home.filePath(QStringLiteral("Dokumentumok"));
+    QVERIFY(QDir().mkpath(documents));
+    QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config"))));
+    QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write(("XDG_DOCUMENTS_DIR=\"" + documents + "\"\n").toUtf8());
+    dirs.close();
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
+
+    QString directory;
+    QStringList buttons;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        directory = dialog->directory().absolutePath();
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            buttons << b->text();
+        dialog->reject();
+    });
+    const std::optional<SuggestionsPage::ExportTarget> target = SuggestionsPage::ChooseExportTarget(page());
+    if (savedConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", savedConfig);
+    QVERIFY(!target);
+    QCOMPARE(directory, documents);
+    QVERIFY2(buttons.contains(QStringLiteral("Mégse")), qPrintable(buttons.join(QLatin1Char(','))));
 }
 
 // The page on the demo data with a candidate picked; KAVRO_SCREENSHOT names a

@@ -4,7 +4,10 @@
 #include "db/ZConnection.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace {
 
@@ -72,6 +75,17 @@ void HandleException(std::exception_ptr error) noexcept
     } catch (...) {
         // Showing the error must not take the program down.
     }
+}
+
+bool LoadQtTranslations(QCoreApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(QLocale(QLocale::Hungarian, QLocale::Hungary), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)

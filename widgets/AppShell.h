@@ -37,6 +37,10 @@ template <class Handler> void Dispatch(Handler &&handler) noexcept
     }
 }
 
+// Loads Qt's own Hungarian texts (file dialog, standard buttons) from the
+// distribution's translations; false when they are not installed.
+bool LoadQtTranslations(QCoreApplication &app);
+
 // Also catches what escapes the event handlers of the widgets themselves.
 class TApplication : public QApplication {
 public:

@@ -1,7 +1,6 @@
 #pragma once
 
-// The statements of the partner page's side lists that other pages read the
-// same way: the suggestions page's queue is the logistics list unfiltered.
+// The statement pieces of the partner page's side lists.
 
 #include "db/ZDataset.h"
 

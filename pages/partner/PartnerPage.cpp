@@ -5,7 +5,7 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "pages/partner/PartnerLists.h"
-#include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 #include "widgets/QueuedInput.h"
 
 // Case-insensitive prefix match done by the server on both sides; the box's text
@@ -172,7 +172,7 @@ void TForm1::Button1Click(QObject *)
     pairing::StoredPair stored;
     try {
         // The pair list writes the row, so that it shows it where it was inserted.
-        stored = pairing::StorePair(*ZConnection1, request, [&] {
+        stored = Pairing->Store(request, {Pairing->Server()}, [&] {
             ZQuery_partner->Open();
             ZQuery_partner->Insert();
             ZQuery_partner->FieldByName(QStringLiteral("partner_kod_3")).SetAsInteger(kod3);
@@ -196,16 +196,21 @@ void TForm1::Button1Click(QObject *)
             Label_t3_t4->setText(countBefore);
         throw;
     }
-    Pairings.Add(stored);
-    // A reconnect after a broken COMMIT closed the lists.
-    if (!ZQuery_partner->Active())
-        ZQuery_partner->Open();
-    ShowCount(Label_t3_t4, *ZQuery_partner);
+    try {
+        // A reconnect after a broken COMMIT closed the lists.
+        if (!ZQuery_partner->Active())
+            ZQuery_partner->Open();
+        ShowCount(Label_t3_t4, *ZQuery_partner);
 
-    ZQuery_partner_3->Close();
-    ZQuery_partner_4->Close();
-    ZQuery_partner_3->Open();
-    ZQuery_partner_4->Open();
+        ZQuery_partner_3->Close();
+        ZQuery_partner_4->Close();
+        ZQuery_partner_3->Open();
+        ZQuery_partner_4->Open();
+    } catch (const Exception &e) {
+        // The pair is stored; only the lists behind it could not be read.
+        DiscardQueuedInput(this);
+        throw Exception(StoredButNotRead(stored, e.Message()));
+    }
     // A second click that waited while this one ran must not pair the rows the
     // reopened lists now put first. (After a failure the error box blocks it.)
     DiscardQueuedInput(this);

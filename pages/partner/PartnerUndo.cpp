@@ -1,6 +1,7 @@
 #include "pages/partner/PartnerUndo.h"
 
 #include "app/Unit1.h"
+#include "pages/partner/PartnerFollow.h"
 #include "widgets/AppShell.h"
 #include "widgets/QueuedInput.h"
 
@@ -18,12 +19,12 @@ PartnerUndo::PartnerUndo(TForm1 *form) : QObject(form), m_form(form)
 
 void PartnerUndo::UndoLastPairing()
 {
-    if (m_form->Pairings.IsEmpty())
+    if (!m_form->Pairing->CanUndo())
         throw Exception(QStringLiteral("Ebben az ablakban nincs visszavonható párosítás"));
     // The server check runs before the transaction, as for a pairing.
     m_form->ZQuery_partner->PingServerAndReconnect();
     try {
-        m_form->Pairings.UndoLast(*m_form->ZConnection1);
+        m_form->Pairing->UndoLast(pairing::Origin::PartnerPage);
     } catch (const pairing::EPairingRefused &) {
         // Nothing was written, but the lists should show why.
         ReadListsAgain();
@@ -33,10 +34,4 @@ void PartnerUndo::UndoLastPairing()
     DiscardQueuedInput(m_form);
 }
 
-void PartnerUndo::ReadListsAgain()
-{
-    for (TZQuery *query : {m_form->ZQuery_partner, m_form->ZQuery_partner_3, m_form->ZQuery_partner_4})
-        query->Close();
-    for (TZQuery *query : {m_form->ZQuery_partner, m_form->ZQuery_partner_3, m_form->ZQuery_partner_4})
-        query->Open();
-}
+void PartnerUndo::ReadListsAgain() { ReadPartnerListsAgain(*m_form); }

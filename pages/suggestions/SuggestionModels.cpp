@@ -54,6 +54,14 @@ void QueueModel::Load(TZQuery &list)
     endResetModel();
 }
 
+void QueueModel::Clear()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_names.clear();
+    endResetModel();
+}
+
 void QueueModel::Merge(int row, TZQuery &list, const std::vector<int> &codes)
 {
     for (int kod : codes)

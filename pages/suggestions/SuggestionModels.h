@@ -24,6 +24,7 @@ public:
     // Replaces the rows with those of an open list (columns kod, nev); a partner
     // the list names twice (two half rows) is one row here.
     void Load(TZQuery &list);
+    void Clear();
     // Inserts the list's rows at row, after dropping every row of the same codes.
     void Merge(int row, TZQuery &list, const std::vector<int> &codes);
     // Removes the partner's row; false when it has none.

@@ -5,9 +5,10 @@
 // keyboard. Only the operator's explicit choice writes a pair.
 
 #include "pairing/Export.h"
-#include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 #include "pairing/Suggestions.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -28,8 +29,9 @@ class CandidateModel;
 class SuggestionsPage : public QWidget {
     Q_OBJECT
 public:
-    // history: the window's pairings, shared with the partner page's Ctrl+Z.
-    SuggestionsPage(TZConnection &connection, pairing::PairHistory *history, QWidget *parent = nullptr);
+    // service: the window's pairing service, through which every store and undo
+    // goes and the other pages' pairings are heard.
+    SuggestionsPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent = nullptr);
     ~SuggestionsPage() override;
 
     // What the export writes and where; nothing when the operator cancels.
@@ -48,6 +50,10 @@ public:
     void Search();                  // Enter in the search box
     void PickCandidate(int row);    // Up/Down, 1-9, a click
     void Export();
+
+    // The window's service after a reconnect; a queue read from another server
+    // is read again from this one.
+    void SetService(pairing::PairingService *service);
 
     // The logistics partner being worked on; -1 when the queue is empty.
     int CurrentQueueRow() const;
@@ -68,16 +74,25 @@ private:
 
     void ShowPartner(int row);
     void LoadCandidates();
-    // The queue's statement; with codes, only the rows of those partners.
-    void QueueStatement(TZQuery &list, const std::vector<int> &codes);
+    void PartnersChanged(const pairing::PartnerChange &change);
+    // Queue, candidates and progress after stores and undos; the other pages'
+    // are followed when this page is shown.
+    void Follow(const std::vector<pairing::PartnerChange> &changes);
+    void FollowHeard();
     // The queue rows of these logistics partners as the table holds them now.
     void RereadPartners(const std::vector<int> &codes, int atRow);
     void UpdateProgress();
     void Say(const QString &text);
+    void WireKeys(); // the page's keys and shortcuts
+    void BackToCandidates(); // Esc after a search
     bool HandleKey(QObject *watched, class QKeyEvent *key);
 
     TZConnection &m_connection;
-    pairing::PairHistory *m_history;
+    QPointer<pairing::PairingService> m_service;
+    // Where the queue and the candidates shown were read: a pair is stored only
+    // on that server.
+    pairing::ServerIdentity m_queueServer;
+    pairing::ServerIdentity m_candidateServer;
     pairing::SuggestSetup m_setup;
     const pairing::TaxNumberColumns m_taxNumbers = pairing::TaxNumberColumnsSetting();
     bool m_loaded = false;
@@ -86,6 +101,7 @@ private:
     int m_pairedHere = 0;
     std::vector<pairing::PairRow> m_storedHere;
     QSet<int> m_skipped;
+    std::vector<pairing::PartnerChange> m_heard; // other pages' changes not yet followed
 
     QueueModel *m_queue;
     CandidateModel *m_candidates;

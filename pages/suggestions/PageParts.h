@@ -1,0 +1,44 @@
+#pragma once
+
+// What the files of the suggestions page share: small helpers and the guard that
+// keeps the page busy while the server works. Only the page's own files include it.
+
+#include "db/Win1250.h"
+#include "db/ZDataset.h"
+#include "pages/suggestions/SuggestionsPage.h"
+#include "widgets/AppShell.h"
+#include "widgets/QueuedInput.h"
+
+#include <QLocale>
+
+namespace suggestions {
+
+inline QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
+
+inline QString Name(const TParamValue &nev) { return nev ? FromWin1250(*nev) : QString(); }
+
+// A code of a pair row; 0 for NULL.
+inline int CodeOf(const TParamValue &kod) { return kod ? kod->toInt() : 0; }
+
+// The server check every statement of the program runs first: a lost session
+// is reconnected within its bound before the page reads or writes.
+inline void CheckServer(TZConnection &connection) { connection.PingServerAndReconnect(QStringLiteral("Javaslatok")); }
+
+} // namespace suggestions
+
+// While the server works the window takes no input, and what the operator typed
+// meanwhile is queued; it is dropped when the work ends, also after a failure,
+// so that an Enter pressed twice stores one pair, not a second one with the
+// next partner.
+class SuggestionsPage::Busy {
+public:
+    explicit Busy(SuggestionsPage &page) : m_page(page) { m_page.m_busy = true; }
+    ~Busy()
+    {
+        Dispatch([this] { DiscardQueuedInput(m_page.window()); });
+        m_page.m_busy = false;
+    }
+
+private:
+    SuggestionsPage &m_page;
+};

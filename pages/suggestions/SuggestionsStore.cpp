@@ -1,0 +1,189 @@
+// Storing, skipping and taking back on the suggestions page, and following the
+// pairings and undos of the window's other pages.
+
+#include "pages/suggestions/SuggestionsPage.h"
+
+#include "pages/suggestions/PageParts.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pairing/Queue.h"
+
+#include <QApplication>
+#include <QLabel>
+
+#include <algorithm>
+
+using namespace suggestions;
+
+void SuggestionsPage::Store()
+{
+    if (m_busy)
+        return;
+    const int picked = m_candidates->Picked();
+    if (m_current < 0 || picked < 0) {
+        Say(QStringLiteral("Nincs kiválasztott jelölt, semmi sem tárolódott. Válasszon a ↑/↓ vagy 1–9 billentyűvel "
+                           "vagy kattintással, utána Enter."));
+        return;
+    }
+    Busy busy(*this);
+    const pairing::Candidate candidate = m_candidates->At(picked);
+    pairing::PairRequest request;
+    request.Billing = {candidate.Kod, candidate.Nev};
+    request.Logistics = m_queue->PartnerAt(m_current);
+    request.From = pairing::Origin::Suggestion;
+    request.Rank = m_candidates->FromSearch() ? 0 : picked + 1;
+    request.Score = candidate.Score;
+    request.RequireUnpaired = true;
+    CheckServer(m_connection);
+    pairing::StoredPair stored;
+    {
+        // The window's thread waits on the server meanwhile; what is on screen
+        // now stays there until the store ends.
+        Say(QStringLiteral("Tárolás folyamatban: „%1” – „%2”…").arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
+        m_status->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        try {
+            stored = m_service->Store(request, {m_queueServer, m_candidateServer});
+        } catch (const pairing::EPairingRefused &) {
+            // Another operator got there first: show the partner and its candidates
+            // as the table holds them now, then say why nothing was stored.
+            Say(QStringLiteral("Semmi sem tárolódott; a lista a párok mostani állapotát mutatja."));
+            Dispatch([&] {
+                const int row = m_current;
+                RereadPartners({request.Logistics.Kod}, row);
+                ShowPartner(m_current >= 0 ? m_current : std::min(row, m_queue->Count() - 1));
+            });
+            throw;
+        } catch (const Exception &) {
+            // The error box tells what happened (after a broken COMMIT it may not be known).
+            Say(QString());
+            throw;
+        }
+    }
+    m_storedHere.push_back(stored.Inserted);
+    ++m_pairedHere;
+    m_skipped.remove(request.Logistics.Kod);
+    const int row = m_current;
+    m_current = -1;
+    m_queue->Remove(request.Logistics.Kod);
+    UpdateProgress();
+    // Said before the next partner is read: a failure there does not unsay it.
+    const QString said =
+        (stored.ConfirmedAfterReconnect ? QStringLiteral("A kapcsolat a véglegesítés közben megszakadt; "
+                                                         "újrakapcsolódás után ellenőrizve: a pár tárolva. ")
+                                        : QString()) +
+        QStringLiteral("Tárolva: „%1” – „%2” (Ctrl+Z: visszavonás).")
+            .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev));
+    Say(said);
+    try {
+        ShowPartner(std::min(row, m_queue->Count() - 1));
+    } catch (const Exception &e) {
+        throw Exception(pairing::StoredButNotRead(stored, e.Message()));
+    }
+    Say(said);
+}
+
+void SuggestionsPage::Skip()
+{
+    if (m_busy || m_current < 0)
+        return;
+    if (m_current + 1 >= m_queue->Count()) {
+        Say(QStringLiteral("Ez az utolsó pár nélküli logisztikai partner."));
+        return;
+    }
+    Busy busy(*this);
+    m_skipped.insert(m_queue->PartnerAt(m_current).Kod);
+    ShowPartner(m_current + 1);
+    Say(QString());
+}
+
+void SuggestionsPage::Undo()
+{
+    if (m_busy)
+        return;
+    if (!m_service || !m_service->CanUndo()) {
+        Say(QStringLiteral("Nincs visszavonható párosítás."));
+        return;
+    }
+    Busy busy(*this);
+    CheckServer(m_connection);
+    const pairing::StoredPair undone = m_service->UndoLast(pairing::Origin::Suggestion);
+    Say(QStringLiteral("Visszavonva: „%1” – „%2”.").arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3)));
+    try {
+        Follow({pairing::ChangeOf(undone, pairing::Origin::Suggestion, true)});
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("A párosítás visszavonva („%1” – „%2”), de a lista olvasása utána nem "
+                                       "sikerült: %3")
+                            .arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3), e.Message()));
+    }
+}
+
+void SuggestionsPage::PartnersChanged(const pairing::PartnerChange &change)
+{
+    if (change.By == pairing::Origin::Suggestion)
+        return; // this page's own store and undo follow on themselves
+    m_heard.push_back(change);
+    if (isVisible())
+        FollowHeard();
+}
+
+void SuggestionsPage::FollowHeard()
+{
+    // After the other page's handler has said what it did: a failure here is a
+    // message of its own.
+    QMetaObject::invokeMethod(this, [this] {
+        std::vector<pairing::PartnerChange> heard;
+        heard.swap(m_heard);
+        if (!heard.empty())
+            Dispatch([&] { Follow(heard); });
+    }, Qt::QueuedConnection);
+}
+
+void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
+{
+    std::vector<int> codes;
+    for (const pairing::PartnerChange &change : changes) {
+        codes.insert(codes.end(), change.Logistics.begin(), change.Logistics.end());
+        if (!change.Undone)
+            continue;
+        const auto mine = std::find(m_storedHere.begin(), m_storedHere.end(), change.Pair);
+        if (mine != m_storedHere.end()) {
+            m_storedHere.erase(mine);
+            --m_pairedHere;
+        }
+    }
+    if (!m_loaded) {
+        UpdateProgress();
+        return;
+    }
+    // The partners this changed: an undone one is unpaired again, a pair that
+    // came back may have taken another one out of the queue. The candidates are
+    // read again: a billing partner may have become free or been taken.
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    const int row = std::max(m_current, 0);
+    RereadPartners(codes, row);
+    int show = m_current;
+    const pairing::PartnerChange &last = changes.back();
+    if (last.Undone && last.By == pairing::Origin::Suggestion)
+        show = m_queue->Find(CodeOf(last.Pair.Kod4)); // the partner taken back is worked on again
+    ShowPartner(show >= 0 ? show : std::min(row, m_queue->Count() - 1));
+}
+
+void SuggestionsPage::RereadPartners(const std::vector<int> &codes, int atRow)
+{
+    if (codes.empty())
+        return;
+    TZQuery list;
+    list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
+    list.SetConnection(&m_connection);
+    pairing::UnpairedLogistics(list, codes);
+    list.Open();
+    const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
+    m_queue->Merge(atRow, list, codes);
+    list.Close();
+    m_current = keep ? m_queue->Find(keep) : -1;
+    UpdateProgress();
+}

@@ -1,0 +1,180 @@
+#include "pairing/PairingService.h"
+
+#include "db/Win1250.h"
+
+#include <QRegularExpression>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+
+namespace pairing {
+
+namespace {
+
+QString Shown(const TParamValue &name) { return name ? FromWin1250(*name) : QStringLiteral("(név nélkül)"); }
+
+// What tells one session from the next without asking the server: a reconnect
+// gets a new backend, a change of data location another host.
+QByteArray SessionKey(TZConnection &connection)
+{
+    pg_conn *handle = connection.Handle();
+    if (!handle || PQstatus(handle) != CONNECTION_OK)
+        return {};
+    return QByteArray::number(quintptr(handle)) + '/' + QByteArray::number(PQbackendPID(handle)) + '/' +
+           PQhost(handle) + ':' + PQport(handle) + '/' + PQdb(handle);
+}
+
+ServerIdentity ReadIdentity(TZConnection &connection)
+{
+    ServerIdentity server;
+    if (pg_conn *handle = connection.Handle()) {
+        server.Host = QString::fromUtf8(PQhost(handle)).toLower();
+        server.Port = QString::fromUtf8(PQport(handle));
+        server.Database = QString::fromUtf8(PQdb(handle));
+    }
+    try {
+        PGresultPtr result = connection.Execute("SELECT system_identifier::text FROM pg_control_system()");
+        server.SystemId = PQgetvalue(result.get(), 0, 0);
+    } catch (const EZSQLException &e) {
+        // A database owner may take the function from the login role.
+        if (e.SqlState() != "42501")
+            throw;
+    }
+    return server;
+}
+
+int CodeOf(const TParamValue &kod) { return kod ? kod->trimmed().toInt() : 0; }
+
+void AddCode(QList<int> &codes, const TParamValue &kod)
+{
+    const int code = CodeOf(kod);
+    if (code != 0 && !codes.contains(code))
+        codes << code;
+}
+
+} // namespace
+
+QString ServerIdentity::Shown() const { return QStringLiteral("%1:%2/%3").arg(Host, Port, Database); }
+
+PairingService::PairingService(TZConnection &connection, QObject *parent) : QObject(parent), m_connection(connection)
+{
+    setObjectName(QStringLiteral("PairingService"));
+}
+
+const ServerIdentity &PairingService::Server()
+{
+    if (!m_server.IsKnown())
+        m_server = SessionServer();
+    return m_server;
+}
+
+const ServerIdentity &PairingService::SessionServer()
+{
+    const QByteArray key = SessionKey(m_connection);
+    if (key.isEmpty() || key != m_sessionKey) {
+        m_sessionServer = ReadIdentity(m_connection);
+        m_sessionKey = key;
+    }
+    return m_sessionServer;
+}
+
+void PairingService::RequireSessionOnServer()
+{
+    const ServerIdentity &session = SessionServer();
+    if (session != Server())
+        throw Exception(QStringLiteral("A kapcsolat időközben a(z) %1 adatbázishoz jött létre, ez az ablak viszont "
+                                       "a(z) %2 adatbázis párjaival dolgozik, ezért semmi sem változott. Kérem, "
+                                       "olvassa be újra a listákat")
+                            .arg(session.Shown(), m_server.Shown()));
+}
+
+StoredPair PairingService::Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom,
+                                 const InsertStep &insert)
+{
+    RequireSessionOnServer();
+    for (const ServerIdentity &from : readFrom) {
+        if (from == m_server)
+            continue;
+        throw Exception(QStringLiteral("A(z) „%1” – „%2” párt az oldal a(z) %3 adatbázisból olvasta, a kapcsolat "
+                                       "viszont most a(z) %4 adatbázishoz tartozik, ezért semmi sem tárolódott. "
+                                       "Kérem, olvassa be újra a listát")
+                            .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev),
+                                 from.IsKnown() ? from.Shown() : QStringLiteral("(ismeretlen)"), m_server.Shown()));
+    }
+    StoredPair stored;
+    try {
+        stored = StorePair(m_connection, request, insert);
+    } catch (const EPairingRefused &) {
+        // When the other operator stored this very pair, nothing was lost.
+        bool same = false;
+        try {
+            PGresultPtr found = m_connection.Execute("SELECT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_3 = "
+                                                     "$1::integer AND partner_kod_4 = $2::integer)",
+                                                     {QByteArray::number(request.Billing.Kod),
+                                                      QByteArray::number(request.Logistics.Kod)});
+            same = PQgetvalue(found.get(), 0, 0)[0] == 't';
+        } catch (const Exception &) {
+            // The refusal itself is what the operator needs to hear.
+        }
+        if (same)
+            throw EPairingRefused(QStringLiteral("Ezt a párt („%1” – „%2”) időközben egy másik munkatárs már "
+                                                 "tárolta: a pár megvan, ez a párosítás semmit sem írt")
+                                      .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev)));
+        throw;
+    }
+    m_history.push_back({stored, Server()});
+    emit PartnersChanged(ChangeOf(stored, request.From, false));
+    return stored;
+}
+
+StoredPair PairingService::UndoLast(Origin by)
+{
+    if (m_history.empty())
+        throw Exception(QStringLiteral("Ebben az ablakban nincs visszavonható párosítás"));
+    const Entry &last = m_history.back();
+    if (last.Server != Server())
+        throw Exception(QStringLiteral("Az utolsó párosítás („%1” – „%2”) a(z) %3 adatbázisban történt, ezért csak "
+                                       "ott vonható vissza: válassza ki újra azt az adatbázist. Semmi sem változott")
+                            .arg(Shown(last.Pair.Inserted.Nev4), Shown(last.Pair.Inserted.Nev3), last.Server.Shown()));
+    RequireSessionOnServer();
+    const StoredPair pair = last.Pair;
+    try {
+        UndoPair(m_connection, pair);
+    } catch (const EPairingRefused &) {
+        m_history.pop_back(); // it can never succeed later
+        throw;
+    }
+    m_history.pop_back();
+    emit PartnersChanged(ChangeOf(pair, by, true));
+    return pair;
+}
+
+PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
+{
+    PartnerChange change;
+    change.By = by;
+    change.Undone = undone;
+    change.Pair = pair.Inserted;
+    AddCode(change.Billing, pair.Inserted.Kod3);
+    AddCode(change.Logistics, pair.Inserted.Kod4);
+    for (const PairRow &row : pair.Replaced) {
+        AddCode(change.Billing, row.Kod3);
+        AddCode(change.Logistics, row.Kod4);
+    }
+    return change;
+}
+
+QString StoredButNotRead(const StoredPair &pair, const QString &readError)
+{
+    // A read that failed may say that nothing changed; here the pair did.
+    QString reason = readError.trimmed();
+    static const QRegularExpression nothingChanged(QStringLiteral("[.;,]?\\s*semmi sem változott\\.?$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    reason.remove(nothingChanged);
+    return QStringLiteral("A pár tárolva („%1” – „%2”), de utána a listák olvasása nem sikerült, ezért lehet, hogy "
+                          "még nem mutatják. Az ok: %3")
+        .arg(Shown(pair.Inserted.Nev4), Shown(pair.Inserted.Nev3), reason);
+}
+
+} // namespace pairing

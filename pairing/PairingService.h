@@ -1,0 +1,98 @@
+#pragma once
+
+// The one way every page stores a pair, takes one back and hears what changed.
+// A service is bound to one server; the window makes a new one when the data
+// location changes, and the new one takes the window's pairing history over.
+
+#include "pairing/Pairing.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+namespace pairing {
+
+// The server a list was read from and a pair is written to.
+struct ServerIdentity {
+    QString Host;
+    QString Port;
+    QString Database;
+    // system_identifier of pg_control_system(): tells apart two servers behind
+    // the same name (a rebuilt cluster, another machine). Empty when the login
+    // role may not read it; host, port and database then stand for the server.
+    QByteArray SystemId;
+
+    bool IsKnown() const { return !Database.isEmpty(); }
+    bool operator==(const ServerIdentity &o) const
+    {
+        return Host == o.Host && Port == o.Port && Database == o.Database && SystemId == o.SystemId;
+    }
+    bool operator!=(const ServerIdentity &o) const { return !(*this == o); }
+    // In the operator's words: "host:port/database".
+    QString Shown() const;
+};
+
+// Which partners a store or an undo changed, and which page did it.
+struct PartnerChange {
+    QList<int> Billing;   // side 3
+    QList<int> Logistics; // side 4
+    Origin By = Origin::PartnerPage;
+    bool Undone = false;  // an undo (else a store)
+    PairRow Pair;         // the pair stored or taken back
+};
+PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone);
+
+// The message when a pair was stored but what the page reads after it failed:
+// it must not read as if nothing had been stored.
+QString StoredButNotRead(const StoredPair &pair, const QString &readError);
+
+class PairingService : public QObject {
+    Q_OBJECT
+public:
+    // Bound to the server of the connection's first session it sees (the window
+    // makes it before any session exists).
+    explicit PairingService(TZConnection &connection, QObject *parent = nullptr);
+
+    // This service's server; binds it to the session's now when still unbound.
+    const ServerIdentity &Server();
+    bool IsBound() const { return m_server.IsKnown(); }
+    // The server of the connection's session now; read again only after the
+    // session changed.
+    const ServerIdentity &SessionServer();
+
+    // Stores the pair when the session is still on this service's server and
+    // every list the partners were read from came from it too; otherwise, and
+    // when the table forbids it, nothing is written and an Exception says why.
+    StoredPair Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom,
+                     const InsertStep &insert = {});
+
+    bool CanUndo() const { return !m_history.empty(); }
+    // Takes the window's newest pairing back. One stored on another server is
+    // refused, naming that server, and stays to be taken back there.
+    StoredPair UndoLast(Origin by);
+
+    // The window's pairings, handed from one service to the next.
+    struct Entry {
+        StoredPair Pair;
+        ServerIdentity Server;
+    };
+    std::vector<Entry> TakeHistory() { return std::move(m_history); }
+    void AdoptHistory(std::vector<Entry> history) { m_history = std::move(history); }
+
+signals:
+    // After every store and undo that went through.
+    void PartnersChanged(const pairing::PartnerChange &change);
+
+private:
+    void RequireSessionOnServer();
+
+    TZConnection &m_connection;
+    ServerIdentity m_server;
+    ServerIdentity m_sessionServer;
+    QByteArray m_sessionKey;
+    std::vector<Entry> m_history;
+};
+
+} // namespace pairing

@@ -1,0 +1,34 @@
+#include "pairing/Queue.h"
+
+#include "db/ZDataset.h"
+#include "pairing/Paired.h"
+
+#include <QStringList>
+
+namespace pairing {
+
+void UnpairedLogistics(TZQuery &list, const std::vector<int> &codes)
+{
+    // The partner page's logistics list with empty filters shows the same
+    // partners, and also those that have a half row beside their complete pair,
+    // for which nothing could be stored from here.
+    list.SQL = {
+        QStringLiteral("SELECT partner_4.kod, partner_4.nev FROM partner_4"),
+        QStringLiteral("WHERE partner_4.kod <> 0 AND partner_4.nev IS NOT NULL"),
+        QStringLiteral("    AND NOT EXISTS (SELECT 1 FROM partner_kodok AS pair WHERE pair.partner_kod_4 = partner_4.kod "
+                       "AND %1)")
+            .arg(CompletePair(QStringLiteral("pair"))),
+        {},
+        QStringLiteral("ORDER BY partner_4.nev, partner_4.kod"),
+    };
+    list.Params.clear();
+    if (codes.empty())
+        return;
+    QStringList array;
+    for (int kod : codes)
+        array << QString::number(kod);
+    list.SQL[3] = QStringLiteral("    AND partner_4.kod = ANY ($1::integer[])");
+    list.Params.push_back(("{" + array.join(QLatin1Char(',')) + "}").toLatin1());
+}
+
+} // namespace pairing
