@@ -2,9 +2,14 @@
 // its order and what it passes by, windows claiming and storing at once (also
 // with the role's default isolation set to repeatable read or serializable),
 // a lease that ran out taken over, the lease going with a store and its holder
-// in the journal, and the message when the set-up is missing.
+// in the journal, and the message when the set-up is missing. Then two real
+// windows on the suggestions page, offscreen in this process.
 
 #include "support/TestSupport.h"
+
+#include "app/Unit1.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
 
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
@@ -13,6 +18,9 @@
 #include "pairing/WorkQueue.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
 
 #include <libpq-fe.h>
 
@@ -91,9 +99,47 @@ private slots:
     void storeGivesTheLeaseBackAndTheJournalNamesTheHolder();
     void missingSetupNamesTheScript();
 
+    void twoWindowsNeverShowTheSamePartner();
+    void pageWithoutTheQueueWorksAsBefore();
+
 private:
     std::unique_ptr<TZConnection> m_conn;
 };
+
+namespace {
+
+// A window offscreen on the database, showing the suggestions page.
+std::unique_ptr<TForm1> OpenWindow(const QString &database)
+{
+    auto form = std::make_unique<TForm1>();
+    form->Timer1->stop();
+    UseTestServer(*form->ZConnection1, database);
+    form->RadioButton_data_local->setChecked(true);
+    form->Timer1->stop();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    form->PageControl1->setCurrentWidget(form->Javaslatok);
+    QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; });
+    form->Javaslatok->CandidateView()->setFocus();
+    return form;
+}
+
+int Shown(const TForm1 &form)
+{
+    const int row = form.Javaslatok->CurrentQueueRow();
+    return row < 0 ? 0 : form.Javaslatok->Queue()->PartnerAt(row).Kod;
+}
+
+QString LabelText(const TForm1 &form, const char *name)
+{
+    const auto *label = form.Javaslatok->findChild<QLabel *>(QLatin1String(name));
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+int Leases() { return AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")).toInt(); }
+
+} // namespace
 
 void TestWorkQueue::initTestCase()
 {
@@ -330,6 +376,83 @@ void TestWorkQueue::missingSetupNamesTheScript()
     request.Logistics = {2, QByteArray("B")};
     pairing::StorePair(*other, request);
     QCOMPARE(PairTable(bare), QStringList{QStringLiteral("1|A|2|B")});
+}
+
+// Each window claims the partner it shows and two more; the other window is
+// given the next free ones. A store moves on to the partner read ahead, a skip
+// hands the partner to the other window, and leaving the page gives
+// everything back.
+void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
+{
+    Boxes boxes;
+    // Every logistics partner's best candidate is its billing namesake.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 SELECT kod + 100, nev FROM partner_4 WHERE kod <> 0"));
+    const QList<int> order = PageOrder();
+    auto first = OpenWindow(kDb);
+    QVERIFY(first);
+    QCOMPARE(Shown(*first), order[0]);
+    auto second = OpenWindow(kDb);
+    QVERIFY(second);
+    QCOMPARE(Shown(*second), order[3]);
+    QCOMPARE(Leases(), 6);
+    QVERIFY2(LabelText(*second, "Progress").endsWith(QStringLiteral("más munkatársaknál: 3")),
+             qPrintable(LabelText(*second, "Progress")));
+
+    // Stored: on to the partner read ahead, not the other window's.
+    QTest::keyClick(first->Javaslatok->CandidateView(), Qt::Key_1);
+    QTest::keyClick(first->Javaslatok->CandidateView(), Qt::Key_Return);
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE foglalo IS NOT NULL")),
+             QStringLiteral("1"));
+    QCOMPARE(Shown(*first), order[1]);
+
+    // Skipped: the other window gets it when it asks for it.
+    QTest::mouseClick(first->Javaslatok->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
+    QCOMPARE(Shown(*first), order[2]);
+    QTest::mouseClick(second->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
+                      second->Javaslatok->QueueView()->visualRect(second->Javaslatok->Queue()->index(0, 0)).center());
+    QCOMPARE(Shown(*second), order[1]);
+    QVERIFY(Shown(*first) != Shown(*second));
+
+    // A click on the other window's partner shows the next free one instead.
+    const int theirs = second->Javaslatok->Queue()->Find(order[1]);
+    const int atFirst = first->Javaslatok->Queue()->Find(order[1]);
+    QVERIFY(theirs >= 0 && atFirst >= 0);
+    QTest::mouseClick(first->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
+                      first->Javaslatok->QueueView()->visualRect(first->Javaslatok->Queue()->index(atFirst, 0)).center());
+    QVERIFY(Shown(*first) != order[1]);
+    QVERIFY(Shown(*first) != 0);
+
+    // Leaving the page gives its partners back; coming back claims again.
+    const int before = Leases();
+    first->PageControl1->setCurrentWidget(first->TabSheet2);
+    QVERIFY(Leases() < before);
+    first->PageControl1->setCurrentWidget(first->Javaslatok);
+    QTRY_COMPARE(Leases(), before);
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+// Without queue.sql the page shows the queue and stores as before, and says
+// what to run.
+void TestWorkQueue::pageWithoutTheQueueWorksAsBefore()
+{
+    Boxes boxes;
+    const QString plain = kDb + QStringLiteral("_plain");
+    FreshDatabase(plain);
+    LoadSetupScript(plain, QStringLiteral("suggest.sql"));
+    AdminExec(plain, QStringLiteral("INSERT INTO partner_3 VALUES (1, 'Alfa Kft.');"
+                                    "INSERT INTO partner_4 VALUES (11, 'Alfa Kft'), (12, 'Béta Bt')"));
+    auto form = OpenWindow(plain);
+    QVERIFY(form);
+    QCOMPARE(Shown(*form), 11);
+    QVERIFY2(LabelText(*form, "QueueMissing").contains(QStringLiteral("queue.sql")),
+             qPrintable(LabelText(*form, "QueueMissing")));
+    QVERIFY(!LabelText(*form, "Progress").contains(QStringLiteral("más munkatársaknál")));
+    QTest::keyClick(form->Javaslatok->CandidateView(), Qt::Key_1);
+    QTest::keyClick(form->Javaslatok->CandidateView(), Qt::Key_Return);
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(PairTable(plain), QStringList{QStringLiteral("1|Alfa Kft.|11|Alfa Kft")});
+    QCOMPARE(Shown(*form), 12);
 }
 
 KAVRO_TEST_MAIN(TestWorkQueue)
