@@ -447,7 +447,7 @@ int Run(const Options &o)
     std::printf("order from:        %s\n", qPrintable(order));
     std::printf("pairs per second:  %.1f (%d stored in %.1f s)\n", seconds > 0 ? verdict.Stored / seconds : 0.0,
                 verdict.Stored, seconds);
-    if (clicks.size() < size_t(o.operators) * size_t(o.pairings))
+    if (!killedPid && clicks.size() < size_t(o.operators) * size_t(o.pairings))
         std::printf("note: %zu clicks of %d planned (a list ran empty or closed)\n", clicks.size(),
                     o.operators * o.pairings);
     if (journal && int(journal->size()) != verdict.Stored)
