@@ -81,9 +81,11 @@ WorkQueue::WorkQueue(TZConnection &connection, QueueOwner owner)
 {
 }
 
+bool WorkQueue::IsOnServerOf(const TZConnection &connection) const { return ServerOf(connection) == m_server; }
+
 void WorkQueue::InTransaction(const std::function<void()> &body)
 {
-    if (ServerOf(m_connection) != m_server)
+    if (!IsOnServerOf(m_connection))
         throw Exception(QStringLiteral("A partnerek foglalása egy másik adatbázis-kiszolgálóhoz tartozik (%1); "
                                        "semmi sem változott")
                             .arg(m_server));

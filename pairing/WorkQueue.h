@@ -53,6 +53,8 @@ public:
     explicit WorkQueue(TZConnection &connection, QueueOwner owner = QueueOwner::ThisProgram());
 
     const QueueOwner &Owner() const { return m_owner; }
+    // Whether the connection still points at this queue's server.
+    bool IsOnServerOf(const TZConnection &connection) const;
 
     // Claims up to count (1..100) logistics partners without a complete pair,
     // in the queue's order (by name, then code): from the partner with code

@@ -197,6 +197,11 @@ void TestWorkQueue::queueOrderIsThePagesAndPairedArePassedBy()
     other.ReleaseAll();
     QCOMPARE(queue.HeldByOthers(), 0);
     QCOMPARE(queue.Renew(), std::vector<int>{order[0]});
+
+    // Bound to its server: pointed elsewhere, the connection is not used.
+    m_conn->Database = kDb + QStringLiteral("_elsewhere");
+    QVERIFY_THROWS_EXCEPTION(Exception, queue.Claim(0, 1));
+    QVERIFY(m_conn->Connected());
 }
 
 void TestWorkQueue::skippedComeBackOnlyWhenNothingElseIsLeft()

@@ -32,9 +32,10 @@ void SuggestionClaims::CheckSetup()
 {
     const pairing::WorkQueueSetup setup = pairing::CheckWorkQueueSetup(m_connection);
     m_missing = setup.Missing;
+    // A queue of the server the window used before is left to run out there.
     if (!setup.Ready)
         m_queue.reset();
-    else if (!m_queue)
+    else if (!m_queue || !m_queue->IsOnServerOf(m_connection))
         m_queue = std::make_unique<pairing::WorkQueue>(m_connection);
 }
 

@@ -24,7 +24,8 @@ public:
     ~SuggestionClaims() override;
 
     // Reads the set-up again (the page's first reading and F5). A queue that
-    // already exists is kept, with its skipped partners.
+    // already exists is kept, with its skipped partners, while the connection
+    // points at its server.
     void CheckSetup();
     bool Active() const { return m_queue != nullptr; }
     const QString &Missing() const { return m_missing; }
