@@ -1,15 +1,21 @@
 // kavro_suggest: the quality and the speed of the candidate ranking, through the
 // very function the suggestions page calls (pairing::Candidates).
 //
-//   kavro_suggest gen DIR [--pairs 2000] [--partners 5000] [--seed 1]
-//       writes a labelled set: DIR/partner_3.csv, DIR/partner_4.csv (kod;nev) and
-//       DIR/pairs.csv (kod_3;kod_4), UTF-8 with a header line
-//   kavro_suggest eval --db NAME --pairs FILE [--misses]
+//   kavro_suggest gen DIR [--pairs 2000] [--partners 5000] [--stored 0] [--seed 1]
+//       writes a labelled set: DIR/partner_3.csv, DIR/partner_4.csv (kod;nev),
+//       DIR/pairs.csv (kod_3;kod_4, the true pairs not yet stored) and
+//       DIR/stored.csv (kod_3;kod_4, --stored of the true pairs, already paired
+//       in partner_kodok), UTF-8 with a header line. With --partners 1000000
+//       --pairs 600000 --stored 598000 it is the 1M-per-side benchmark set.
+//   kavro_suggest eval --db NAME --pairs FILE [--sample N] [--misses] [--no-baseline]
 //       precision@1, recall@5, mrr, median_ms of pairing::Candidates, then the
 //       same for the baseline (trigram similarity of lower-cased, accent-folded
 //       names, no legal-form handling), each line prefixed "baseline "
 //   kavro_suggest time --db NAME [--reps 200] [--seed 1]
-//       top-5 for random unpaired logistics partners: median and p95 in ms
+//       top-5 for random unpaired logistics partners: median, p95, p99, max in ms
+//
+//   kavro_suggest search --db NAME TEXT...
+//       the manual search (Ctrl+F) for each text: time and number found
 //
 // The connection is the program's (client encoding WIN1250) on localhost;
 // PGPORT and PGPASSFILE come from the environment (scripts/suggest-eval.sh,
@@ -126,6 +132,8 @@ const QStringList kSyllables = {"Agro", "Duna", "Tisza", "Pannon", "Hungaro", "I
                                 "Metál", "Elektro", "Info", "Med", "Print", "Log", "Sped", "Fa", "Vill", "Tej",
                                 "Hús", "Kő", "Fém", "Víz", "Gáz", "Hő", "Lux", "Nova", "Vita", "Flóra", "Ker",
                                 "Épszer", "Gépker", "Autó", "Rét", "Mező", "Erdő", "Kert", "Szív", "Fény"};
+const QStringList kTowns = {"Budapest", "Szeged", "Debrecen", "Győr", "Pécs", "Miskolc", "Kecskemét", "Eger",
+                            "Sopron", "Nyíregyháza", "Veszprém", "Szolnok", "Érd", "Tatabánya", "Kaposvár", "Zalaegerszeg"};
 const QStringList kFancyTails = {"", "", "", "", " 2000", " Plusz", " Hungária", " Team", " Pro", " '96"};
 
 // Legal forms: short, written out, and how likely a firm is to have it.
@@ -165,6 +173,8 @@ public:
     QString FancyName()
     {
         QString name = Pick(kSyllables) + Pick(kSyllables).toLower();
+        if (Chance(0.3))
+            name += Pick(kSyllables).toLower();
         return name + Pick(kFancyTails);
     }
 
@@ -256,8 +266,24 @@ public:
             core = f.fancy + QLatin1Char(' ') + f.place + QLatin1Char(' ') + trade;
         }
 
-        // Slips of the hand in the name itself; legal forms come from a list.
+        // What a second system's clerks do to a name: shorten a long word with a
+        // period, run two words together or split one, add the town, slip.
+        if (Chance(0.08 * n))
+            core = Abbreviated(core);
+        if (Chance(0.04 * n))
+            core = Joined(core);
+        else if (Chance(0.03 * n))
+            core = Split(core);
+        if (noisy && Chance(0.06)) {
+            const QString &town = Pick(kTowns);
+            const int how = Pick(3);
+            core += how == 0 ? QLatin1Char(' ') + town
+                    : how == 1 ? QStringLiteral(" - ") + town
+                               : QStringLiteral(" (") + town + QLatin1Char(')');
+        }
         if (Chance(0.15 * n))
+            core = Typo(core);
+        if (noisy && Chance(0.03))
             core = Typo(core);
 
         const Form &form = kForms[f.form];
@@ -265,8 +291,11 @@ public:
         const int style = Pick(100);
         if (noisy && style < 4)
             legal.clear(); // the other system left it out
-        else if (style < 4 + int(12 * n))
+        else if (style < 4 + int(12 * n)) {
             legal = QString::fromUtf8(form.longForm);
+            if (noisy && Chance(0.25))
+                legal = Typo(legal); // "Korlátolt Felelöségű Társaság"
+        }
         else if (style < 30)
             legal.remove(QLatin1Char('.'));
         else if (style < 34 && legal.size() <= 4)
@@ -305,6 +334,52 @@ public:
         default: name[at] = QLatin1Char("aeiolnrst"[Pick(9)]); break;
         }
         return name;
+    }
+
+    // A word of seven letters or more cut short with a period: "Számítástechn."
+    QString Abbreviated(const QString &core)
+    {
+        QStringList words = core.split(QLatin1Char(' '));
+        QList<int> longOnes;
+        // Not the first word: that is what tells the firm apart, and clerks
+        // shorten the trade words after it.
+        for (int i = 1; i < words.size(); ++i)
+            if (words[i].size() >= 7 && words[i].at(0).isLetter() && !words[i].endsWith(QLatin1Char('.')))
+                longOnes << i;
+        if (longOnes.isEmpty())
+            return core;
+        QString &w = words[longOnes[Pick(int(longOnes.size()))]];
+        w = w.left(3 + Pick(int(w.size()) - 5)) + QLatin1Char('.');
+        return words.join(QLatin1Char(' '));
+    }
+    // Two neighbouring words written as one: "Budai Gépker" / "BudaiGépker".
+    QString Joined(const QString &core)
+    {
+        QStringList words = core.split(QLatin1Char(' '));
+        if (words.size() < 2)
+            return core;
+        const int at = Pick(int(words.size()) - 1);
+        if (words[at + 1].at(0).isLetter() && Chance(0.5))
+            words[at + 1] = words[at + 1].at(0).toLower() + words[at + 1].mid(1);
+        words[at] += words[at + 1];
+        words.removeAt(at + 1);
+        return words.join(QLatin1Char(' '));
+    }
+    // One word of eight letters or more split in two: "Tej feldolgozó".
+    QString Split(const QString &core)
+    {
+        QStringList words = core.split(QLatin1Char(' '));
+        QList<int> longOnes;
+        for (int i = 0; i < words.size(); ++i)
+            if (words[i].size() >= 8)
+                longOnes << i;
+        if (longOnes.isEmpty())
+            return core;
+        const int i = longOnes[Pick(int(longOnes.size()))];
+        const int at = 3 + Pick(int(words[i].size()) - 5);
+        words.insert(i + 1, words[i].mid(at));
+        words[i].truncate(at);
+        return words.join(QLatin1Char(' '));
     }
 
     static QString Unaccented(QString name)
@@ -354,32 +429,39 @@ int Generate(const QStringList &args)
     const QString dir = args[2];
     const int pairs = IntOption(args, QStringLiteral("--pairs"), 2000);
     const int partners = IntOption(args, QStringLiteral("--partners"), 5000);
+    const int stored = IntOption(args, QStringLiteral("--stored"), 0);
     if (pairs > partners)
         Fail(QStringLiteral("--pairs must not exceed --partners"));
+    if (stored > pairs)
+        Fail(QStringLiteral("--stored must not exceed --pairs"));
     Generator gen(unsigned(IntOption(args, QStringLiteral("--seed"), 1)));
     QDir().mkpath(dir);
 
-    // Firms of each side; a name stands for one firm only.
+    // The labelled firms (true pairs not stored yet) stand for one firm each:
+    // no other firm has their name. The rest may repeat each other, as a
+    // million real names do.
+    const int labelled = pairs - stored;
     QSet<QString> taken;
-    auto fresh = [&](auto make) {
+    auto fresh = [&](auto make, bool unique) {
         for (;;) {
             Firm f = make();
             if (!taken.contains(f.Key())) {
-                taken.insert(f.Key());
+                if (unique)
+                    taken.insert(f.Key());
                 return f;
             }
         }
     };
     std::vector<Firm> shared, billingOnly, logisticsOnly;
     for (int i = 0; i < pairs; ++i)
-        shared.push_back(fresh([&] { return gen.RandomFirm(); }));
+        shared.push_back(fresh([&] { return gen.RandomFirm(); }, i < labelled || partners <= 20000));
     // A third of the rest are namesakes of a shared firm, the others strangers.
     auto others = [&](std::vector<Firm> &side) {
         while (int(side.size()) < partners - pairs) {
             if (gen.Chance(0.35))
-                side.push_back(fresh([&] { return gen.Namesake(shared[gen.Pick(pairs)]); }));
+                side.push_back(fresh([&] { return gen.Namesake(shared[gen.Pick(pairs)]); }, partners <= 20000));
             else
-                side.push_back(fresh([&] { return gen.RandomFirm(); }));
+                side.push_back(fresh([&] { return gen.RandomFirm(); }, partners <= 20000));
         }
     };
     others(billingOnly);
@@ -395,11 +477,11 @@ int Generate(const QStringList &args)
     };
     const std::vector<int> codes3 = codes(partners, 100001), codes4 = codes(partners, 500001);
 
-    QStringList rows3, rows4, truth;
+    QStringList rows3, rows4, truth, done;
     for (int i = 0; i < pairs; ++i) {
         rows3 << QStringLiteral("%1;%2").arg(codes3[i]).arg(gen.Spell(shared[i], false));
         rows4 << QStringLiteral("%1;%2").arg(codes4[i]).arg(gen.Spell(shared[i], true));
-        truth << QStringLiteral("%1;%2").arg(codes3[i]).arg(codes4[i]);
+        (i < labelled ? truth : done) << QStringLiteral("%1;%2").arg(codes3[i]).arg(codes4[i]);
     }
     for (int i = 0; i < int(billingOnly.size()); ++i)
         rows3 << QStringLiteral("%1;%2").arg(codes3[pairs + i]).arg(gen.Spell(billingOnly[i], false));
@@ -410,8 +492,9 @@ int Generate(const QStringList &args)
     WriteCsv(dir + QStringLiteral("/partner_3.csv"), QStringLiteral("kod;nev"), rows3);
     WriteCsv(dir + QStringLiteral("/partner_4.csv"), QStringLiteral("kod;nev"), rows4);
     WriteCsv(dir + QStringLiteral("/pairs.csv"), QStringLiteral("kod_3;kod_4"), truth);
-    std::printf("%d billing, %d logistics partners, %d true pairs in %s\n", int(rows3.size()), int(rows4.size()), pairs,
-                qPrintable(dir));
+    WriteCsv(dir + QStringLiteral("/stored.csv"), QStringLiteral("kod_3;kod_4"), done);
+    std::printf("%d billing, %d logistics partners, %d true pairs (%d stored) in %s\n", int(rows3.size()),
+                int(rows4.size()), pairs, stored, qPrintable(dir));
     return 0;
 }
 
@@ -523,7 +606,13 @@ QString Name(TZConnection &connection, const char *table, int kod)
 int Evaluate(const QStringList &args)
 {
     TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
-    const auto pairs = ReadPairs(Option(args, QStringLiteral("--pairs")));
+    auto pairs = ReadPairs(Option(args, QStringLiteral("--pairs")));
+    // --sample N: N of the pairs at random (always the same N for one file).
+    const int sample = IntOption(args, QStringLiteral("--sample"), 0);
+    if (sample > 0 && sample < int(pairs.size())) {
+        std::shuffle(pairs.begin(), pairs.end(), std::mt19937(1));
+        pairs.resize(sample);
+    }
     const bool misses = args.contains(QStringLiteral("--misses"));
     if (pairs.empty())
         Fail(QStringLiteral("no pairs"));
@@ -548,6 +637,11 @@ int Evaluate(const QStringList &args)
         }
     }
 
+    ours.Print("");
+    std::fflush(stdout);
+    if (args.contains(QStringLiteral("--no-baseline")))
+        return 0;
+
     // The baseline: the plain names lower-cased and accent-folded, nothing else.
     connection.Execute("CREATE TEMP TABLE alap_3 AS SELECT kod, lower(public.unaccent(nev)) AS nev FROM partner_3 "
                        "WHERE kod <> 0");
@@ -567,7 +661,6 @@ int Evaluate(const QStringList &args)
             list.entries.emplace_back(atoi(PQgetvalue(r.get(), row, 0)), atof(PQgetvalue(r.get(), row, 1)));
         baseline.Add(list, kod3, ms);
     }
-    ours.Print("");
     baseline.Print("baseline ");
     return 0;
 }
@@ -600,8 +693,31 @@ int Time(const QStringList &args)
         if (i >= 3) // the first few warm the caches
             ms.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("calls %d\nmedian_ms %.1f\np95_ms %.1f\nmax_ms %.1f\n", int(ms.size()), Median(ms),
-                Percentile(ms, 0.95), Percentile(ms, 1.0));
+    int over50 = 0;
+    for (double m : ms)
+        over50 += m > 50;
+    std::printf("calls %d\nmedian_ms %.1f\np95_ms %.1f\np99_ms %.1f\nmax_ms %.1f\nover_50ms %d\n", int(ms.size()),
+                Median(ms), Percentile(ms, 0.95), Percentile(ms, 0.99), Percentile(ms, 1.0), over50);
+    return 0;
+}
+
+// The manual search (pairing::SearchBilling) for each text after the options:
+// the time of the call and how many it found, or the hint it raised.
+int Search(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    QElapsedTimer timer;
+    for (int i = 4; i < args.size(); ++i) {
+        timer.start();
+        try {
+            const auto found = pairing::SearchBilling(connection, args[i]);
+            std::printf("%-24s %7.1f ms  %d found\n", qPrintable(args[i]), timer.nsecsElapsed() / 1e6,
+                        int(found.size()));
+        } catch (const Exception &e) {
+            std::printf("%-24s %7.1f ms  %s\n", qPrintable(args[i]), timer.nsecsElapsed() / 1e6,
+                        qPrintable(e.Message()));
+        }
+    }
     return 0;
 }
 
@@ -619,7 +735,10 @@ int main(int argc, char **argv)
             return Evaluate(args);
         if (mode == QLatin1String("time"))
             return Time(args);
-        std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME\n");
+        if (mode == QLatin1String("search"))
+            return Search(args);
+        std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME"
+                             " | search --db NAME TEXT...\n");
         return 2;
     } catch (const Exception &e) {
         std::fprintf(stderr, "kavro_suggest: %s\n", qPrintable(e.Message()));

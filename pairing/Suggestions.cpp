@@ -2,6 +2,7 @@
 
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
+#include "pairing/Paired.h"
 
 #include <QSettings>
 #include <QStringList>
@@ -16,17 +17,20 @@ namespace pairing {
 namespace {
 
 // The version of schema/suggest.sql this code expects at least.
-constexpr int kSetupVersion = 2;
+constexpr int kSetupVersion = 3;
 
 const QString kScriptHint = QStringLiteral(
     "Az adatbázis tulajdonosa futtassa le a suggest.sql beállító parancsfájlt "
     "(a forrásban schema/suggest.sql, telepítve /usr/share/kavro-egyesit/suggest.sql), "
     "például: psql -d Kavrosoftix_egyesit_Data -f suggest.sql");
 
-// A billing partner is offered while no complete pair names it (a half row,
+// A billing partner p3 is offered while no complete pair names it (a half row,
 // the other code NULL or 0, does not count).
-const char *const kBillingUnpaired =
-    "NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)";
+QByteArray BillingUnpaired()
+{
+    return "NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = p3.kod AND " +
+           CompletePair(QStringLiteral("k")).toLatin1() + ")";
+}
 
 QByteArray Value(const PGresultPtr &result, int row, int column)
 {
@@ -87,11 +91,19 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection)
         "       (SELECT count(*) FROM pg_index i "
         "         WHERE i.indexrelid IN (to_regclass('partner_3_nev_mag_trgm_idx'), "
         "                                to_regclass('partner_3_nev_kulcs_idx'), "
-        "                                to_regclass('partner_4_nev_kulcs_idx')) "
-        "           AND i.indisvalid) = 3");
+        "                                to_regclass('partner_4_nev_kulcs_idx'), "
+        "                                to_regclass('partner_3_nev_szo_idx')) "
+        "           AND i.indisvalid) = 4, "
+        // Every candidate's pair is looked up by either code: without an index
+        // starting with each, every look-up reads the whole pair table.
+        "       (SELECT count(DISTINCT a.attname) FROM pg_index i "
+        "          JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+        "         WHERE i.indrelid = to_regclass('partner_kodok') AND i.indisvalid "
+        "           AND a.attname IN ('partner_kod_3', 'partner_kod_4')) = 2");
     const bool extensions = Value(result, 0, 0) == "t";
     const bool functions = Value(result, 0, 1) == "t";
     const bool indexes = Value(result, 0, 2) == "t";
+    const bool pairIndexes = Value(result, 0, 3) == "t";
 
     bool current = false;
     if (functions) {
@@ -108,6 +120,8 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection)
         missing << QStringLiteral("a nevek egységesítő függvényeinek új változata");
     if (!indexes)
         missing << QStringLiteral("a partnernevek keresőindexei");
+    if (!pairIndexes)
+        missing << QStringLiteral("a párosítások táblájának indexei");
 
     SuggestSetup setup;
     setup.Ready = missing.isEmpty();
@@ -176,27 +190,51 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
 std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int limit)
 {
     limit = std::clamp(limit, 1, 500);
-    // The typed words, normalised as the names are; each must occur in the core.
+    // The typed words, normalised as the names are (an abbreviation's period
+    // dropped); each must begin a word of the core.
     PGresultPtr words = connection.Execute(
-        "SELECT w FROM unnest(string_to_array(public.kavro_nev_mag($1), ' ')) AS w WHERE w <> '' LIMIT 8",
+        "SELECT w FROM unnest(string_to_array(replace(public.kavro_nev_mag($1), '.', ''), ' ')) AS w "
+        "WHERE w NOT IN ('', 'es') LIMIT 8",
         {ToWin1250(text)});
     const int wordCount = PQntuples(words.get());
     if (wordCount == 0)
         return {};
 
-    TParamValues params{ToWin1250(text), QByteArray::number(limit)};
-    QByteArray sql = "WITH q AS (SELECT public.kavro_nev_mag($1) AS mag)"
-                     " SELECT p3.kod, p3.nev,"
-                     "        public.similarity(public.kavro_nev_mag(p3.nev), q.mag) AS nevpont"
-                     "   FROM partner_3 p3 CROSS JOIN q"
-                     "  WHERE p3.kod <> 0 AND ";
-    sql += kBillingUnpaired;
+    // The word index (kavro_nev_szavak) holds every word as "x<word>". A word
+    // of three letters or more is looked up as the beginning of words; a
+    // shorter one only as a whole word: as a beginning it would stand for a
+    // good part of the index, and without a longer word beside it even as a
+    // whole word ("a", "kő") for too many names.
+    QByteArray query;
+    bool longWord = false;
     for (int i = 0; i < wordCount; ++i) {
-        // The words hold letters and digits only, so LIKE sees no wildcard of theirs.
-        params.push_back("%" + Value(words, i, 0) + "%");
-        sql += " AND public.kavro_nev_mag(p3.nev) LIKE $" + QByteArray::number(int(params.size()));
+        const QByteArray word = Value(words, i, 0);
+        // The words hold letters and digits only: quoting is enough.
+        query += (i ? " & 'x" : "'x") + word + (word.size() >= 3 ? "':*" : "'");
+        longWord |= word.size() >= 3;
     }
-    sql += " ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) q.mag, p3.nev, p3.kod LIMIT $2";
+    if (!longWord)
+        throw Exception(QStringLiteral("A kereséshez írjon be legalább egy három- vagy többbetűs szót."));
+
+    // At most 1000 names are read, ordered by a rough score (the folded names'
+    // trigram similarity), the best ones scored on the core: a common
+    // beginning cannot make the search read the whole table.
+    TParamValues params{ToWin1250(text), QByteArray::number(limit), query};
+    const QByteArray sql =
+        "WITH q AS (SELECT public.kavro_nev_mag($1) AS mag,"
+        "                  public.unaccent('public.unaccent'::regdictionary, lower($1)) AS durva),"
+        " hits AS (SELECT p3.kod, p3.nev FROM partner_3 p3"
+        "           WHERE public.kavro_nev_szavak(p3.nev) @@ $3::tsquery AND p3.kod <> 0"
+        "             AND " +
+        BillingUnpaired() +
+        "           LIMIT 1000),"
+        " rough AS (SELECT h.kod, h.nev FROM hits h CROSS JOIN q"
+        "            ORDER BY public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(h.nev)),"
+        "                                       q.durva) DESC, h.kod"
+        "            LIMIT 2 * $2)"
+        " SELECT r.kod, r.nev, public.kavro_mag_pont(public.kavro_nev_mag(r.nev), q.mag) AS nevpont"
+        "   FROM rough r CROSS JOIN q"
+        "  ORDER BY nevpont DESC, r.nev, r.kod LIMIT $2";
     PGresultPtr result = connection.Execute(sql, params);
 
     std::vector<Candidate> found;

@@ -59,8 +59,12 @@ TaxNumberColumns TaxNumberColumnsSetting();
 std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, int limit = 5,
                                   const TaxNumberColumns &taxNumbers = {});
 
-// Billing partners whose normalised name contains the typed text, for the
-// operator's own search when no candidate fits; unpaired only, best match first.
+// Billing partners with a word beginning with each typed word (normalised as
+// the names are; a word shorter than three letters must be a whole word), for
+// the operator's own search when no candidate fits; unpaired only, best match
+// first. Empty text: none. Raises Exception with a Hungarian hint for the
+// operator when no typed word has three letters or more: such a search could
+// not use the word index and would read the whole table.
 std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int limit = 50);
 
 } // namespace pairing

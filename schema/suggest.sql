@@ -75,6 +75,67 @@ BEGIN
 END
 $$;
 
+-- A folded name whose last words are a written-out legal form with a slip in
+-- it (a letter missing, doubled or wrong) gets the form's short name instead:
+-- the last words are compared by trigram similarity with every written-out
+-- form of as many words.
+CREATE OR REPLACE FUNCTION public.kavro_kiirt_forma(s text) RETURNS text
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    state text := substring(s FROM ' (?:[fv] ?a)$'); -- "f. a.", "v.a." after the form
+    w text[] := string_to_array(left(s, length(s) - coalesce(length(state), 0)), ' ');
+    n integer := coalesce(array_length(w, 1), 0);
+    f record;
+    k integer;
+    sim real;
+    best real := 0;
+    best_k integer := 0;
+    best_code text;
+BEGIN
+    FOR f IN SELECT * FROM (VALUES ('zartkoruen mukodo reszvenytarsasag', 'zrt'), ('zartkoru mukodo reszvenytarsasag', 'zrt'),
+                                   ('nyilvanosan mukodo reszvenytarsasag', 'nyrt'), ('korlatolt felelossegu tarsasag', 'kft'),
+                                   ('beteti tarsasag', 'bt'), ('kozkereseti tarsasag', 'kkt'), ('kozhasznu tarsasag', 'kht'),
+                                   ('egyeni vallalkozo', 'ev'), ('reszvenytarsasag', 'rt')) AS v(t, code)
+    LOOP
+        k := array_length(string_to_array(f.t, ' '), 1);
+        CONTINUE WHEN k >= n; -- the form alone is no name
+        sim := public.similarity(array_to_string(w[n - k + 1:n], ' '), f.t);
+        -- The longer form first: "... mukodo reszvenytarsasag" is a Zrt., not an Rt.
+        IF sim >= 0.6 AND (k > best_k OR (k = best_k AND sim > best)) THEN
+            best := sim;
+            best_k := k;
+            best_code := f.code;
+        END IF;
+    END LOOP;
+    IF best_k = 0 THEN
+        RETURN s;
+    END IF;
+    RETURN array_to_string(w[1:n - best_k], ' ') || ' ' || best_code || coalesce(state, '');
+END
+$$;
+
+-- One spelling of a legal form (in capitals) or a trade word, NULL for any
+-- other word. A sql function, inlined where it is called, so that the list is
+-- read once per statement, not once per name.
+CREATE OR REPLACE FUNCTION public.kavro_szakszavak() RETURNS jsonb
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT '{
+            "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
+             "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
+             "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
+             "termelo": "term", "termelesi": "term", "forgalmazo": "forg", "forgalmazasi": "forg",
+             "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
+             "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
+             "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
+        }'::jsonb
+$$;
+
+CREATE OR REPLACE FUNCTION public.kavro_szakszo(szo text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT public.kavro_szakszavak() ->> szo $$;
+
 -- The folded name with its legal form turned into one upper-case word at the
 -- end (KFT, BT, ...), a "felszámolás alatt" / "végelszámolás alatt" state
 -- dropped, trade words and their abbreviations brought to one spelling. Only
@@ -86,6 +147,8 @@ CREATE OR REPLACE FUNCTION public.kavro_nev_jelolt(nev text) RETURNS text
 AS $$
 DECLARE
     s text := public.kavro_nev_alap(nev);
+    raw text;
+    suffix text;
     w text[];
     n integer;
     i integer := 1;
@@ -106,6 +169,17 @@ BEGIN
         s := regexp_replace(s, '\megyeni ceg\M', 'ec', 'g');
         s := regexp_replace(s, '\m(?:veg)?(?:felszamolas|elszamolas) alatt\M', '', 'g');
     END IF;
+    -- A written-out form with a slip in it ("Korlátolt Felelöségű Társaság").
+    IF s ~ '(tarsas|sag\M|felel|korl|mukod|reszv|vallalk|betet|kozker|kozhasz|egyeni)' THEN
+        s := public.kavro_kiirt_forma(s);
+    END IF;
+    -- Words of three letters or more cut short with a period ("Számítástechn.")
+    -- stay marked with the period: such a word stands for every word it begins.
+    -- Found below by looking the folded word up in the folded raw name (no
+    -- pattern, no query: this runs for every name indexed).
+    IF strpos(nev, '.') > 0 THEN
+        raw := ' ' || translate(lower(public.unaccent('public.unaccent'::regdictionary, nev)), '(-&+,;', '      ');
+    END IF;
     -- Letters standing alone run together: "K. F. T." is kft, "f. a." is fa.
     IF s ~ '\m\w \w\M' THEN
         s := regexp_replace(s, '\m(\w) (?=\w\M)', '\1', 'g');
@@ -118,16 +192,25 @@ BEGIN
             t := t || 'rt';
             i := i + 1;
         END IF;
+        -- A trade word split in two ("Mező gazdasági") is one word.
+        IF i < n AND length(t) >= 3 AND length(w[i + 1]) >= 3 AND public.kavro_szakszo(t || w[i + 1]) IS NOT NULL THEN
+            t := t || w[i + 1];
+            i := i + 1;
+        END IF;
+        -- A trade word run onto the word before it ("Ócsaikereskedelmi") is a
+        -- word of its own.
+        IF length(t) >= 10 THEN
+            FOREACH suffix IN ARRAY ARRAY['kereskedelmi', 'kereskedo', 'szolgaltato', 'szolgaltatasi', 'forgalmazo',
+                                          'fuvarozo', 'termelo', 'nemzetkozi'] LOOP
+                IF length(t) >= length(suffix) + 3 AND right(t, length(suffix)) = suffix THEN
+                    core := core || ' ' || left(t, -length(suffix));
+                    t := suffix;
+                    EXIT;
+                END IF;
+            END LOOP;
+        END IF;
         -- Legal forms in capitals; trade words to one spelling.
-        t := coalesce('{
-            "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
-             "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
-             "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
-             "termelo": "term", "termelesi": "term", "forgalmazo": "forg", "forgalmazasi": "forg",
-             "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
-             "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
-             "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
-        }'::jsonb ->> t, t);
+        t := coalesce(public.kavro_szakszo(t), t);
         IF length(t) > 2 AND right(t, 2) IN ('fa', 'va') AND left(t, -2) IN ('kft', 'bt', 'zrt', 'nyrt', 'rt', 'kkt', 'kht', 'ev', 'ec') THEN
             t := upper(left(t, -2)); -- "K.F.T. f.a." ran together
         END IF;
@@ -136,6 +219,12 @@ BEGIN
         ELSIF t IN ('fa', 'va') AND forms <> '' AND i = n THEN
             NULL; -- "Kft. f.a.": a state after the legal form ("Fa" alone is wood)
         ELSIF t <> '' THEN
+            IF raw IS NOT NULL AND t = w[i] AND length(t) >= 3 AND strpos(raw, ' ' || t || '.') > 0
+               AND t !~ '^[0-9]+$'
+               AND t NOT IN ('ker', 'szolg', 'term', 'forg', 'fuv', 'mg', 'epitoip', 'ip', 'szov', 'vall',
+                             'nemzetk', 'techn', 'tarsa') THEN
+                t := t || '.'; -- an abbreviation the trade words above do not know
+            END IF;
             core := core || ' ' || t;
         END IF;
         i := i + 1;
@@ -173,11 +262,38 @@ AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 -- company under its old form (rt) and its new one (zrt, nyrt) differ less.
 -- Another legal form weighs more than a typo: a namesake with another form is
 -- another firm far more often than the same firm changed.
+-- A core's abbreviations ("szamitastechn.") read as the word of the other core
+-- they begin ("szamitastechnikai"), or as a trade word of the other core
+-- whose full spelling they begin ("kereske." as "ker", from "kereskedelmi"),
+-- or without the period when none.
+CREATE OR REPLACE FUNCTION public.kavro_mag_kifejtve(mag text, masik text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT string_agg(CASE WHEN right(x, 1) = '.'
+                       THEN coalesce((SELECT y FROM unnest(string_to_array(replace(masik, '.', ''), ' ')) AS y
+                                       WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1),
+                                     (SELECT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+                                       WHERE left(d.key, length(x) - 1) = rtrim(x, '.') AND d.value ~ '^[a-z]'
+                                         AND d.value = ANY (string_to_array(masik, ' '))
+                                       LIMIT 1),
+                                     rtrim(x, '.'))
+                       ELSE x END, ' ' ORDER BY i)
+  FROM unnest(string_to_array(mag, ' ')) WITH ORDINALITY AS u(x, i)
+$$;
+
+-- Trigram similarity of two cores, abbreviations read as the words they begin.
+CREATE OR REPLACE FUNCTION public.kavro_mag_pont(mag_a text, mag_b text) RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT CASE WHEN strpos(mag_a, '.') = 0 AND strpos(mag_b, '.') = 0 THEN public.similarity(mag_a, mag_b)
+            ELSE public.similarity(public.kavro_mag_kifejtve(mag_a, mag_b), public.kavro_mag_kifejtve(mag_b, mag_a)) END
+$$;
+
 CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
-SELECT (public.similarity(mag_a, mag_b)
+SELECT (public.kavro_mag_pont(mag_a, mag_b)
         * CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
                WHEN forma_a = forma_b THEN 1.0
                WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
@@ -214,7 +330,7 @@ DECLARE
     k text[];
 BEGIN
     SELECT array_agg(DISTINCT x ORDER BY x) INTO w
-      FROM unnest(string_to_array(public.kavro_jelolt_mag(jelolt), ' ')) AS x
+      FROM unnest(string_to_array(replace(public.kavro_jelolt_mag(jelolt), '.', ''), ' ')) AS x
      WHERE x NOT IN ('es', '');
     n := coalesce(array_length(w, 1), 0);
     IF n = 0 THEN
@@ -233,6 +349,114 @@ $$;
 CREATE OR REPLACE FUNCTION public.kavro_nev_kulcsok(nev text) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
+
+-- Typo-tolerant word keys of a marked name, for finding names whose words are
+-- each spelt about alike (a tsvector, so that one GIN index answers "every
+-- word, in any of its spellings"). For each word of the core (without "és"):
+--   x<word>          the word itself, and the word run together with the next one
+--   d<word>          the word itself and the word with one letter left out, for
+--                    each letter (words of four letters or more): two words one
+--                    slip apart (a letter missing, added, wrong or two swapped)
+--                    share a d key (the deletion neighbourhood: one set of keys
+--                    on both sides keeps a query's keys few)
+--   p<3 letters>, p<4 letters>   the word's beginning, met by an abbreviation
+--   a<3 letters>, a<4 letters>   for an abbreviation (a word marked with a
+--                    period): its beginning, met by the full words it may stand for
+-- kavro_szo_kerdes builds the matching query from the other name's words.
+-- Its cost is declared high so that the planner never reads the table
+-- computing it for every name (a LIMIT over a query it thinks many names
+-- match made it choose that: seconds on a million names) but uses the index.
+CREATE OR REPLACE FUNCTION public.kavro_jelolt_szavak(jelolt text) RETURNS tsvector
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 10000
+AS $$
+DECLARE
+    w text[];
+    n integer;
+    x text;
+    lex text[] := '{}';
+BEGIN
+    w := array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), '');
+    n := coalesce(array_length(w, 1), 0);
+    FOR i IN 1 .. n LOOP
+        x := rtrim(w[i], '.');
+        CONTINUE WHEN x = '';
+        IF right(w[i], 1) = '.' THEN
+            lex := lex || ('a' || left(x, 3)) || ('a' || left(x, 4));
+        END IF;
+        lex := lex || ('x' || x) || ('d' || x);
+        IF i < n THEN
+            lex := lex || ('x' || x || rtrim(w[i + 1], '.'));
+        END IF;
+        IF length(x) >= 3 THEN
+            lex := lex || ('p' || left(x, 3)) || ('p' || left(x, 4));
+        END IF;
+        IF length(x) >= 4 THEN
+            FOR j IN 1 .. length(x) LOOP
+                lex := lex || ('d' || overlay(x PLACING '' FROM j FOR 1));
+            END LOOP;
+        END IF;
+    END LOOP;
+    IF n = 0 THEN
+        RETURN ''::tsvector;
+    END IF;
+    RETURN array_to_tsvector(lex);
+END
+$$;
+
+CREATE OR REPLACE FUNCTION public.kavro_nev_szavak(nev text) RETURNS tsvector
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT public.kavro_jelolt_szavak(public.kavro_nev_jelolt(nev)) $$;
+
+-- The query for kavro_jelolt_szavak that a name's words ask: for each word one
+-- group of its spellings (itself, with a letter left out, the beginning an
+-- abbreviation stands for, the abbreviations that could stand for it, run
+-- together with a neighbour), every group required; with kihagy > 0, the
+-- kihagy-th word's group left out (a word one name has and the other has not).
+-- NULL when no word is left.
+CREATE OR REPLACE FUNCTION public.kavro_szo_kerdes(jelolt text, kihagy integer DEFAULT 0) RETURNS tsquery
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    w text[];
+    n integer;
+    x text;
+    alt text[];
+    groups text[] := '{}';
+BEGIN
+    w := array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), '');
+    n := least(coalesce(array_length(w, 1), 0), 8);
+    FOR i IN 1 .. n LOOP
+        CONTINUE WHEN i = kihagy;
+        x := rtrim(w[i], '.');
+        CONTINUE WHEN x = '';
+        alt := ARRAY['d' || x, 'x' || x];
+        IF right(w[i], 1) = '.' THEN
+            alt := alt || ('p' || left(x, 4));
+        ELSIF length(x) >= 3 THEN
+            -- Abbreviations that may stand for it; a trade word's short form
+            -- ("ker") for those of its full spelling ("Kereske.").
+            alt := alt || ('a' || left(x, 3)) || ('a' || left(x, 4));
+        END IF;
+        IF length(x) >= 4 THEN
+            FOR j IN 1 .. length(x) LOOP
+                alt := alt || ('d' || overlay(x PLACING '' FROM j FOR 1));
+            END LOOP;
+        END IF;
+        IF i > 1 THEN
+            alt := alt || ('x' || rtrim(w[i - 1], '.') || x);
+        END IF;
+        IF i < n THEN
+            alt := alt || ('x' || x || rtrim(w[i + 1], '.'));
+        END IF;
+        -- The keys hold letters and digits only: quoting them is enough.
+        groups := groups || ('(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ') FROM unnest(alt) AS a) || ')');
+    END LOOP;
+    IF cardinality(groups) = 0 THEN
+        RETURN NULL;
+    END IF;
+    RETURN array_to_string(groups, ' & ')::tsquery;
+END
+$$;
 
 -- The best unpaired billing partners for one logistics partner, best first, at
 -- most p_db of them. A billing partner named by a complete pair (both codes
@@ -268,9 +492,28 @@ CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, 
                    j_ado boolean, j_masnak integer)
     LANGUAGE plpgsql STABLE
     SET plan_cache_mode = force_custom_plan
+    SET pg_trgm.similarity_threshold = 0.25
+    -- Each statement reads a few dozen rows: starting parallel workers for it
+    -- costs more than it saves.
+    SET max_parallel_workers_per_gather = 0
 AS $$
 DECLARE
+    l_nev text;
     l_jelolt text;
+    l_durva text;
+    l_kerdes tsquery;
+    rough constant text := $q$
+        SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
+          FROM (SELECT n.kod, public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(n.nev)), $2) AS r
+                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                         WHERE public.kavro_nev_szavak(p3.nev) @@ %s AND p3.kod <> 0
+                         LIMIT 1000) n
+                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                    WHERE k.partner_kod_3 = n.kod
+                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                 ORDER BY r DESC, n.kod
+                 LIMIT 30) m
+        $q$;
     l_mag text;
     l_forma text;
     l_kulcsok text[];
@@ -289,7 +532,7 @@ DECLARE
     checks integer := 0;
     beaten boolean;
 BEGIN
-    SELECT public.kavro_nev_jelolt(p4.nev) INTO l_jelolt FROM partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
+    SELECT p4.nev, public.kavro_nev_jelolt(p4.nev) INTO l_nev, l_jelolt FROM partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
     IF NOT FOUND THEN
         RETURN;
     END IF;
@@ -308,28 +551,58 @@ BEGIN
           FROM (SELECT p3.kod FROM partner_3 p3
                  WHERE public.kavro_nev_kulcsok(p3.nev) @> $1 AND p3.kod <> 0
                  LIMIT 2 * $2 + 10) n
-         WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
+         WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                            WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
         $q$ INTO pool USING l_kulcsok[1:1], p_db;
-    -- Names one word apart, or with another legal form.
-    IF cardinality(pool) < p_db AND cardinality(l_kulcsok) > 1 THEN
-        EXECUTE $q$
-            SELECT coalesce(array_agg(n.kod), '{}')
-              FROM (SELECT p3.kod FROM partner_3 p3
-                     WHERE public.kavro_nev_kulcsok(p3.nev) && $1 AND p3.kod <> 0
-                     LIMIT 200) n
-             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
-            $q$ INTO more USING l_kulcsok[2:];
-        pool := pool || more;
+    -- Names with every word of this one, each spelt alike; when fewer than
+    -- p_db, also those with every word but one. At most 1000 names a query
+    -- are read, ordered by a rough score (trigram similarity of the folded
+    -- names, cheap to compute) and the best 30 scored: namesakes of a common
+    -- word cannot push the right one out unscored.
+    IF cardinality(pool) < p_db THEN
+        l_durva := public.unaccent('public.unaccent'::regdictionary, lower(l_nev));
+        l_kerdes := public.kavro_szo_kerdes(l_jelolt);
+        IF l_kerdes IS NOT NULL THEN
+            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+            pool := pool || more;
+            IF cardinality(more) < p_db THEN
+                SELECT string_agg('(' || public.kavro_szo_kerdes(l_jelolt, i)::text || ')', ' | ')::tsquery
+                  INTO l_kerdes
+                  FROM generate_series(1, least(8, array_length(string_to_array(l_mag, ' '), 1))) AS i
+                 WHERE public.kavro_szo_kerdes(l_jelolt, i) IS NOT NULL;
+                IF l_kerdes IS NOT NULL THEN
+                    EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+                    pool := pool || more;
+                END IF;
+            END IF;
+        END IF;
     END IF;
-    -- Few or none: the nearest names by trigram similarity.
+    -- Still too few: the names with a word that begins as one of this one's
+    -- (its first four letters; a shorter word whole), the same bound.
+    pool := ARRAY(SELECT DISTINCT u FROM unnest(pool) AS u);
+    IF cardinality(pool) < p_db THEN
+        SELECT string_agg(DISTINCT quote_literal(CASE WHEN length(x) >= 4 THEN 'p' || left(x, 4) ELSE 'x' || x END), ' | ')::tsquery
+          INTO l_kerdes
+          FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
+         WHERE x NOT IN ('', 'es');
+        IF l_kerdes IS NOT NULL THEN
+            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+            pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
+        END IF;
+    END IF;
+    -- None at all: the nearest names by the trigram index, down to a
+    -- similarity of 0.25 (pg_trgm.similarity_threshold, set for this
+    -- function). On a million names this search takes 0.2 to 1 s, which is
+    -- why it is the last resort.
     IF cardinality(pool) < p_db THEN
         EXECUTE $q$
             SELECT coalesce(array_agg(n.kod), '{}')
               FROM (SELECT p3.kod FROM partner_3 p3
-                     WHERE p3.kod <> 0
+                     WHERE p3.kod <> 0 AND public.kavro_nev_mag(p3.nev) OPERATOR(public.%) $1
                      ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
                      LIMIT 3 * $2 + 10) n
-             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
+             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
             $q$ INTO more USING l_mag, p_kor;
         pool := pool || more[1:p_kor];
     END IF;
@@ -341,11 +614,12 @@ BEGIN
             (SELECT p3.kod FROM partner_3 p3
               WHERE $4::text IS NOT NULL AND %1$s = $4 AND p3.kod <> 0
                 AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                 WHERE k.partner_kod_3 = p3.kod AND k.partner_kod_4 <> 0)
+                                 WHERE k.partner_kod_3 = p3.kod
+                                   AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
               LIMIT 10)
         ), scored AS (
             SELECT x.kod, x.nev::text AS nev, x.jelolt, x.mag, x.forma,
-                   public.similarity(x.mag, $2) AS nevpont,
+                   public.kavro_mag_pont(x.mag, $2) AS nevpont,
                    public.kavro_nev_pont(x.mag, x.forma, $2, $3) AS pont,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
               FROM (SELECT p3.kod, p3.nev, j.j AS jelolt, public.kavro_jelolt_mag(j.j) AS mag,
@@ -374,7 +648,8 @@ BEGIN
                            AND p4.kod <> 0 AND p4.kod <> $2
                          LIMIT 40) n
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                    WHERE k.partner_kod_4 = n.kod AND k.partner_kod_3 <> 0)
+                                    WHERE k.partner_kod_4 = n.kod
+                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                  LIMIT 10
                 $q$ USING CASE WHEN c.pont >= 1 THEN c_kulcsok[1:1] ELSE c_kulcsok END, p_kod
             LOOP
@@ -395,7 +670,8 @@ BEGIN
                                          WHERE public.kavro_nev_kulcsok(p3.nev) && $4 AND p3.kod <> 0
                                          LIMIT 25) n
                                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                                    WHERE k.partner_kod_3 = n.kod AND k.partner_kod_4 <> 0)
+                                                    WHERE k.partner_kod_3 = n.kod
+                                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                                  LIMIT 10) b
                         $q$ INTO beaten USING o_mag, o_forma, s, o_kulcsok;
                     CONTINUE WHEN beaten;
@@ -418,7 +694,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 2 $$;
+AS $$ SELECT 3 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -427,6 +703,27 @@ AS $$ SELECT 2 $$;
 -- index of version 1 is not read any more.
 DROP INDEX IF EXISTS partner_4_nev_mag_trgm_idx;
 SET maintenance_work_mem = '256MB';
+-- Indexes built by a version older than the last change of the normalisation
+-- (kavro_nev_mag, kavro_nev_kulcsok, kavro_nev_szavak) are rebuilt: they hold
+-- what the old functions returned. Raise normalisation_changed to the new
+-- version whenever such a change is made. Those missing are made below.
+DO $$
+DECLARE
+    old integer := current_setting('kavro.javaslat_regi_verzio')::integer;
+    normalisation_changed constant integer := 3;
+    idx text;
+BEGIN
+    IF old > 0 AND old < normalisation_changed THEN
+        RAISE NOTICE 'suggest.sql: the normalisation changed since version %, rebuilding the name indexes', old;
+        FOREACH idx IN ARRAY ARRAY['partner_3_nev_mag_trgm_idx', 'partner_3_nev_kulcs_idx', 'partner_4_nev_kulcs_idx',
+                                   'partner_3_nev_szo_idx'] LOOP
+            IF to_regclass(idx) IS NOT NULL THEN
+                EXECUTE format('REINDEX INDEX %I', idx);
+            END IF;
+        END LOOP;
+    END IF;
+END
+$$;
 CREATE INDEX IF NOT EXISTS partner_3_nev_mag_trgm_idx
     ON partner_3 USING gist (public.kavro_nev_mag(nev) public.gist_trgm_ops (siglen = 256));
 -- The name keys of both sides. Written straight into the index rather than
@@ -435,21 +732,26 @@ CREATE INDEX IF NOT EXISTS partner_3_nev_kulcs_idx
     ON partner_3 USING gin (public.kavro_nev_kulcsok(nev)) WITH (fastupdate = off);
 CREATE INDEX IF NOT EXISTS partner_4_nev_kulcs_idx
     ON partner_4 USING gin (public.kavro_nev_kulcsok(nev)) WITH (fastupdate = off);
+-- The typo-tolerant word keys of the billing names.
+CREATE INDEX IF NOT EXISTS partner_3_nev_szo_idx
+    ON partner_3 USING gin (public.kavro_nev_szavak(nev)) WITH (fastupdate = off);
 
--- Indexes built by a version older than the last change of the normalisation
--- (kavro_nev_mag, kavro_nev_kulcsok) are rebuilt.
+-- Whether a billing or logistics partner is paired is asked for every
+-- candidate: the pair table needs an index on each code (schema/indexes.sql
+-- makes them too; made here only when no index starts with the column).
 DO $$
-DECLARE
-    old integer := current_setting('kavro.javaslat_regi_verzio')::integer;
-    normalisation_changed integer := 1;
 BEGIN
-    IF old > 0 AND old < normalisation_changed THEN
-        REINDEX INDEX partner_3_nev_mag_trgm_idx;
-        REINDEX INDEX partner_3_nev_kulcs_idx;
-        REINDEX INDEX partner_4_nev_kulcs_idx;
+    IF NOT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]
+                    WHERE i.indrelid = 'partner_kodok'::regclass AND a.attname = 'partner_kod_3') THEN
+        CREATE INDEX partner_kodok_kod_3_idx ON partner_kodok (partner_kod_3);
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]
+                    WHERE i.indrelid = 'partner_kodok'::regclass AND a.attname = 'partner_kod_4') THEN
+        CREATE INDEX partner_kodok_kod_4_idx ON partner_kodok (partner_kod_4);
     END IF;
 END
 $$;
+
 ANALYZE partner_3;
 ANALYZE partner_4;
 
@@ -463,7 +765,11 @@ BEGIN
                                   public.kavro_javaslatok(integer, integer, integer, name, name),
                                   public.kavro_nev_pont(text, text, text, text),
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
-                                  public.kavro_teljes_par(integer, integer)
+                                  public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
+                                  public.kavro_szakszo(text), public.kavro_szakszavak(),
+                                  public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
+                                  public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
+                                  public.kavro_szo_kerdes(text, integer)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';

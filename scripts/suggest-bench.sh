@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
 # Speed of the suggestions' ranking: top 5 candidates for one logistics partner,
-# as pairing::Candidates returns them to the window (statement and result),
-# on the data set of schema/generate.sql.
+# as pairing::Candidates returns them to the window (statement and result).
 #
-#   scripts/suggest-bench.sh [--n 1000000] [--reps 200] [--reps-without 3] [--build-dir DIR]
+#   scripts/suggest-bench.sh [--n 1000000] [--set DIR] [--cluster DIR] [--eval N]
+#                            [--reps 200] [--reps-without 3] [--build-dir DIR]
 #
-# Starts a throwaway cluster, generates n partners per side, runs
-# schema/suggest.sql (timed: it builds the indexes), then times
-# --reps calls for random unpaired logistics partners with the indexes and
-# --reps-without calls without those indexes (a full scan each, for
-# scale only). Prints median, p95 and max in milliseconds.
+# Data: --set DIR loads a labelled set of kavro_suggest gen (partner_3.csv,
+# partner_4.csv, stored.csv as complete pairs; the realistic 1M set is
+#   build/bench/kavro_suggest gen DIR --partners 1000000 --pairs 600000 --stored 598000
+# ), otherwise schema/generate.sql makes --n partners per side (copied names).
+# Runs schema/suggest.sql (timed: it builds the indexes; prints their size),
+# then times --reps calls for random unpaired logistics partners with the
+# indexes, --eval N: quality on N of the set's true pairs (pairs.csv), and
+# --reps-without calls without the indexes (a full scan each, for scale only).
+# Prints median, p95, p99 and max in milliseconds.
+#
+# --cluster DIR keeps the cluster in DIR (started again if it is there) and
+# the loaded data with it, so that a second run only re-runs suggest.sql and
+# the measurements; stop it with scripts/pgcluster.sh stop DIR. Without it the
+# cluster is thrown away at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/suggest-load.sh
 
-n=1000000 reps=200 reps_without=3 build_dir=build
+n=1000000 reps=200 reps_without=3 build_dir=build set_dir= cluster= eval_n=0
 while [[ $# -gt 0 ]]; do
     case $1 in
         --n) n=$2; shift ;;
+        --set) set_dir=$(cd "$2" && pwd); shift ;;
+        --cluster) cluster=$2; shift ;;
+        --eval) eval_n=$2; shift ;;
         --reps) reps=$2; shift ;;
         --reps-without) reps_without=$2; shift ;;
         --build-dir) build_dir=$2; shift ;;
-        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "suggest-bench: unknown argument $1" >&2; exit 2 ;;
     esac
     shift
@@ -29,13 +42,33 @@ done
 
 build_target "$build_dir" kavro_suggest
 
-throwaway_cluster suggest-bench $(( 56200 + $$ % 200 )) >&2
+if [[ -n $cluster ]]; then
+    if [[ -f $cluster/env ]]; then
+        . "$cluster/env"
+        bash scripts/pgcluster.sh start "$cluster" "$PGPORT" >&2
+    else
+        bash scripts/pgcluster.sh start "$cluster" "$(free_port $(( 56400 + $$ % 200 )))" >&2
+    fi
+    . "$cluster/env"
+else
+    throwaway_cluster suggest-bench $(( 56200 + $$ % 200 )) >&2
+fi
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 say() { echo "suggest-bench: $*" >&2; }
 
-psql_super -d postgres -c "CREATE DATABASE suggest_bench TEMPLATE kavro_template"
-say "generating $n partners per side"
-psql_super -d suggest_bench -v n="$n" -f schema/generate.sql
+if [[ -n $("$KAVRO_PGBIN/psql" -X -At -h "$KAVRO_PGSOCK" -U postgres -d postgres \
+             -c "SELECT 1 FROM pg_database WHERE datname = 'suggest_bench'") ]]; then
+    say "using the data already loaded in $cluster"
+else
+    psql_super -d postgres -c "CREATE DATABASE suggest_bench TEMPLATE kavro_template"
+    if [[ -n $set_dir ]]; then
+        say "loading $set_dir"
+        load_labelled_set suggest_bench "$set_dir"
+    else
+        say "generating $n partners per side"
+        psql_super -d suggest_bench -v n="$n" -f schema/generate.sql
+    fi
+fi
 say "running schema/suggest.sql"
 started=$SECONDS
 psql_super -d suggest_bench -f schema/suggest.sql
@@ -43,12 +76,25 @@ setup_s=$(( SECONDS - started ))
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
      "load average $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL $("$KAVRO_PGBIN/postgres" --version | awk '{print $3}');" \
-     "$n partners per side; $(date -u '+%Y-%m-%d %H:%M UTC')"
+     "$(psql_super -At -d suggest_bench -c 'SELECT count(*) FROM partner_4') logistics partners; $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "suggest.sql (functions and indexes): ${setup_s} s"
+psql_super -At -F ' ' -d suggest_bench -c "
+    SELECT 'index ' || c.relname, pg_size_pretty(pg_relation_size(c.oid))
+      FROM pg_class c
+     WHERE c.relname IN ('partner_3_nev_mag_trgm_idx', 'partner_3_nev_kulcs_idx', 'partner_4_nev_kulcs_idx',
+                         'partner_3_nev_szo_idx')
+     ORDER BY 1"
 echo "with indexes:"
 "$build_dir/bench/kavro_suggest" time --db suggest_bench --reps "$reps" | sed 's/^/  /'
+if (( eval_n > 0 )) && [[ -n $set_dir ]]; then
+    echo "quality on $eval_n true pairs:"
+    "$build_dir/bench/kavro_suggest" eval --db suggest_bench --pairs "$set_dir/pairs.csv" --sample "$eval_n" \
+        --no-baseline | sed 's/^/  /'
+fi
 if (( reps_without > 0 )); then
-    psql_super -d suggest_bench -c "DROP INDEX partner_3_nev_mag_trgm_idx, partner_3_nev_kulcs_idx, partner_4_nev_kulcs_idx; ANALYZE"
+    [[ -z $cluster ]] || { say "--reps-without would drop the kept cluster's indexes; skipped"; exit 0; }
+    psql_super -d suggest_bench -c "DROP INDEX partner_3_nev_mag_trgm_idx, partner_3_nev_kulcs_idx, partner_4_nev_kulcs_idx,
+                                               partner_3_nev_szo_idx; ANALYZE"
     echo "without the set-up script's indexes:"
     "$build_dir/bench/kavro_suggest" time --db suggest_bench --reps "$reps_without" | sed 's/^/  /'
 fi

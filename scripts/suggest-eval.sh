@@ -3,8 +3,9 @@
 #
 #   scripts/suggest-eval.sh DIR [--misses] [--build-dir DIR]
 #
-# DIR holds partner_3.csv (kod;nev), partner_4.csv (kod;nev) and pairs.csv
-# (kod_3;kod_4, the true pairs): UTF-8, a header line, ';' between fields. They
+# DIR holds partner_3.csv (kod;nev), partner_4.csv (kod;nev), pairs.csv
+# (kod_3;kod_4, the true pairs) and optionally stored.csv (kod_3;kod_4, pairs
+# stored as complete pairs): UTF-8, a header line, ';' between fields. They
 # are loaded into a throwaway cluster with schema/suggest.sql, and
 # pairing::Candidates (what the suggestions page calls) ranks the top 5 for the
 # logistics partner of every true pair. Prints
@@ -37,6 +38,7 @@ done
 
 cd "$(dirname "$0")/.."
 . scripts/common.sh
+. scripts/suggest-load.sh
 
 build_target "$build_dir" kavro_suggest
 
@@ -44,9 +46,7 @@ throwaway_cluster suggest-eval $(( 56000 + $$ % 200 )) >&2
 # The server account reads the files through psql's \copy, i.e. the client reads them.
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE suggest_eval TEMPLATE kavro_template"
-psql_super -d suggest_eval \
-    -c "\\copy partner_3 (kod, nev) FROM '$set_dir/partner_3.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';', ENCODING 'UTF8')" \
-    -c "\\copy partner_4 (kod, nev) FROM '$set_dir/partner_4.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';', ENCODING 'UTF8')" \
-    -f schema/suggest.sql
+load_labelled_set suggest_eval "$set_dir"
+psql_super -d suggest_eval -f schema/suggest.sql
 
 "$build_dir/bench/kavro_suggest" eval --db suggest_eval --pairs "$set_dir/pairs.csv" "${misses[@]}"

@@ -93,6 +93,14 @@ private slots:
     void taxNumberSettingOffByDefault();
 
     void searchFindsWordsOfTheCore();
+    void searchNeedsALongerWord();
+
+    void wordKeysMeet_data();
+    void wordKeysMeet();
+    void abbreviationReadAsTheWordItBegins();
+    void namesakesOfACommonKeyScoredBeforeTheCut();
+    void newNormalisationRebuildsTheIndexes();
+    void missingPairIndexesNamed();
 
     void missingSetupNamesTheScript();
 
@@ -169,6 +177,16 @@ void TestSuggestions::spellingsOfOneName_data()
     QTest::newRow("apostrophe and dashes") << QStringList{"O'Brien Őrző-Védő Kft.", "OBrien Őrző Védő Kft",
                                                           "O’Brien  Őrző - Védő Kft"}
                                            << "obrien orzo vedo|kft";
+    QTest::newRow("a slip in the written-out form")
+        << QStringList{"Nagy Tej Korlátolt Felelöségű Társaság", "NAGY TEJ KORRLÁTOLT FELELŐSSÉGŰ TÁRSASÁG",
+                       "Nagy Tej Korlatolt Feelelossegu Tarsasag f.a."}
+        << "nagy tej|kft";
+    QTest::newRow("a slip in a share company's form")
+        << QStringList{"Pesti Óra Zártkörüen Müködő Részvénytárasság", "Pesti Óra Zaartkoruen Mukodo Reszvenytarsasag"}
+        << "pesti ora|zrt";
+    QTest::newRow("trade word run on or split") << QStringList{"GyőriKereskedelmi és Szolgáltató Kft",
+                                                               "Győri Kereskedelmi és Szolgál tató Kft."}
+                                                << "gyori ker es szolg|kft";
     QTest::newRow("no legal form") << QStringList{"Nagy Tej", " NAGY   TEJ "} << "nagy tej|<null>";
     QTest::newRow("nothing but a form") << QStringList{"Kft.", "KFT"} << "kft|kft";
 }
@@ -192,6 +210,11 @@ void TestSuggestions::namesKeptApart_data()
     QTest::newRow("társaság alone") << "Budai Fuvarozó Társaság Kft." << "budai fuv tarsasag|kft";
     QTest::newRow("lost letter read as o") << "Gy?ri Fuvarozó Bt." << "gyori fuv|bt";
     QTest::newRow("two forms, the last counts") << "Kiss Bt. és Társa Kft." << "kiss es tarsa|kft";
+    // A word cut short with a period stands for the words it begins.
+    QTest::newRow("abbreviation marked") << "Budai Számítástechn. Kft." << "budai szamitastechn.|kft";
+    QTest::newRow("a known trade abbreviation is the trade") << "Budai Szolg. Kft." << "budai szolg|kft";
+    QTest::newRow("a number before a period is no abbreviation") << "Budai 2000. Kft." << "budai 2000|kft";
+    QTest::newRow("társaság alone, with a slip") << "Budai Fuvarozó Társasg Kft." << "budai fuv tarsasg|kft";
 }
 
 void TestSuggestions::namesKeptApart()
@@ -422,6 +445,132 @@ void TestSuggestions::searchFindsWordsOfTheCore()
     QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("100%_"))), (QList<int>{}));
     QVERIFY(pairing::SearchBilling(*m_conn, QStringLiteral("  .,- ")).empty());
     QVERIFY(pairing::SearchBilling(*m_conn, QStringLiteral("o'brien")).empty());
+}
+
+void TestSuggestions::searchNeedsALongerWord()
+{
+    // A word of three letters or more is the beginning of a word; a shorter
+    // one beside it must be a whole word.
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("tejip"))), (QList<int>{3}));
+    QCOMPARE(Codes(pairing::SearchBilling(*m_conn, QStringLiteral("bolt 1"))), (QList<int>{11}));
+    // Nothing but short words: a hint, not a read of the whole table.
+    for (const QString &text : {QStringLiteral("ny"), QStringLiteral("a b"), QStringLiteral("Kő")}) {
+        try {
+            pairing::SearchBilling(*m_conn, text);
+            QFAIL(qPrintable(text + QStringLiteral(": no hint")));
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("három- vagy többbetűs szót")), qPrintable(e.Message()));
+        }
+    }
+}
+
+void TestSuggestions::wordKeysMeet_data()
+{
+    QTest::addColumn<QString>("billing");
+    QTest::addColumn<QString>("logistics");
+    QTest::addColumn<bool>("meet");
+    // The typo-tolerant word index: each word of the logistics name must meet a
+    // word of the billing name spelt about alike.
+    QTest::newRow("a typo in one of two") << "Nagy Tej Kft." << "Nagy Tejj Kft." << true;
+    QTest::newRow("a letter wrong") << "Kovács Tüzép Kft." << "Kovacs Tüzép Bt." << true;
+    QTest::newRow("two letters swapped") << "Kertej Kft." << "Ketrej Kft." << true;
+    QTest::newRow("a word more on the billing side") << "Budai Tej Bolt Kft." << "Budai Tej Kft." << true;
+    QTest::newRow("abbreviated on the logistics side") << "Budai Számítástechnikai Kft." << "Budai Számítástech. Kft."
+                                                       << true;
+    QTest::newRow("abbreviated on the billing side") << "Budai Számítástech. Kft." << "Budai Számítástechnikai Kft."
+                                                     << true;
+    QTest::newRow("a trade word abbreviated otherwise") << "Dunai Kereske. Zrt." << "Dunai Kereskedelmi Zrt." << true;
+    QTest::newRow("words run together") << "Budai Gépgyártó Kft." << "BudaiGépgyártó Kft." << true;
+    QTest::newRow("a word split") << "Tejfeldolgozó Kft." << "Tej feldolgozó Kft." << true;
+    QTest::newRow("two slips in one word") << "Nagy Tej Kft." << "Nagy Tjjej Kft." << false;
+    QTest::newRow("another word") << "Nagy Tej Kft." << "Nagy Sajt Kft." << false;
+    QTest::newRow("a word more on the logistics side") << "Budai Tej Kft." << "Budai Tej Bolt Kft." << false;
+}
+
+void TestSuggestions::wordKeysMeet()
+{
+    QFETCH(QString, billing);
+    QFETCH(QString, logistics);
+    QFETCH(bool, meet);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_nev_szavak(%1) @@ kavro_szo_kerdes(kavro_nev_jelolt(%2))")
+                                 .arg(Literal(billing), Literal(logistics))),
+             meet ? QStringLiteral("t") : QStringLiteral("f"));
+}
+
+void TestSuggestions::abbreviationReadAsTheWordItBegins()
+{
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, 'Budai Számítástechnikai Kft.'),"
+                                  " (41, 'Budai Számítógép Kft.'), (42, 'Budai Szállító Kft.');"
+                                  "INSERT INTO partner_4 VALUES (140, 'Budai Számítástechn. Kft.'),"
+                                  " (141, 'BUDAI SZÁM. KFT')"));
+    auto list = pairing::Candidates(*m_conn, 140);
+    QCOMPARE(list.front().Kod, 40);
+    QCOMPARE(list.front().NameScore, 1.0);
+    QVERIFY(!list.front().Tie);
+    // "Szám." begins both "Számítástechnikai" and "Számítógép", not "Szállító".
+    list = pairing::Candidates(*m_conn, 141);
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{40, 41}));
+    QCOMPARE(list[0].Score, 1.0);
+    QVERIFY(list[0].Tie && list[1].Tie);
+    QVERIFY(Find(list, 42).Score < 1.0);
+}
+
+void TestSuggestions::namesakesOfACommonKeyScoredBeforeTheCut()
+{
+    // 300 names share the first two words of the right one and come first in
+    // the table; the right one is found and ranked first all the same.
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO partner_3 SELECT 1000 + i, 'Kovács Tüzép Bolt' || i || ' Kft.' FROM generate_series(1, 300) AS i;"
+        "INSERT INTO partner_3 VALUES (2000, 'Kovács Tüzép Szállító Kft.'), (2001, 'Kovács Tüzép Kft.');"
+        "INSERT INTO partner_4 VALUES (401, 'Kovács Tüzép Szálító Kft.'), (402, 'Kovács Tüzépp Kft.');"
+        "ANALYZE partner_3"));
+    QCOMPARE(pairing::Candidates(*m_conn, 401).front().Kod, 2000); // one word with a typo
+    QCOMPARE(pairing::Candidates(*m_conn, 402).front().Kod, 2001); // a typo in one of two
+}
+
+void TestSuggestions::newNormalisationRebuildsTheIndexes()
+{
+    // The name indexes hold what the normalising functions returned: a run over
+    // an older version rebuilds them, a second run of the same version does not.
+    const QString fileNode = QStringLiteral("SELECT string_agg(relfilenode::text, ',' ORDER BY relname) FROM pg_class "
+                                            "WHERE relname IN ('partner_3_nev_mag_trgm_idx', 'partner_3_nev_kulcs_idx',"
+                                            " 'partner_4_nev_kulcs_idx', 'partner_3_nev_szo_idx')");
+    const QString before = AdminValue(kDb, fileNode);
+    LoadSuggestSql(kDb);
+    QCOMPARE(AdminValue(kDb, fileNode), before);
+    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
+                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 2 $$"));
+    LoadSuggestSql(kDb);
+    const QStringList after = AdminValue(kDb, fileNode).split(QLatin1Char(','));
+    const QStringList old = before.split(QLatin1Char(','));
+    QCOMPARE(after.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(after[i] != old[i], "an index was not rebuilt");
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 3")), QStringLiteral("t"));
+}
+
+void TestSuggestions::missingPairIndexesNamed()
+{
+    // The ranking looks every candidate's pair up by code.
+    AdminExec(kDb, QStringLiteral("ALTER INDEX partner_kodok_kod_4_idx RENAME TO kod_4_masik_nev;"
+                                  "DROP INDEX partner_kodok_kod_3_idx"));
+    struct Restore {
+        ~Restore()
+        {
+            AdminExec(kDb, QStringLiteral("ALTER INDEX kod_4_masik_nev RENAME TO partner_kodok_kod_4_idx;"
+                                          "CREATE INDEX IF NOT EXISTS partner_kodok_kod_3_idx "
+                                          "ON partner_kodok (partner_kod_3)"));
+        }
+    } restore;
+    const auto setup = pairing::CheckSuggestSetup(*m_conn);
+    QVERIFY(!setup.Ready);
+    QVERIFY2(setup.Missing.contains(QStringLiteral("párosítások táblájának indexei")), qPrintable(setup.Missing));
+    QVERIFY(!setup.Missing.contains(QStringLiteral("keresőindex")));
+    // The set-up script makes the missing one and keeps the one under another name.
+    LoadSuggestSql(kDb);
+    QVERIFY(pairing::CheckSuggestSetup(*m_conn).Ready);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = 'partner_kodok'")),
+             QStringLiteral("2"));
 }
 
 void TestSuggestions::missingSetupNamesTheScript()

@@ -1,0 +1,21 @@
+# Sourced by scripts/suggest-bench.sh and scripts/suggest-eval.sh (after
+# scripts/common.sh and a cluster environment); not run on its own.
+
+# Loads a labelled set of kavro_suggest gen into database $1 (superuser over
+# the socket directory): partner_3.csv and partner_4.csv (kod;nev), and
+# stored.csv (kod_3;kod_4), when there, as complete pairs in partner_kodok.
+#   load_labelled_set DATABASE DIR
+load_labelled_set() {
+    local db=$1 dir=$2 opts="WITH (FORMAT csv, HEADER true, DELIMITER ';', ENCODING 'UTF8')"
+    local psql=("$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$db")
+    "${psql[@]}" -c "\\copy partner_3 (kod, nev) FROM '$dir/partner_3.csv' $opts" \
+                 -c "\\copy partner_4 (kod, nev) FROM '$dir/partner_4.csv' $opts"
+    if [[ -r $dir/stored.csv ]]; then
+        "${psql[@]}" -c "CREATE TEMP TABLE s (kod_3 integer, kod_4 integer)" \
+                     -c "\\copy s FROM '$dir/stored.csv' $opts" \
+                     -c "INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4)
+                         SELECT s.kod_3, p3.nev, s.kod_4, p4.nev
+                           FROM s JOIN partner_3 p3 ON p3.kod = s.kod_3 JOIN partner_4 p4 ON p4.kod = s.kod_4"
+    fi
+    "${psql[@]}" -c "ANALYZE partner_3; ANALYZE partner_4; ANALYZE partner_kodok"
+}
