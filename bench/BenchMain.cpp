@@ -3,7 +3,7 @@
 // data sets and runs this once per data set and index state.
 //
 //   kavro_bench --db NAME [--small-db NAME] [--port P] [--label 1M] [--indexes yes|no]
-//               [--reps N] [--figures 1,2,3,4,5,6] [--header]
+//               [--reps N] [--figures 1,2,3,4,5,6,7] [--header]
 //
 // Every comparison runs its two sides alternately (A, B, A, B, ...) after one
 // warm-up each and reports the medians; memory figures run every variant in a
@@ -658,10 +658,11 @@ struct RawPairing {
                 {kod3, kod4});
         RawExec(conn, "DELETE FROM partner_kodok WHERE partner_kod_3 = " + kod3);
         RawExec(conn, "DELETE FROM partner_kodok WHERE partner_kod_4 = " + kod4);
-        RawExec(conn, pairSql);
         RawExec(conn, "INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES ($1, $2, $3, $4)",
                 {kod3, nev3, kod4, nev4});
         RawExec(conn, "COMMIT");
+        // The pair list is read after COMMIT, outside the locks.
+        RawExec(conn, pairSql);
         TakeLast(RawExec(conn, list3.sql, list3.params), kod3, nev3);
         TakeLast(RawExec(conn, list4.sql, list4.params), kod4, nev4);
     }
@@ -674,7 +675,7 @@ QString TripsText(const CountingProxy::Counts &c)
 
 void Figure5()
 {
-    // BEGIN, the locks, the rows under them, 2 DELETE, pair list, INSERT, COMMIT, the two side lists
+    // BEGIN, the locks, the rows under them, 2 DELETE, INSERT, COMMIT, pair list, the two side lists
     const int needed = 10;
     const int delayMs = 20;
     CountingProxy proxy(g_opts.port);
@@ -738,6 +739,48 @@ void Figure5()
             .arg(delayMs)
             .arg(needed),
         data, Num(mr) + QStringLiteral(" ms"), Num(mrr) + QStringLiteral(" ms"), mr / mrr, QString(), QString());
+}
+
+// ---- figure 7: how long a pairing holds its partner locks -------------------
+
+// The window pairs the first rows of both full lists again and again; a proxy
+// times each pairing's transaction (from BEGIN's answer to COMMIT's), within
+// which the partner locks are taken and released. Another operator pairing one
+// of these partners waits at most that long.
+void Figure7()
+{
+    const int pairings = std::max(20, 4 * g_opts.reps);
+    CountingProxy proxy(g_opts.port);
+    AllowPasswordFor(g_opts.port, proxy.Port());
+    auto form = MakeForm(g_opts.db, proxy.Port());
+    Reopen(form->ZQuery_partner);
+    Reopen(form->ZQuery_partner_3);
+    Reopen(form->ZQuery_partner_4);
+    Pump();
+    const QString data = QStringLiteral("%1 (lists %2 / %3, pair list %4 rows)")
+                             .arg(g_opts.label, Count(form->ZQuery_partner_3->RecordCount()),
+                                  Count(form->ZQuery_partner_4->RecordCount()),
+                                  Count(form->ZQuery_partner->RecordCount()));
+    std::vector<double> held, whole;
+    for (int i = 0; i <= pairings; ++i) {
+        proxy.Reset();
+        const double ms = TimeMs([&] { form->Button1Click(form->Button1); });
+        const std::vector<double> spans = proxy.TransactionMs();
+        if (spans.size() != 1)
+            Fail(QStringLiteral("a pairing made %1 transactions, expected 1").arg(spans.size()));
+        Pump();
+        if (i == 0)
+            continue; // warm-up: the first pairing of a session also looks up the pair table's columns
+        held.push_back(spans[0]);
+        whole.push_back(ms);
+    }
+    const double median = Median(held), max = *std::max_element(held.begin(), held.end());
+    Row(QStringLiteral("7"),
+        QStringLiteral("pairing (`Button1Click`): partner locks held (its transaction, BEGIN's answer to COMMIT's, "
+                       "at a proxy), median / max of %1; reference: the whole click, median")
+            .arg(pairings),
+        data, Num(median) + QStringLiteral(" ms / ") + Num(max) + QStringLiteral(" ms"),
+        Num(Median(whole)) + QStringLiteral(" ms"), 0, QStringLiteral("median ≤ 50 ms"), Met(median <= 50));
 }
 
 // ---- figure 6: Enter in a filter box -----------------------------------------
@@ -816,7 +859,7 @@ int main(int argc, char **argv)
                 return 0;
         }
         const std::vector<std::pair<int, void (*)()>> figures = {
-            {1, Figure1}, {2, Figure2}, {3, Figure3}, {4, Figure4}, {6, Figure6}, {5, Figure5}};
+            {1, Figure1}, {2, Figure2}, {3, Figure3}, {4, Figure4}, {6, Figure6}, {5, Figure5}, {7, Figure7}};
         for (const auto &[n, run] : figures)
             if (g_opts.figures.count(n))
                 run();

@@ -76,6 +76,15 @@ struct CountingProxy::Link {
     int headerLength = 0;
     std::uint64_t skip = 0;        // body bytes of the current message still to come
 
+    // Message framing of the server's stream, for its ReadyForQuery messages.
+    int untypedReplies = 0;        // one-byte answers to SSL/GSS requests still to come
+    unsigned char serverHeader[5] = {};
+    int serverHeaderLength = 0;
+    std::uint64_t serverSkip = 0;
+    bool readyStatusNext = false;  // the next body byte is a ReadyForQuery's status
+    char status = 'I';
+    std::chrono::steady_clock::time_point transactionStart;
+
     ~Link()
     {
         if (clientFd >= 0)
@@ -146,11 +155,18 @@ std::map<char, std::uint64_t> CountingProxy::MessageTypes() const
     return m_types;
 }
 
+std::vector<double> CountingProxy::TransactionMs() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_transactionMs;
+}
+
 void CountingProxy::Reset()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_counts = {};
     m_types.clear();
+    m_transactionMs.clear();
 }
 
 void CountingProxy::AcceptLoop()
@@ -263,7 +279,51 @@ void CountingProxy::CountClientBytes(Link &link, const unsigned char *data, std:
             // request is followed by another untyped packet.
             if (code != kSslRequest && code != kGssEncRequest && code != kCancelRequest)
                 link.typed = true;
+            else if (code != kCancelRequest)
+                ++link.untypedReplies;
         }
+    }
+}
+
+void CountingProxy::ReadServerBytes(Link &link, const unsigned char *data, std::size_t size)
+{
+    const Clock::time_point now = Clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_counts.serverBytes += size;
+    while (size > 0) {
+        if (link.untypedReplies > 0 && link.serverHeaderLength == 0 && link.serverSkip == 0) {
+            --link.untypedReplies;
+            ++data;
+            --size;
+            continue;
+        }
+        if (link.serverSkip > 0) {
+            if (link.readyStatusNext) {
+                link.readyStatusNext = false;
+                const char status = char(*data);
+                if (link.status == 'I' && status != 'I')
+                    link.transactionStart = now;
+                else if (link.status != 'I' && status == 'I')
+                    m_transactionMs.push_back(
+                        std::chrono::duration<double, std::milli>(now - link.transactionStart).count());
+                link.status = status;
+            }
+            const std::size_t n = std::size_t(std::min<std::uint64_t>(link.serverSkip, size));
+            link.serverSkip -= n;
+            data += n;
+            size -= n;
+            continue;
+        }
+        while (link.serverHeaderLength < 5 && size > 0) {
+            link.serverHeader[link.serverHeaderLength++] = *data++;
+            --size;
+        }
+        if (link.serverHeaderLength < 5)
+            return;
+        link.serverHeaderLength = 0;
+        const std::uint32_t length = BigEndian32(link.serverHeader + 1);
+        link.serverSkip = length >= 4 ? length - 4 : 0;
+        link.readyStatusNext = link.serverHeader[0] == 'Z' && link.serverSkip > 0;
     }
 }
 
@@ -284,12 +344,10 @@ void CountingProxy::Pump(std::shared_ptr<Link> link, bool fromClient)
             d.cv.notify_all();
             return;
         }
-        if (fromClient) {
+        if (fromClient)
             CountClientBytes(*link, buffer.data(), std::size_t(n));
-        } else {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_counts.serverBytes += std::uint64_t(n);
-        }
+        else
+            ReadServerBytes(*link, buffer.data(), std::size_t(n));
         const int delay = m_delayMs.load();
         std::unique_lock<std::mutex> lock(d.mutex);
         if (delay == 0 && d.queue.empty() && !d.writing) {

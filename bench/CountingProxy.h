@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CountingProxy {
 public:
@@ -47,12 +48,19 @@ public:
     // Type byte -> count of the client's typed messages since the last Reset.
     std::map<char, std::uint64_t> MessageTypes() const;
 
+    // How long each transaction block of the clients lasted since the last Reset,
+    // ms: from the server's answer to BEGIN (ReadyForQuery "in a transaction") to
+    // its answer to COMMIT or ROLLBACK (ReadyForQuery "idle"), as both pass the
+    // proxy. Every lock the transaction takes is held within that span.
+    std::vector<double> TransactionMs() const;
+
 private:
     struct Link;
     void AcceptLoop();
     void Serve(std::shared_ptr<Link> link);
     void Pump(std::shared_ptr<Link> link, bool fromClient);
     void CountClientBytes(Link &link, const unsigned char *data, std::size_t size);
+    void ReadServerBytes(Link &link, const unsigned char *data, std::size_t size);
 
     int m_targetPort;
     int m_port = 0;
@@ -64,6 +72,7 @@ private:
     mutable std::mutex m_mutex; // guards everything below
     Counts m_counts;
     std::map<char, std::uint64_t> m_types;
+    std::vector<double> m_transactionMs;
     std::list<std::shared_ptr<Link>> m_links;
     std::list<std::thread> m_threads;
 };

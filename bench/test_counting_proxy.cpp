@@ -69,6 +69,7 @@ private slots:
     void countsRoundTrips();
     void countsTheProgramsStatementsAndPing();
     void passesLargeDataIntactWhenDelayed();
+    void timesTransactionBlocks();
 
 private:
     std::unique_ptr<CountingProxy> m_proxy;
@@ -156,6 +157,26 @@ void TestCountingProxy::passesLargeDataIntactWhenDelayed()
         QCOMPARE(int(m_proxy->Snapshot().syncs), 1);
         QVERIFY(m_proxy->Snapshot().serverBytes > 100000u * 128u);
     }
+}
+
+// The spans that the lock-hold figure reports: only transaction blocks, also
+// one that failed, found in a stream of large results.
+void TestCountingProxy::timesTransactionBlocks()
+{
+    Conn conn = ConnectThrough(m_proxy->Port());
+    m_proxy->Reset();
+    ExecParams(conn.get(), "SELECT repeat(md5(i::text), 4) FROM generate_series(1, $1::int) AS g(i)", "100000");
+    Exec(conn.get(), "BEGIN");
+    ExecParams(conn.get(), "SELECT pg_sleep($1::float8)", "0.2");
+    Exec(conn.get(), "COMMIT");
+    Exec(conn.get(), "BEGIN");
+    PQclear(PQexec(conn.get(), "SELECT 1/0"));
+    Exec(conn.get(), "ROLLBACK");
+    ExecParams(conn.get(), "SELECT repeat(md5(i::text), 4) FROM generate_series(1, $1::int) AS g(i)", "100000");
+    const std::vector<double> spans = m_proxy->TransactionMs();
+    QCOMPARE(spans.size(), size_t(2));
+    QVERIFY2(spans[0] >= 200 && spans[0] < 5000, qPrintable(QString::number(spans[0])));
+    QVERIFY2(spans[1] < 200, qPrintable(QString::number(spans[1])));
 }
 
 KAVRO_TEST_MAIN(TestCountingProxy)

@@ -344,6 +344,39 @@ void TZQuery::StartNewRow(bool atEnd)
     emit RowInserted(at);
 }
 
+void TZQuery::ShowAsPosted(const TParamValues &values)
+{
+    CheckActive();
+    if (int(values.size()) != FieldCount())
+        throw Exception(QStringLiteral("A sor értékeinek száma nem egyezik a lista oszlopainak számával"));
+    LeaveRow();
+    Materialize();
+    int at = std::max(m_recNo, 0);
+    auto same = [&](int row) {
+        for (int c = 0; c < FieldCount(); ++c) {
+            int length = 0;
+            const char *data = StoredCell(row, c, &length);
+            const TParamValue &value = values[size_t(c)];
+            if (!data != !value || (data && QByteArray::fromRawData(data, length) != *value))
+                return false;
+        }
+        return true;
+    };
+    for (int row = 0; row < int(m_order.size()); ++row) {
+        if (m_order[size_t(row)] < 0 || !same(row))
+            continue;
+        m_order.erase(m_order.begin() + row);
+        emit RowRemoved(row);
+        if (row < at)
+            --at;
+        break;
+    }
+    m_local.push_back(LocalRow{values, values});
+    m_order.insert(m_order.begin() + at, -int(m_local.size()));
+    m_recNo = at;
+    emit RowInserted(at);
+}
+
 void TZQuery::Edit()
 {
     CheckActive();

@@ -132,6 +132,11 @@ public:
     void Cancel();
     void Delete();
     bool Modified() const { return m_modified; }
+    // A row the program has just stored with a statement of its own, shown as if
+    // it had been inserted and posted through this list: at the current row,
+    // until the list is read again. values: one per result column. A copy of it
+    // that the result already holds is taken out of view, so it shows once.
+    void ShowAsPosted(const TParamValues &values);
 
     // A row found again by its stored values, also after the list was read again.
     struct TRowKey {

@@ -3,6 +3,7 @@
 #include "db/Exceptions.h"
 #include "db/ZDataset.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <iterator>
@@ -101,11 +102,23 @@ void AppendField(QByteArray &out, const QByteArray &value)
     out += '"';
 }
 
+// A text that spreadsheet programs would take for a formula (a partner named
+// "=HYPERLINK(...)", a host name starting with "-") gets a leading apostrophe,
+// so that it opens as the text it is. Numbers and times come from the server's
+// own formatting and stay numbers.
+QByteArray AsText(QByteArray text)
+{
+    static const QByteArray formulaStart = QByteArrayLiteral("=+-@\t\r");
+    if (!text.isEmpty() && formulaStart.contains(text.front()))
+        text.prepend('\'');
+    return text;
+}
+
 QByteArray FieldBytes(Cell cell, const QByteArray &server)
 {
     switch (cell) {
     case Cell::Text:
-        return QByteArray::fromHex(server);
+        return AsText(QByteArray::fromHex(server));
     case Cell::Decimal: {
         QByteArray value = server;
         return value.replace('.', ',');
@@ -148,6 +161,10 @@ qint64 ExportCsv(TZConnection &connection, ExportKind kind, const QString &path)
     query.SQL.Add(QString::fromUtf8(journal ? kJournalSql : kPairSql));
     query.Open();
 
+    // QSaveFile would write through a symbolic link to wherever it points.
+    if (QFileInfo(path).isSymLink())
+        throw Exception(QStringLiteral("A(z) „%1” szimbolikus hivatkozás, ezért az exportálás nem írja felül. "
+                                       "Kérem, adjon meg egy másik fájlnevet").arg(path));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(QStringLiteral("A(z) „%1” fájl nem írható: %2").arg(path, file.errorString()));

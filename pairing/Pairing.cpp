@@ -1,5 +1,7 @@
 #include "pairing/Pairing.h"
 
+#include "pairing/Paired.h"
+
 #include "db/Clock.h"
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
@@ -51,8 +53,6 @@ bool NamesPartner(const TParamValue &value)
     const std::optional<int> code = Code(value);
     return code && *code != 0;
 }
-
-bool IsComplete(const PairRow &row) { return NamesPartner(row.Kod3) && NamesPartner(row.Kod4); }
 
 TParamValue Cell(pg_result *result, int row, int column)
 {
@@ -205,7 +205,7 @@ template <class Body> auto InTransaction(TZConnection &connection, Body &&body)
 
 } // namespace
 
-StoredPair StorePair(TZConnection &connection, const PairRequest &request, const InsertStep &insert)
+StoredPair StorePair(TZConnection &connection, const PairRequest &request)
 {
     const int kod3 = request.Billing.Kod;
     const int kod4 = request.Logistics.Kod;
@@ -219,17 +219,19 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request, const
 
         // Under the locks: the rows the deletes are about to remove, kept for the
         // undo and the journal, and held until the end of the transaction.
-        PGresultPtr rows = connection.Execute("SELECT partner_kod_3, nev_3, partner_kod_4, nev_4 FROM partner_kodok "
-                                              "WHERE partner_kod_3 = $1::integer OR partner_kod_4 = $2::integer "
-                                              "ORDER BY ctid FOR UPDATE",
-                                              {QByteArray::number(kod3), QByteArray::number(kod4)});
+        PGresultPtr rows = connection.Execute(
+            "SELECT partner_kod_3, nev_3, partner_kod_4, nev_4, " + CompletePair(QStringLiteral("k")).toUtf8() +
+                " FROM partner_kodok k WHERE partner_kod_3 = $1::integer OR partner_kod_4 = $2::integer "
+                "ORDER BY ctid FOR UPDATE",
+            {QByteArray::number(kod3), QByteArray::number(kod4)});
         for (int i = 0; i < PQntuples(rows.get()); ++i)
             stored.Replaced.push_back(RowAt(rows.get(), i));
 
         if (request.RequireUnpaired) {
-            for (const PairRow &row : stored.Replaced) {
-                if (!IsComplete(row))
+            for (int i = 0; i < PQntuples(rows.get()); ++i) {
+                if (PQgetvalue(rows.get(), i, 4)[0] != 't')
                     continue;
+                const PairRow &row = stored.Replaced[size_t(i)];
                 const bool billing = Code(row.Kod3) == kod3;
                 throw EPairingRefused(
                     QStringLiteral("„%1” időközben párt kapott („%2”), valószínűleg egy másik munkatárs "
@@ -250,13 +252,9 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request, const
             throw Exception(QStringLiteral("A párok táblája a párosítás közben megváltozott, ezért semmi sem "
                                            "változott. Kérem, ismételje meg a párosítást"));
 
-        if (insert)
-            insert();
-        else
-            connection.Execute("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
-                               "VALUES ($1::integer, $2, $3::integer, $4)",
-                               {stored.Inserted.Kod3, stored.Inserted.Nev3, stored.Inserted.Kod4,
-                                stored.Inserted.Nev4});
+        connection.Execute("INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) "
+                           "VALUES ($1::integer, $2, $3::integer, $4)",
+                           {stored.Inserted.Kod3, stored.Inserted.Nev3, stored.Inserted.Kod4, stored.Inserted.Nev4});
 
         // The partner has left the work queue: its lease goes in this
         // transaction, and the journal tells who held it.
@@ -270,6 +268,7 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request, const
             WriteJournal(connection, locked, request.From == Origin::Suggestion ? "javaslat" : "parositas",
                          stored.Inserted, &request, stored.Replaced, holder);
     });
+    stored.WrittenBy = locked.Xid;
     stored.ConfirmedAfterReconnect =
         !CommitOrFindOut(connection, locked, stored.Inserted, true, QStringLiteral("A pár nem tárolódott."));
     return stored;
@@ -298,16 +297,33 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
     Locked locked;
     InTransaction(connection, [&] {
         locked = Lock(connection, keys);
+        // Only the row this pairing wrote: its xmin is the storing transaction.
+        // xmin holds the low 32 bits of that id; the same bits name another
+        // transaction only 2^32 ids later, which the last condition rules out.
+        const TParamValues values{row.Kod3, row.Nev3, row.Kod4, row.Nev4, pair.WrittenBy};
         PGresultPtr removed = connection.Execute(
             "DELETE FROM partner_kodok WHERE ctid = (SELECT ctid FROM partner_kodok WHERE partner_kod_3 = $1::integer "
             "AND nev_3 IS NOT DISTINCT FROM $2 AND partner_kod_4 = $3::integer AND nev_4 IS NOT DISTINCT FROM $4 "
+            "AND xmin = $5::xid8::xid "
+            "AND pg_current_xact_id()::text::numeric - $5::xid8::text::numeric < 4294967296 "
             "LIMIT 1 FOR UPDATE)",
-            {row.Kod3, row.Nev3, row.Kod4, row.Nev4});
-        if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0)
+            values);
+        if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0) {
+            PGresultPtr same = connection.Execute(
+                "SELECT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_3 = $1::integer AND nev_3 IS NOT "
+                "DISTINCT FROM $2 AND partner_kod_4 = $3::integer AND nev_4 IS NOT DISTINCT FROM $4)",
+                {row.Kod3, row.Nev3, row.Kod4, row.Nev4});
+            if (PQgetvalue(same.get(), 0, 0)[0] == 't')
+                throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” párt időközben egy másik párosítás "
+                                                     "újra tárolta (egy másik munkatárs vagy ablak), ezért a pár már "
+                                                     "nem ehhez a párosításhoz tartozik, és nem vonható vissza. Semmi "
+                                                     "sem változott")
+                                          .arg(Shown(row.Nev3), Shown(row.Nev4)));
             throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” párt időközben módosították vagy törölték "
                                                  "(egy másik munkatárs vagy a párok listájának szerkesztése), ezért "
                                                  "nem vonható vissza. Semmi sem változott")
                                       .arg(Shown(row.Nev3), Shown(row.Nev4)));
+        }
 
         // A partner of a row to be restored that has been paired anew meanwhile
         // would end up in two pairs.

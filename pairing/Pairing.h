@@ -7,7 +7,6 @@
 #include "db/Exceptions.h"
 #include "db/ZConnection.h"
 
-#include <functional>
 #include <vector>
 
 namespace pairing {
@@ -50,6 +49,10 @@ struct StoredPair {
     // The session broke during COMMIT and the server, asked after the reconnect,
     // said the pair was stored: the operator should hear that it was.
     bool ConfirmedAfterReconnect = false;
+    // The storing transaction's id (xid8, as text). Inserted is the row whose
+    // xmin is this transaction: an identical row stored later by another
+    // pairing is theirs, and an undo leaves it alone.
+    QByteArray WrittenBy;
 };
 
 // A pairing or an undo that the table's current state forbids; nothing was written.
@@ -58,23 +61,21 @@ public:
     using Exception::Exception;
 };
 
-// Writes the new pair row inside the open transaction. The partner page posts it
-// through its pair list, so that the list shows the row where it was inserted;
-// empty: a plain INSERT of the four values.
-using InsertStep = std::function<void()>;
-
-// One transaction: both partner codes locked (a second pairing of either waits
-// for this one), the earlier pair rows of both partners deleted, the new row
-// inserted, a journal row where the journal table exists. Raises on failure;
-// partner_kodok is then as it was. A session lost during COMMIT is looked at
-// again after the reconnect: stored means returned, not stored means raised.
+// One READ COMMITTED transaction, whatever the server's default: both partner
+// codes locked (a second pairing of either waits for this one), the earlier pair
+// rows of both partners deleted, the new row inserted, a journal row where the
+// journal table exists. It reads no list: the locks last only as long as the
+// writes. Raises on failure; partner_kodok is then as it was. A session lost
+// during COMMIT is looked at again after the reconnect: stored means returned,
+// not stored means raised.
 // No server check runs inside the transaction (a lost session cannot be rescued
 // there); the caller runs one before, as Button1Click does.
-StoredPair StorePair(TZConnection &connection, const PairRequest &request, const InsertStep &insert = {});
+StoredPair StorePair(TZConnection &connection, const PairRequest &request);
 
-// Takes a pairing back in one transaction: the inserted row goes, the replaced
-// rows come back exactly. When the inserted row is no longer there as it was
-// stored (another operator, a grid edit), nothing is written and
+// Takes a pairing back in one transaction: the row the pairing wrote goes, the
+// replaced rows come back exactly. When that row is no longer there as it was
+// stored (another operator, a grid edit, or another pairing of the same two
+// partners that replaced it with an identical row), nothing is written and
 // EPairingRefused says why in Hungarian.
 void UndoPair(TZConnection &connection, const StoredPair &pair);
 

@@ -89,8 +89,7 @@ void PairingService::RequireSessionOnServer()
                             .arg(session.Shown(), m_server.Shown()));
 }
 
-StoredPair PairingService::Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom,
-                                 const InsertStep &insert)
+StoredPair PairingService::Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom)
 {
     RequireSessionOnServer();
     for (const ServerIdentity &from : readFrom) {
@@ -104,7 +103,7 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
     }
     StoredPair stored;
     try {
-        stored = StorePair(m_connection, request, insert);
+        stored = StorePair(m_connection, request);
     } catch (const EPairingRefused &) {
         // When the other operator stored this very pair, nothing was lost.
         bool same = false;

@@ -65,8 +65,7 @@ public:
     // Stores the pair when the session is still on this service's server and
     // every list the partners were read from came from it too; otherwise, and
     // when the table forbids it, nothing is written and an Exception says why.
-    StoredPair Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom,
-                     const InsertStep &insert = {});
+    StoredPair Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom);
 
     bool CanUndo() const { return !m_history.empty(); }
     // Takes the window's newest pairing back. One stored on another server is

@@ -75,9 +75,9 @@ psql_super() {
 }
 
 # name:partners per side:label:repetitions:figures
-sets=("kavro_bench_100k:100000:100k:$reps:1,2,3,4,5,6")
+sets=("kavro_bench_100k:100000:100k:$reps:1,2,3,4,5,6,7")
 if (( ! quick )); then
-    sets+=("kavro_bench_1m:1000000:1M:$reps:1,2,3,4,5,6")
+    sets+=("kavro_bench_1m:1000000:1M:$reps:1,2,3,4,5,6,7")
     sets+=("kavro_bench_1m_nopairs::1M, no pairs:$reps:3,4")
 fi
 

@@ -7,7 +7,9 @@
 #include "db/ZConnection.h"
 #include "pairing/Export.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -80,20 +82,29 @@ private slots:
     void pairsAsSpreadsheetsReadThem()
     {
         // Accents, a character WIN1250 lacks, the separator, quotes, a line
-        // break, NULL codes and names, and an empty name.
+        // break, NULL codes and names, an empty name, and names a spreadsheet
+        // would take for a formula (they open as text, after an apostrophe).
         testsupport::AdminExec(kDb, QStringLiteral(
             "INSERT INTO partner_kodok VALUES "
             "(2, 'A \"Best\" Kft.', 20, NULL),"
             "(1, 'Árvíztűrő Tükörfúrógép Kft.', 10, 'Őzike; Űrhajó Bt.'),"
             "(3, 'Жар Kft.', 0, E'első\\nmásodik'),"
-            "(NULL, NULL, 30, '')"));
+            "(NULL, NULL, 30, ''),"
+            "(4, '=HYPERLINK(\"http://x.hu\";\"Kft\")', 40, '+36 Kft'),"
+            "(5, '-5 Bt', 50, '@SUM(A1)'),"
+            "(6, E'\\tTab Kft', 60, E'\\rCR Kft'),"
+            "(7, 'A=B+C Kft', -70, 'Kft -')"));
         const QString path = m_dir.filePath(QStringLiteral("parok.csv"));
-        QCOMPARE(pairing::ExportCsv(m_connection, pairing::ExportKind::Pairs, path), qint64(4));
+        QCOMPARE(pairing::ExportCsv(m_connection, pairing::ExportKind::Pairs, path), qint64(8));
         QCOMPARE(ReadAll(path), kBom + kPairHeader +
                                     ";;30;\"\"\r\n"
                                     "1;Árvíztűrő Tükörfúrógép Kft.;10;\"Őzike; Űrhajó Bt.\"\r\n"
                                     "2;\"A \"\"Best\"\" Kft.\";20;\r\n"
-                                    "3;Жар Kft.;0;\"első\nmásodik\"\r\n");
+                                    "3;Жар Kft.;0;\"első\nmásodik\"\r\n"
+                                    "4;\"'=HYPERLINK(\"\"http://x.hu\"\";\"\"Kft\"\")\";40;'+36 Kft\r\n"
+                                    "5;'-5 Bt;50;'@SUM(A1)\r\n"
+                                    "6;'\tTab Kft;60;\"'\rCR Kft\"\r\n"
+                                    "7;A=B+C Kft;-70;Kft -\r\n");
 
         // An empty table: the header alone, replacing the earlier file.
         testsupport::AdminExec(kDb, QStringLiteral("DELETE FROM partner_kodok"));
@@ -122,7 +133,7 @@ private slots:
             "('2026-12-15 13:45:07+00', 'Kavrosoftix_egyesit_User', 'iroda-1', 'kovács.éva', 'parositas',"
             "  1, 'Árvíztűrő Kft.', 10, 'Árvíztűrő; Kft.', NULL, NULL,"
             "  '[{\"partner_kod_3\": 5, \"nev_3\": \"Régi; \\\"név\\\"\", \"partner_kod_4\": 0, \"nev_4\": null}]'),"
-            "('2026-07-01 08:00:00+00', 'Kavrosoftix_egyesit_User', NULL, 'anna', 'javaslat',"
+            "('2026-07-01 08:00:00+00', 'Kavrosoftix_egyesit_User', '=gép', 'anna', 'javaslat',"
             "  2, 'Béta Bt.', 20, 'Beta Bt.', 1, 0.875, '[]'),"
             "('2026-07-01 08:00:01+00', 'Kavrosoftix_egyesit_User', NULL, 'anna', 'visszavonas',"
             "  2, 'Béta Bt.', 20, 'Beta Bt.', NULL, NULL, NULL)"));
@@ -136,7 +147,7 @@ private slots:
                                 "Lecserélt vagy visszaállított sorok\r\n") +
                      "1;2026-12-15 14:45:07;Kavrosoftix_egyesit_User;iroda-1;kovács.éva;párosítás;1;Árvíztűrő Kft.;10;\"Árvíztűrő; Kft.\";;;\"[{\"\"nev_3\"\": \"\"Régi; \\\"\"név\\\"\"\"\", \"\"nev_4\"\": null, \"\"partner_kod_3\"\": 5, \"\"partner_kod_4\"\": 0}]\""
                      "\r\n"
-                     "2;2026-07-01 10:00:00;Kavrosoftix_egyesit_User;;anna;párosítás javaslatból;2;Béta Bt.;20;Beta Bt.;1;0,8750;[]"
+                     "2;2026-07-01 10:00:00;Kavrosoftix_egyesit_User;'=gép;anna;párosítás javaslatból;2;Béta Bt.;20;Beta Bt.;1;0,8750;[]"
                      "\r\n"
                      "3;2026-07-01 10:00:01;Kavrosoftix_egyesit_User;;anna;visszavonás;2;Béta Bt.;20;Beta Bt.;;;"
                      "\r\n");
@@ -151,6 +162,27 @@ private slots:
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
         }
+    }
+
+    // A symbolic link at the target is neither written through nor replaced,
+    // and no half-written file is left beside it.
+    void symbolicLinkRefused()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("valodi.txt"));
+        const QString link = dir.filePath(QStringLiteral("parok.csv"));
+        WriteFile(target, "someone else's file");
+        QVERIFY(QFile::link(target, link));
+        try {
+            pairing::ExportCsv(m_connection, pairing::ExportKind::Pairs, link);
+            QFAIL("the export wrote through a symbolic link");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("szimbolikus hivatkozás")), qPrintable(e.Message()));
+        }
+        QCOMPARE(ReadAll(target), QByteArray("someone else's file"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 (QStringList{QStringLiteral("parok.csv"), QStringLiteral("valodi.txt")}));
     }
 
     void toolExitCodes_data()

@@ -10,7 +10,11 @@
 #include "CountingProxy.h"
 #include "PgPass.h"
 #include "app/Unit1.h"
+#include "db/Exceptions.h"
 #include "db/Win1250.h"
+#include "db/ZDataset.h"
+#include "pairing/Paired.h"
+#include "pairing/Pairing.h"
 #include "pairing/PairingService.h"
 
 #include <QFile>
@@ -69,9 +73,10 @@ QStringList PairedTable()
     return {QStringLiteral("1|Alfa Kft|11|Alfa Kft."), kPair212};
 }
 
-void InstallJournal()
+// A set-up script of schema/ as the database owner runs it.
+void RunSetupScript(const char *name)
 {
-    QFile file(QStringLiteral(KAVRO_SOURCE_DIR "/schema/journal.sql"));
+    QFile file(QStringLiteral(KAVRO_SOURCE_DIR "/schema/") + QLatin1String(name));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString sql;
     // psql's own commands are not SQL.
@@ -80,6 +85,8 @@ void InstallJournal()
             sql += line + QLatin1Char('\n');
     AdminExec(kDb, sql);
 }
+
+void InstallJournal() { RunSetupScript("journal.sql"); }
 
 // Another operator's pairing, on a session of its own.
 pairing::StoredPair StoreElsewhere(const pairing::PairRequest &request)
@@ -226,9 +233,36 @@ private slots:
     // lists at once; a trigger makes each insert take a moment, so that
     // pairings of the same partner overlap. No partner may end up in two
     // complete pairs, and every pairing an operator saw stored is in the table
-    // or was replaced by a later pairing of one of its partners.
+    // or was replaced by a later pairing of one of its partners. The same holds
+    // whatever isolation level the role's sessions start with.
+    void concurrentOperators_data()
+    {
+        QTest::addColumn<QString>("isolation"); // the role's default_transaction_isolation here
+        QTest::newRow("server default (read committed)") << QString();
+        QTest::newRow("role set to repeatable read") << QStringLiteral("repeatable read");
+        QTest::newRow("role set to serializable") << QStringLiteral("serializable");
+    }
     void concurrentOperators()
     {
+        QFETCH(QString, isolation);
+        const QString role = QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 ").arg(kDb);
+        AdminExec(kDb, isolation.isEmpty() ? role + QStringLiteral("RESET default_transaction_isolation")
+                                           : role + QStringLiteral("SET default_transaction_isolation = '%1'")
+                                                        .arg(isolation));
+        struct ResetRole {
+            QString sql;
+            ~ResetRole() { AdminExec(kDb, sql); }
+        } reset{role + QStringLiteral("RESET default_transaction_isolation")};
+        if (!isolation.isEmpty()) {
+            // The operators' sessions do start with it.
+            TZConnection connection;
+            UseTestServer(connection, kDb);
+            TZQuery probe;
+            probe.SetConnection(&connection);
+            probe.SQL.Add(QStringLiteral("SHOW default_transaction_isolation"));
+            probe.Open();
+            QCOMPARE(QString::fromUtf8(probe.CellBytes(0, 0)), isolation);
+        }
         const int operators = 4, pairings = 12, partners = 24;
         AdminExec(kDb, QStringLiteral("TRUNCATE partner_3, partner_4, partner_kodok;"
                                       "INSERT INTO partner_3 (kod, nev) SELECT g, 'Számlázó ' || g FROM generate_series(1, %1) g;"
@@ -279,6 +313,33 @@ private slots:
                                      "(SELECT 1 FROM partner_kodok_naplo l WHERE l.azonosito > j.azonosito "
                                      "AND (l.partner_kod_3 = j.partner_kod_3 OR l.partner_kod_4 = j.partner_kod_4))")),
                  QStringLiteral("0"));
+    }
+
+    // The pair list is read after the pairing's COMMIT: while it is read no
+    // partner lock is held, so no other pairing of these partners waits for it.
+    void noPartnerLockWhileTheListIsRead()
+    {
+        // The view with every pair, where the list read after COMMIT holds the new row too.
+        form->RadioButton_mindentetel->setChecked(true);
+        form->Timer1->stop();
+        form->Timer1Timer();
+        QStringList locksWhileRead;
+        const std::function<void(TZQuery &)> beforeOpen = form->ZQuery_partner->BeforeOpen;
+        form->ZQuery_partner->BeforeOpen = [&](TZQuery &query) {
+            beforeOpen(query);
+            locksWhileRead << AdminValue(kDb, QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory'"));
+        };
+        QVERIFY(Select(*form, 2, 12));
+        form->Button1->click();
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(locksWhileRead, QStringList{QStringLiteral("0")});
+        QCOMPARE(PairTable(kDb), PairedTable());
+        // The list shows the new row once, at the top, where its Insert put it before.
+        TZQuery *list = form->ZQuery_partner;
+        QCOMPARE(list->RecordCount(), 2);
+        QCOMPARE(list->RecNo(), 0);
+        QCOMPARE(list->CellBytes(0, 0) + '|' + list->CellBytes(0, 2), QByteArray("2|12"));
+        QCOMPARE(form->Label_t3_t4->text(), QStringLiteral("2"));
     }
 
     // A second click that arrives while the first pairing runs waits in the
@@ -380,6 +441,8 @@ private slots:
         QTest::newRow("pair row removed") << "DELETE FROM partner_kodok WHERE partner_kod_4 = 12"
                                           << "időközben módosították vagy törölték";
         QTest::newRow("replaced partner paired anew") << "pair 3 with 14" << "új párba került";
+        // Their pairing replaced the window's row with an identical one: the row is theirs.
+        QTest::newRow("same pair stored again by another operator") << "pair 2 with 12" << "újra tárolta";
     }
     void undoRefused()
     {
@@ -389,7 +452,14 @@ private slots:
         form->Button1->click();
         QCOMPARE(boxes->errors, QStringList());
 
-        if (meanwhile.startsWith(QLatin1String("pair"))) {
+        std::optional<pairing::StoredPair> theirs;
+        if (meanwhile == QLatin1String("pair 2 with 12")) {
+            pairing::PairRequest request;
+            request.Billing = PartnerOf(2, "Béta Bt");
+            request.Logistics = PartnerOf(12, "Béta Bt.");
+            theirs = StoreElsewhere(request);
+            QCOMPARE(PairTable(kDb), PairedTable());
+        } else if (meanwhile.startsWith(QLatin1String("pair"))) {
             pairing::PairRequest request;
             request.Billing = PartnerOf(3, "Gamma Zrt");
             request.Logistics = PartnerOf(14, "Delta");
@@ -408,6 +478,15 @@ private slots:
         QVERIFY(!form->Pairing->CanUndo());
         QVERIFY(form->ZQuery_partner->Active());
         QCOMPARE(form->ZQuery_partner->RecordCount(), form->Label_t3_t4->text().toInt());
+        if (theirs) {
+            // Their own undo still finds their row (and puts back the one it
+            // replaced, the window's identical row).
+            TZConnection other;
+            UseTestServer(other, kDb);
+            other.Connect();
+            pairing::UndoPair(other, *theirs);
+            QCOMPARE(PairTable(kDb), table);
+        }
     }
 
     // Ctrl+Z waits behind another operator's slow pairing of one of its
@@ -550,6 +629,59 @@ private slots:
                            QStringLiteral("visszavonas|2|Béta Bt|12|Béta Bt.|<null>|<null>|") + who + replaced + "|t",
                            QStringLiteral("javaslat|5|Epszilon \"Kis\"; Kft|15|Éta|2|0.875|") + who + "[]|t",
                        }));
+    }
+
+    // The server fills the journal's id, time and database user: the login role
+    // may insert only the columns the program fills (also on a journal that an
+    // earlier version of the script granted the whole table), and change no row.
+    void journalColumnsFilledByServer_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("chosen id") << "INSERT INTO partner_kodok_naplo (azonosito, muvelet) VALUES (1, 'parositas')";
+        QTest::newRow("chosen time")
+            << "INSERT INTO partner_kodok_naplo (ido, muvelet) VALUES ('2000-01-01', 'parositas')";
+        QTest::newRow("chosen database user")
+            << "INSERT INTO partner_kodok_naplo (adatbazis_felhasznalo, muvelet) VALUES ('postgres', 'parositas')";
+        QTest::newRow("row changed") << "UPDATE partner_kodok_naplo SET gep = 'máshol'";
+    }
+    void journalColumnsFilledByServer()
+    {
+        QFETCH(QString, statement);
+        InstallJournal();
+        AdminExec(kDb, QStringLiteral("GRANT INSERT, UPDATE ON partner_kodok_naplo TO \"Kavrosoftix_egyesit_User\""));
+        InstallJournal();
+        TZConnection connection;
+        UseTestServer(connection, kDb);
+        connection.Connect();
+        try {
+            connection.Execute(ToWin1250(statement));
+            QFAIL("the login role wrote a column the server fills");
+        } catch (const EZSQLException &e) {
+            QCOMPARE(e.SqlState(), QByteArray("42501"));
+        }
+        // The program's own journal row goes in, numbered by the server.
+        QVERIFY(Select(*form, 2, 12));
+        form->Button1->click();
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT azonosito, muvelet, adatbazis_felhasznalo, "
+                                               "ido > now() - interval '1 minute' FROM partner_kodok_naplo")),
+                 QStringList{QStringLiteral("1|parositas|Kavrosoftix_egyesit_User|t")});
+    }
+
+    // pairing::CompletePair and the set-up script's kavro_teljes_par() are one
+    // rule: they agree on every kind of row, half rows and zeros included.
+    void completePairRuleAgrees()
+    {
+        RunSetupScript("suggest.sql");
+        const QStringList rows = AdminRows(
+            kDb, QStringLiteral("SELECT r.partner_kod_3, r.partner_kod_4, %1, "
+                                "kavro_teljes_par(r.partner_kod_3, r.partner_kod_4) FROM (VALUES "
+                                "(NULL::integer, NULL::integer), (NULL, 0), (0, NULL), (0, 0), (5, NULL), (NULL, 6), "
+                                "(5, 0), (0, 6), (5, 6), (-5, 6)) AS r(partner_kod_3, partner_kod_4)")
+                     .arg(pairing::CompletePair(QStringLiteral("r"))));
+        QCOMPARE(rows, (QStringList{"<null>|<null>|f|f", "<null>|0|f|f", "0|<null>|f|f", "0|0|f|f",
+                                    "5|<null>|f|f", "<null>|6|f|f", "5|0|f|f", "0|6|f|f", "5|6|t|t",
+                                    "-5|6|t|t"}));
     }
 
     // A suggestion is stored only while neither partner has a complete pair.

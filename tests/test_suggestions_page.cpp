@@ -421,6 +421,16 @@ void TestSuggestionsPage::manualSearch()
     QCOMPARE(CurrentKod(), 201);
     QVERIFY(search->text().isEmpty());
     QCOMPARE(boxes->errors, QStringList());
+
+    // Too short a word to look up: the box says what to type, the text and
+    // the candidates stay.
+    const QList<int> candidates = CandidateCodes();
+    Key(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(search, QStringLiteral("al"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY2(boxes->TakeError().contains(QStringLiteral("legalább egy három- vagy többbetűs szót")), "hint");
+    QCOMPARE(search->text(), QStringLiteral("al"));
+    QCOMPARE(CandidateCodes(), candidates);
 }
 
 void TestSuggestionsPage::pairedElsewhereMeanwhile_data()

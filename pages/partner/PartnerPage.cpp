@@ -171,22 +171,12 @@ void TForm1::Button1Click(QObject *)
     request.Logistics = {kod4, nev4};
     pairing::StoredPair stored;
     try {
-        // The pair list writes the row, so that it shows it where it was inserted.
-        stored = Pairing->Store(request, {Pairing->Server()}, [&] {
-            ZQuery_partner->Open();
-            ZQuery_partner->Insert();
-            ZQuery_partner->FieldByName(QStringLiteral("partner_kod_3")).SetAsInteger(kod3);
-            ZQuery_partner->FieldByName(QStringLiteral("nev_3")).SetValue(nev3);
-            ZQuery_partner->FieldByName(QStringLiteral("partner_kod_4")).SetAsInteger(kod4);
-            ZQuery_partner->FieldByName(QStringLiteral("nev_4")).SetValue(nev4);
-            ZQuery_partner->Post();
-        });
+        stored = Pairing->Store(request, {Pairing->Server()});
     } catch (...) {
-        // What the pair list read inside the transaction is no longer true: read
-        // the restored table again, so that list and count agree. Without a session
-        // that answers at once the list stays closed with its last count, and the
-        // operator sees the first error, not this one.
-        ZQuery_partner->Close();
+        // The pair list was closed for the pairing: read the table, unchanged,
+        // again, so that list and count agree. Without a session that answers at
+        // once the list stays closed with its last count, and the operator sees
+        // the first error, not this one.
         try {
             if (ZConnection1->Connected() && ZConnection1->Ping())
                 ZQuery_partner->Open();
@@ -197,9 +187,19 @@ void TForm1::Button1Click(QObject *)
         throw;
     }
     try {
-        // A reconnect after a broken COMMIT closed the lists.
-        if (!ZQuery_partner->Active())
-            ZQuery_partner->Open();
+        // The pair list is read after COMMIT, not under the partner locks (on a
+        // large table that read takes seconds, and every other pairing of these
+        // partners would wait for it). It shows the new row where its Insert
+        // would have put it.
+        ZQuery_partner->Open();
+        TParamValues row(size_t(ZQuery_partner->FieldCount()));
+        const std::pair<const char *, TParamValue> cells[] = {{"partner_kod_3", stored.Inserted.Kod3},
+                                                              {"nev_3", stored.Inserted.Nev3},
+                                                              {"partner_kod_4", stored.Inserted.Kod4},
+                                                              {"nev_4", stored.Inserted.Nev4}};
+        for (const auto &[field, value] : cells)
+            row[size_t(ZQuery_partner->FieldIndex(QLatin1String(field)))] = value;
+        ZQuery_partner->ShowAsPosted(row);
         ShowCount(Label_t3_t4, *ZQuery_partner);
 
         ZQuery_partner_3->Close();
