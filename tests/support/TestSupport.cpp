@@ -118,6 +118,18 @@ QString AdminValue(const QString &database, const QString &sql)
     return rows.isEmpty() ? QString() : rows.first();
 }
 
+void LoadSetupScript(const QString &database, const QString &script)
+{
+    QFile file(QStringLiteral(KAVRO_SCHEMA_DIR "/") + script);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("set-up script not found: " + script.toStdString());
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.startsWith(QLatin1Char('\\')))
+            lines << line;
+    AdminExec(database, lines.join(QLatin1Char('\n')));
+}
+
 void FreshDatabase(const QString &name)
 {
     AdminExec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(name));

@@ -28,6 +28,10 @@ void AdminExec(const QString &database, const QString &sql);
 QStringList AdminRows(const QString &database, const QString &sql);
 QString AdminValue(const QString &database, const QString &sql);
 
+// Runs a set-up script of schema/ (e.g. "queue.sql") as its owner would,
+// psql's own commands left out.
+void LoadSetupScript(const QString &database, const QString &script);
+
 // Drops and recreates the database from the empty schema template.
 void FreshDatabase(const QString &name);
 
