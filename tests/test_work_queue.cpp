@@ -120,7 +120,8 @@ std::unique_ptr<TForm1> OpenWindow(const QString &database)
     if (!QTest::qWaitForWindowExposed(form.get()))
         return nullptr;
     form->PageControl1->setCurrentWidget(form->Javaslatok);
-    QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; });
+    if (!QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; }))
+        return nullptr;
     form->Javaslatok->CandidateView()->setFocus();
     return form;
 }
