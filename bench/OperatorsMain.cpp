@@ -6,11 +6,23 @@
 // first. Afterwards the parent checks the pair table (see OperatorsCheck.h) and
 // prints the figures.
 //
+// With --suggestions each operator works on the suggestions page instead: it
+// stores the best candidate of the partner shown (1, Enter) as fast as it can,
+// or skips a partner without candidates. --kill-one-after K kills operator 0
+// (SIGKILL) once it has stored K pairs; with the work queue set up, the run
+// then waits until that window's leases have run out and checks that another
+// window is given the partners it held.
+//
 //   kavro_operators --database DB [--operators N] [--pairings M] [--seed S] [--pool W] [--timeout SECONDS]
+//                   [--suggestions [--kill-one-after K]]
 
 #include "OperatorsCheck.h"
 
 #include "app/Unit1.h"
+#include "db/ZConnection.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
+#include "pairing/WorkQueue.h"
 #include "support/TestSupport.h"
 
 #include <QCommandLineParser>
@@ -18,6 +30,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTableView>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -38,6 +52,8 @@ struct Options {
     int pool = 8;
     int timeoutSeconds = 1200; // the whole run, start-up included
     int child = -1;            // the operator this process plays; -1: the parent
+    bool suggestions = false;  // on the suggestions page instead of the partner page
+    int killAfter = 0;         // operator 0 is killed after this many stored pairs; 0: never
 };
 
 qint64 NowNs()
@@ -72,7 +88,12 @@ Options ParseArgs(const QStringList &arguments)
                                      QStringLiteral("seconds"), QStringLiteral("1200"));
     const QCommandLineOption child(QStringLiteral("child"), QStringLiteral("Internal: play operator i."),
                                    QStringLiteral("i"));
-    parser.addOptions({database, operators, pairings, seed, pool, timeout, child});
+    const QCommandLineOption suggestions(QStringLiteral("suggestions"),
+                                         QStringLiteral("Store the best candidate on the suggestions page."));
+    const QCommandLineOption killAfter(QStringLiteral("kill-one-after"),
+                                       QStringLiteral("Kill operator 0 after k stored pairs (with --suggestions)."),
+                                       QStringLiteral("k"), QStringLiteral("0"));
+    parser.addOptions({database, operators, pairings, seed, pool, timeout, child, suggestions, killAfter});
     parser.process(arguments);
 
     auto number = [&](const QCommandLineOption &option, int least) {
@@ -93,10 +114,22 @@ Options ParseArgs(const QStringList &arguments)
     o.timeoutSeconds = number(timeout, 1);
     if (parser.isSet(child))
         o.child = number(child, 0);
+    o.suggestions = parser.isSet(suggestions);
+    o.killAfter = number(killAfter, 0);
     return o;
 }
 
 // ---- one operator ------------------------------------------------------------
+
+// Tells the parent this operator is ready and waits for everyone's start.
+void ReadyThenWaitForGo(const Options &o)
+{
+    std::printf("READY\n");
+    std::fflush(stdout);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().trimmed() != "GO")
+        Fail(QStringLiteral("operator %1: no start signal").arg(o.child));
+}
 
 // Protocol on stdout: "READY" once the lists are filled, then (after "GO" on
 // stdin) one line "P seq kod3 kod4 stored startNs endNs" per click, then "DONE".
@@ -113,12 +146,7 @@ int Operator(const Options &o)
         60000);
     if (!filled || !boxes.errors.isEmpty())
         Fail(QStringLiteral("operator %1: the lists did not open: %2").arg(o.child).arg(boxes.errors.join(" / ")));
-    std::printf("READY\n");
-    std::fflush(stdout);
-
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly) || in.readLine().trimmed() != "GO")
-        Fail(QStringLiteral("operator %1: no start signal").arg(o.child));
+    ReadyThenWaitForGo(o);
 
     const quint32 seeds[] = {o.seed, quint32(o.child)};
     QRandomGenerator random(seeds, 2);
@@ -148,6 +176,61 @@ int Operator(const Options &o)
                          qPrintable(boxes.errors.last()));
         std::printf("P %d %d %d %d %lld %lld\n", seq, kod3, kod4, int(stored), static_cast<long long>(start),
                     static_cast<long long>(end));
+    }
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The same protocol on the suggestions page: one line per Enter on the best
+// candidate; "R" instead of "P" marks a refusal because another operator had
+// paired one of the two partners meanwhile.
+int SuggestionsOperator(const Options &o)
+{
+    testsupport::Boxes boxes;
+    TForm1 form;
+    form.Timer1->stop();
+    form.ZConnection1->Database = o.database;
+    form.RadioButton_data_local->setChecked(true);
+    form.Timer1->stop();
+    form.show();
+    SuggestionsPage *page = form.Javaslatok;
+    form.PageControl1->setCurrentWidget(page);
+    if (!QTest::qWaitFor([&] { return !boxes.errors.isEmpty() || page->Queue()->Count() > 0; }, 120000) ||
+        !boxes.errors.isEmpty())
+        Fail(QStringLiteral("operator %1: the queue did not open: %2").arg(o.child).arg(boxes.errors.join(" / ")));
+    ReadyThenWaitForGo(o);
+
+    QTableView *view = page->CandidateView();
+    view->setFocus();
+    int skips = 0;
+    for (int seq = 0; seq < o.pairings;) {
+        if (page->CurrentQueueRow() < 0) {
+            std::fprintf(stderr, "operator %d: the queue ran empty after %d pairs\n", o.child, seq);
+            break;
+        }
+        if (page->Candidates()->Count() == 0) {
+            if (++skips > 1000)
+                Fail(QStringLiteral("operator %1: no candidates for 1000 partners").arg(o.child));
+            QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
+            continue;
+        }
+        const int kod4 = page->Queue()->PartnerAt(page->CurrentQueueRow()).Kod;
+        const int kod3 = page->Candidates()->At(0).Kod;
+        const qsizetype errorsBefore = boxes.errors.size();
+        const qint64 start = NowNs();
+        QTest::keyClick(view, Qt::Key_1);
+        QTest::keyClick(view, Qt::Key_Return);
+        const qint64 end = NowNs();
+        const bool stored = boxes.errors.size() == errorsBefore;
+        const bool refused = !stored && boxes.errors.last().contains(QStringLiteral("időközben párt kapott"));
+        if (!stored && !refused)
+            std::fprintf(stderr, "operator %d, pairing %d (%d-%d): %s\n", o.child, seq, kod3, kod4,
+                         qPrintable(boxes.errors.last()));
+        std::printf("%s %d %d %d %d %lld %lld\n", refused ? "R" : "P", seq, kod3, kod4, int(stored),
+                    static_cast<long long>(start), static_cast<long long>(end));
+        std::fflush(stdout);
+        ++seq;
     }
     std::printf("DONE\n");
     std::fflush(stdout);
@@ -194,6 +277,54 @@ std::vector<JournalEntry> JournalSince(const QString &db, qint64 after)
     return entries;
 }
 
+// After operator 0 was killed: the partners its window held stay held until
+// their leases run out, and then another window is given each of them (none is
+// lost to the queue). True when there is no work queue to check.
+bool KilledWindowsPartnersComeBack(const Options &o, qint64 pid, const QDeadlineTimer &deadline)
+{
+    if (testsupport::AdminValue(o.database, QStringLiteral("SELECT to_regclass('partner_foglalas') IS NOT NULL")) !=
+        QStringLiteral("t")) {
+        std::printf("killed window:     no work queue set up, nothing held to check\n");
+        return true;
+    }
+    QList<int> held;
+    for (const QString &kod : testsupport::AdminRows(
+             o.database, QStringLiteral("SELECT partner_kod_4 FROM partner_foglalas WHERE folyamat = %1 "
+                                        "ORDER BY partner_kod_4").arg(pid)))
+        held << kod.toInt();
+    const QString last = testsupport::AdminValue(
+        o.database, QStringLiteral("SELECT coalesce(ceil(extract(epoch FROM max(lejar) - now())), 0) "
+                                   "FROM partner_foglalas WHERE folyamat = %1").arg(pid));
+    std::printf("killed window:     held %lld partners, its leases run out in %s s\n",
+                static_cast<long long>(held.size()), qPrintable(last));
+    TZConnection connection;
+    testsupport::UseTestServer(connection, o.database);
+    connection.Connect();
+    pairing::WorkQueue queue(connection);
+    // Before they run out, no other window is given them...
+    int givenEarly = 0;
+    for (int kod : held) {
+        const std::vector<pairing::Partner> claimed = queue.Claim(kod, 1);
+        givenEarly += !claimed.empty() && claimed.front().Kod == kod;
+    }
+    // ...afterwards each of them.
+    while (testsupport::AdminValue(o.database, QStringLiteral("SELECT count(*) FROM partner_foglalas "
+                                                              "WHERE folyamat = %1 AND lejar > now()").arg(pid)) !=
+               QStringLiteral("0") &&
+           !deadline.hasExpired())
+        QThread::msleep(500);
+    int back = 0;
+    for (int kod : held) {
+        const std::vector<pairing::Partner> claimed = queue.Claim(kod, 1);
+        back += !claimed.empty() && claimed.front().Kod == kod;
+    }
+    queue.ReleaseAll();
+    std::printf("killed window:     %d of its partners given to another window before their leases ran out, "
+                "%d of %lld afterwards\n",
+                givenEarly, back, static_cast<long long>(held.size()));
+    return givenEarly == 0 && back == held.size();
+}
+
 int Run(const Options &o)
 {
     const bool journalTable = HasJournal(o.database);
@@ -208,11 +339,13 @@ int Run(const Options &o)
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QObject::connect(child.get(), &QProcess::readyReadStandardOutput, child.get(),
                          [&, i] { outputs[i] += children[i]->readAllStandardOutput(); });
-        child->start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--database"), o.database, QStringLiteral("--pairings"),
-                      QString::number(o.pairings), QStringLiteral("--seed"), QString::number(o.seed),
-                      QStringLiteral("--pool"), QString::number(o.pool), QStringLiteral("--child"),
-                      QString::number(i)});
+        QStringList arguments{QStringLiteral("--database"), o.database, QStringLiteral("--pairings"),
+                              QString::number(o.pairings), QStringLiteral("--seed"), QString::number(o.seed),
+                              QStringLiteral("--pool"), QString::number(o.pool), QStringLiteral("--child"),
+                              QString::number(i)};
+        if (o.suggestions)
+            arguments << QStringLiteral("--suggestions");
+        child->start(QCoreApplication::applicationFilePath(), arguments);
     }
     const QDeadlineTimer deadline(std::chrono::seconds(o.timeoutSeconds));
     auto waitFor = [&](auto done) { return QTest::qWaitFor(done, int(qMax<qint64>(deadline.remainingTime(), 1))); };
@@ -234,10 +367,29 @@ int Run(const Options &o)
     const qint64 go = NowNs();
     for (auto &child : children)
         child->write("GO\n");
+    // Operator 0 dies in the middle of its work, when asked to.
+    qint64 killedPid = 0;
+    auto storedBy = [&](int i) {
+        int stored = 0;
+        for (const QByteArray &line : outputs[i].split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            stored += f.size() == 7 && f[0] == "P" && f[4] == "1";
+        }
+        return stored;
+    };
+    if (o.killAfter > 0) {
+        if (!waitFor([&] { return storedBy(0) >= o.killAfter || !running(children[0]); }) || !running(children[0]))
+            stopAll(QStringLiteral("operator 0 did not store %1 pairs").arg(o.killAfter));
+        killedPid = children[0]->processId();
+        children[0]->kill();
+        children[0]->waitForFinished(5000);
+    }
     if (!waitFor([&] { return std::none_of(children.begin(), children.end(), running); }))
         stopAll(QStringLiteral("the operators did not finish within %1 s").arg(o.timeoutSeconds));
     for (int i = 0; i < o.operators; ++i) {
         outputs[i] += children[i]->readAllStandardOutput();
+        if (i == 0 && killedPid)
+            continue;
         if (children[i]->exitStatus() != QProcess::NormalExit || children[i]->exitCode() != 0 ||
             !outputs[i].endsWith("DONE\n"))
             Fail(QStringLiteral("operator %1 failed").arg(i));
@@ -245,11 +397,13 @@ int Run(const Options &o)
 
     std::vector<Click> clicks;
     qint64 lastEnd = go;
+    int refusedAsTaken = 0;
     for (int i = 0; i < o.operators; ++i)
         for (const QByteArray &line : outputs[i].split('\n')) {
             const QList<QByteArray> f = line.split(' ');
-            if (f.size() != 7 || f[0] != "P")
+            if (f.size() != 7 || (f[0] != "P" && f[0] != "R"))
                 continue;
+            refusedAsTaken += f[0] == "R";
             clicks.push_back(
                 {i, f[1].toInt(), {f[2].toInt(), f[3].toInt()}, f[4] == "1", f[5].toLongLong(), f[6].toLongLong()});
             lastEnd = qMax(lastEnd, clicks.back().EndNs);
@@ -279,8 +433,11 @@ int Run(const Options &o)
     if (verdict.Details.size() > shown)
         std::printf("  ... and %lld more\n", static_cast<long long>(verdict.Details.size() - shown));
     std::printf("operators:         %d\n", o.operators);
-    std::printf("pairings each:     %d (seed %u, picked from the first %d rows of each list)\n", o.pairings, o.seed,
-                o.pool);
+    if (o.suggestions)
+        std::printf("pairings each:     %d (suggestions page: the best candidate of the partner shown)\n", o.pairings);
+    else
+        std::printf("pairings each:     %d (seed %u, picked from the first %d rows of each list)\n", o.pairings,
+                    o.seed, o.pool);
     std::printf("stored:            %d\n", verdict.Stored);
     std::printf("refused/failed:    %d\n", verdict.Failed);
     std::printf("in the table:      %zu complete pairs\n", pairs.size());
@@ -290,13 +447,16 @@ int Run(const Options &o)
     std::printf("order from:        %s\n", qPrintable(order));
     std::printf("pairs per second:  %.1f (%d stored in %.1f s)\n", seconds > 0 ? verdict.Stored / seconds : 0.0,
                 verdict.Stored, seconds);
-    if (clicks.size() < size_t(o.operators) * size_t(o.pairings))
+    if (!killedPid && clicks.size() < size_t(o.operators) * size_t(o.pairings))
         std::printf("note: %zu clicks of %d planned (a list ran empty or closed)\n", clicks.size(),
                     o.operators * o.pairings);
     if (journal && int(journal->size()) != verdict.Stored)
         std::printf("note: the journal holds %zu pairings, the operators saw %d stored\n", journal->size(),
                     verdict.Stored);
-    return verdict.Duplicates == 0 && verdict.Lost == 0 ? 0 : 1;
+    if (o.suggestions)
+        std::printf("refused, taken:    %d (another operator had paired the partner meanwhile)\n", refusedAsTaken);
+    const bool leftBehindBack = !killedPid || KilledWindowsPartnersComeBack(o, killedPid, deadline);
+    return verdict.Duplicates == 0 && verdict.Lost == 0 && leftBehindBack ? 0 : 1;
 }
 
 } // namespace
@@ -317,5 +477,6 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
-    return Operator(ParseArgs(app.arguments()));
+    const Options options = ParseArgs(app.arguments());
+    return options.suggestions ? SuggestionsOperator(options) : Operator(options);
 }

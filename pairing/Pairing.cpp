@@ -5,17 +5,15 @@
 #include "db/Clock.h"
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
+#include "pairing/Operator.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSysInfo>
 
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace pairing {
 
@@ -74,10 +72,12 @@ QString Shown(const TParamValue &name) { return name ? FromWin1250(*name) : QStr
 struct Locked {
     QByteArray Xid;    // the transaction's id, to ask the server later how it ended
     bool Journal = false;
+    bool JournalHolder = false; // the journal has the column for a lease's holder
+    bool Queue = false;         // the work queue is set up (schema/queue.sql)
 };
 
 // Locks the partners and learns the transaction's id and whether the journal
-// table exists, in one round trip. The rows are read by the next statement,
+// table and the work queue exist, in one round trip. The rows are read by the next statement,
 // whose snapshot is taken after the locks were granted.
 Locked Lock(TZConnection &connection, std::vector<LockKey> keys)
 {
@@ -91,29 +91,14 @@ Locked Lock(TZConnection &connection, std::vector<LockKey> keys)
     PGresultPtr result = connection.Execute(
         "SELECT pg_current_xact_id()::text, to_regclass('partner_kodok_naplo') IS NOT NULL, "
         "(SELECT count(pg_advisory_xact_lock(s, k)) FROM "
-        "(SELECT s, k FROM unnest($1::integer[], $2::integer[]) AS u(s, k) ORDER BY s, k) AS o)",
+        "(SELECT s, k FROM unnest($1::integer[], $2::integer[]) AS u(s, k) ORDER BY s, k) AS o), "
+        "EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('partner_kodok_naplo') "
+        "AND attname = 'foglalo' AND NOT attisdropped), "
+        "coalesce(has_function_privilege(to_regprocedure('public.kavro_foglalas_tarolva(integer)'), 'EXECUTE'), "
+        "false)",
         {IntArray(sides), IntArray(codes)});
-    return Locked{PQgetvalue(result.get(), 0, 0), PQgetvalue(result.get(), 0, 1)[0] == 't'};
-}
-
-QByteArray OperatingSystemUser()
-{
-    if (const passwd *entry = getpwuid(geteuid()))
-        return entry->pw_name;
-    return qgetenv("USER");
-}
-
-// Text for the session; a character the code page lacks becomes '?'.
-QByteArray Win1250OrPlain(const QString &text)
-{
-    try {
-        return ToWin1250(text);
-    } catch (const EEncodingError &) {
-        QByteArray plain;
-        for (QChar c : text)
-            plain += c.unicode() < 0x80 ? char(c.unicode()) : '?';
-        return plain;
-    }
+    auto yes = [&](int column) { return PQgetvalue(result.get(), 0, column)[0] == 't'; };
+    return Locked{PQgetvalue(result.get(), 0, 0), yes(1), yes(3), yes(4)};
 }
 
 QByteArray RowsJson(const std::vector<PairRow> &rows)
@@ -129,19 +114,26 @@ QByteArray RowsJson(const std::vector<PairRow> &rows)
     return ToWin1250(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
-void WriteJournal(TZConnection &connection, const char *action, const PairRow &pair, const PairRequest *request,
-                  const std::vector<PairRow> &rows)
+// holder: who held the logistics partner in the work queue; written where the
+// journal has its column.
+void WriteJournal(TZConnection &connection, const Locked &locked, const char *action, const PairRow &pair,
+                  const PairRequest *request, const std::vector<PairRow> &rows, const TParamValue &holder = {})
 {
     TParamValue rank, score;
     if (request && request->From != Origin::PartnerPage) {
         rank = QByteArray::number(request->Rank);
         score = QByteArray::number(request->Score, 'g', 6);
     }
-    connection.Execute("INSERT INTO partner_kodok_naplo (gep, felhasznalo, muvelet, partner_kod_3, nev_3, "
-                       "partner_kod_4, nev_4, rang, egyezes, csere) "
-                       "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10::jsonb)",
-                       {Win1250OrPlain(QSysInfo::machineHostName()), OperatingSystemUser(), QByteArray(action),
-                        pair.Kod3, pair.Nev3, pair.Kod4, pair.Nev4, rank, score, RowsJson(rows)});
+    TParamValues params{HostNameForSession(), OperatingSystemUserForSession(), QByteArray(action),
+                        pair.Kod3, pair.Nev3, pair.Kod4, pair.Nev4, rank, score, RowsJson(rows)};
+    QByteArray columns = "gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, csere";
+    QByteArray values = "$1, $2, $3, $4, $5, $6, $7, $8, $9, $10::jsonb";
+    if (locked.JournalHolder) {
+        params.push_back(holder);
+        columns += ", foglalo";
+        values += ", $11";
+    }
+    connection.Execute("INSERT INTO partner_kodok_naplo (" + columns + ") VALUES (" + values + ")", params);
 }
 
 // The journal's action word for a pairing from each page.
@@ -278,8 +270,17 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request)
                            "VALUES ($1::integer, $2, $3::integer, $4)",
                            {stored.Inserted.Kod3, stored.Inserted.Nev3, stored.Inserted.Kod4, stored.Inserted.Nev4});
 
+        // The partner has left the work queue: its lease goes in this
+        // transaction, and the journal tells who held it.
+        TParamValue holder;
+        if (locked.Queue) {
+            PGresultPtr released =
+                connection.Execute("SELECT public.kavro_foglalas_tarolva($1::integer)", {QByteArray::number(kod4)});
+            holder = Cell(released.get(), 0, 0);
+        }
         if (locked.Journal)
-            WriteJournal(connection, JournalAction(request.From), stored.Inserted, &request, stored.Replaced);
+            WriteJournal(connection, locked, JournalAction(request.From), stored.Inserted, &request,
+                         stored.Replaced, holder);
     });
     stored.WrittenBy = locked.Xid;
     stored.ConfirmedAfterReconnect =
@@ -366,7 +367,7 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
                                params);
         }
         if (locked.Journal)
-            WriteJournal(connection, "visszavonas", row, nullptr, pair.Replaced);
+            WriteJournal(connection, locked, "visszavonas", row, nullptr, pair.Replaced);
     });
     CommitOrFindOut(connection, locked, row, false, QStringLiteral("A visszavonás nem tárolódott."));
 }

@@ -41,6 +41,11 @@ BEGIN
 END
 $$;
 
+-- Who held the logistics partner in the work queue (schema/queue.sql) when
+-- the pair was stored: "user@host, folyamat <process id>"; NULL when nobody
+-- held a live lease on it.
+ALTER TABLE partner_kodok_naplo ADD COLUMN IF NOT EXISTS foglalo text;
+
 -- The program inserts only the columns below; the server fills the id, the time
 -- and the database user, so nobody can forge them, or take the id the next
 -- pairing would get. Rights an earlier version of this script granted on the
@@ -50,7 +55,8 @@ BEGIN
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
         REVOKE ALL ON partner_kodok_naplo FROM "Kavrosoftix_egyesit_User";
         GRANT SELECT ON partner_kodok_naplo TO "Kavrosoftix_egyesit_User";
-        GRANT INSERT (gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, csere)
+        GRANT INSERT (gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, csere,
+                      foglalo)
             ON partner_kodok_naplo TO "Kavrosoftix_egyesit_User";
         GRANT USAGE ON SEQUENCE partner_kodok_naplo_azonosito_seq TO "Kavrosoftix_egyesit_User";
     ELSE

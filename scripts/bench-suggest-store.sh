@@ -8,6 +8,8 @@
 #   --n N           partners and items per side (default 1,000,000; schema/generate.sql)
 #   --reps R        pairs stored and timed (default 30; one more warms up)
 #   --build-dir D   build directory (default: build)
+#   --queue         with the work queue (schema/queue.sql): the next partner is
+#                   claimed before its candidates are read
 #
 # Starts a throwaway cluster, loads the data set and schema/suggest.sql, runs
 # bench/kavro_bench_suggest_store and removes the cluster again.
@@ -15,12 +17,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-n=1000000 reps=30 build_dir=build
+n=1000000 reps=30 build_dir=build queue=0
 while [[ $# -gt 0 ]]; do
     case $1 in
         --n) n=$2; shift ;;
         --reps) reps=$2; shift ;;
         --build-dir) build_dir=$2; shift ;;
+        --queue) queue=1 ;;
         -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
         *) echo "bench-suggest-store: unknown argument $1" >&2; exit 2 ;;
     esac
@@ -48,8 +51,12 @@ started=$SECONDS
 psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
 psql_super "$db" -v n="$n" -v seed=1 -f schema/generate.sql
 psql_super "$db" -f schema/suggest.sql -c "ANALYZE"
+if (( queue )); then
+    psql_super "$db" -f schema/queue.sql
+fi
 echo "bench-suggest-store: $n per side loaded with the suggestion set-up in $(( SECONDS - started )) s" >&2
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
-     "$n partners per side (schema/generate.sql, seed 1) with schema/suggest.sql; $(date -u '+%Y-%m-%d %H:%M UTC')."
+     "$n partners per side (schema/generate.sql, seed 1) with schema/suggest.sql" \
+     "$( (( queue )) && echo "and schema/queue.sql" || echo "without the work queue"); $(date -u '+%Y-%m-%d %H:%M UTC')."
 "$build_dir/bench/kavro_bench_suggest_store" --db "$db" --port "$PGPORT" --reps "$reps"

@@ -97,7 +97,7 @@ for script in schema/*.sql; do
         *) expected+=("./usr/share/kavro-egyesit/$(basename "$script")") ;;
     esac
 done
-for needed in schema.sql indexes.sql journal.sql suggest.sql; do
+for needed in schema.sql indexes.sql journal.sql suggest.sql queue.sql; do
     [[ " ${expected[*]} " == *"/kavro-egyesit/$needed "* ]] || fail "schema/$needed is missing from the source tree"
 done
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$tmp/contents.txt"

@@ -22,9 +22,9 @@ const QString kDb = QStringLiteral("kavro_test_band");
 
 void SetUp(const QString &database)
 {
-    RunSetupScript(database, QFINDTESTDATA("../schema/suggest.sql"));
-    RunSetupScript(database, QFINDTESTDATA("../schema/journal.sql"));
-    RunSetupScript(database, QFINDTESTDATA("../schema/band.sql"));
+    LoadSetupScript(database, QStringLiteral("suggest.sql"));
+    LoadSetupScript(database, QStringLiteral("journal.sql"));
+    LoadSetupScript(database, QStringLiteral("band.sql"));
 }
 
 // "kod_4>kod_3" of every pair a list holds.
@@ -229,7 +229,7 @@ void TestBand::journalOfAnEarlierVersionWidened()
         "muvelet text NOT NULL CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas')), partner_kod_3 integer, "
         "nev_3 text, partner_kod_4 integer, nev_4 text, rang integer, egyezes real, csere jsonb);"
         "INSERT INTO partner_kodok_naplo (muvelet, partner_kod_3, partner_kod_4) VALUES ('javaslat', 1, 2)"));
-    RunSetupScript(db, QFINDTESTDATA("../schema/journal.sql"));
+    LoadSetupScript(db, QStringLiteral("journal.sql"));
     AdminExec(db, QStringLiteral("INSERT INTO partner_kodok_naplo (muvelet) VALUES ('biztos')"));
     QCOMPARE(AdminRows(db, QStringLiteral("SELECT muvelet FROM partner_kodok_naplo ORDER BY azonosito")),
              QStringList({"javaslat", "biztos"}));

@@ -4,6 +4,7 @@
 #include "pages/suggestions/SuggestionsPage.h"
 
 #include "pages/suggestions/PageParts.h"
+#include "pages/suggestions/SuggestionClaims.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pairing/Queue.h"
 
@@ -57,6 +58,14 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_refresh->setObjectName(QStringLiteral("RefreshButton"));
     m_export = new QPushButton(QStringLiteral("Exportálás…"), this);
     m_export->setObjectName(QStringLiteral("ExportButton"));
+
+    m_queueMissing = new QLabel(this);
+    m_queueMissing->setObjectName(QStringLiteral("QueueMissing"));
+    m_queueMissing->setWordWrap(true);
+    m_queueMissing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_queueMissing->hide();
+    m_claims = new SuggestionClaims(connection, this);
+    connect(m_claims, &SuggestionClaims::ShownTaken, this, &SuggestionsPage::ShownTaken);
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_progress, 1);
@@ -143,6 +152,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     page->setContentsMargins(6, 6, 6, 6);
     page->setSpacing(4);
     page->addLayout(top);
+    page->addWidget(m_queueMissing);
     page->addLayout(lists, 1);
     page->addWidget(help);
     page->addWidget(m_status);
@@ -194,7 +204,8 @@ void SuggestionsPage::SetService(pairing::PairingService *service)
     }
     if (!m_loaded || !service->IsBound() || m_queueServer == service->Server())
         return;
-    // The queue belongs to the server it was read from.
+    // The queue belongs to the server it was read from, and so do its leases.
+    m_claims->Forget();
     m_loaded = false;
     m_current = -1;
     m_skipped.clear();
@@ -222,6 +233,18 @@ void SuggestionsPage::showEvent(QShowEvent *event)
             if (!m_loaded && isVisible())
                 Dispatch([this] { Refresh(); });
         });
+    // Back on the page: the partners given back on leaving are claimed again.
+    else if (m_claims->Active() && m_heard.empty())
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !m_busy)
+                Dispatch([this] { ShowPartner(std::max(m_current, 0)); });
+        });
+}
+
+void SuggestionsPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_claims->ReleaseAll();
 }
 
 int SuggestionsPage::CurrentQueueRow() const { return m_current; }
@@ -243,6 +266,9 @@ void SuggestionsPage::Refresh()
     m_queueServer = m_service->SessionServer();
     m_loaded = true;
     m_setup = pairing::CheckSuggestSetup(m_connection);
+    m_claims->CheckSetup();
+    m_queueMissing->setText(m_claims->Missing());
+    m_queueMissing->setVisible(!m_claims->Missing().isEmpty());
 
     m_setupMissing->setText(m_setup.Missing);
     m_candidateStack->setCurrentWidget(m_setup.Ready ? static_cast<QWidget *>(m_candidateView) : m_setupMissing);
@@ -256,10 +282,19 @@ void SuggestionsPage::Refresh()
 void SuggestionsPage::ShowPartner(int row)
 {
     m_current = row < m_queue->Count() ? row : -1;
+    m_othersHoldTheRest = false;
+    if (m_current >= 0 && m_claims->Active()) {
+        m_current = ClaimFrom(m_current);
+        m_othersHoldTheRest = m_current < 0;
+    }
     m_search->clear();
     if (m_current < 0) {
         m_queueView->setCurrentIndex({});
-        m_partnerTitle->setText(m_loaded ? QStringLiteral("Nincs több pár nélküli logisztikai partner.") : QString());
+        m_partnerTitle->setText(!m_loaded ? QString()
+                                : m_othersHoldTheRest
+                                    ? QStringLiteral("A többi pár nélküli logisztikai partnert most más munkatársak "
+                                                     "dolgozzák fel. F5: újra.")
+                                    : QStringLiteral("Nincs több pár nélküli logisztikai partner."));
     } else {
         const QModelIndex at = m_queue->index(m_current, 0);
         m_queueView->setCurrentIndex(at);
@@ -270,6 +305,35 @@ void SuggestionsPage::ShowPartner(int row)
     }
     LoadCandidates();
     UpdateProgress();
+}
+
+int SuggestionsPage::ClaimFrom(int row)
+{
+    CheckServer(m_connection);
+    const std::vector<pairing::Partner> claimed = m_claims->Claim(m_queue->PartnerAt(row).Kod);
+    if (claimed.empty())
+        return -1;
+    const int kod = claimed.front().Kod;
+    // Mostly the row itself or one a little further down.
+    for (int at = row; at < std::min(row + 64, m_queue->Count()); ++at)
+        if (m_queue->PartnerAt(at).Kod == kod)
+            return at;
+    if (m_queue->Find(kod) < 0) // unpaired since the queue was read
+        RereadPartners({kod}, row);
+    return m_queue->Find(kod);
+}
+
+void SuggestionsPage::ShownTaken(int kod)
+{
+    if (m_busy || m_current < 0 || m_queue->PartnerAt(m_current).Kod != kod)
+        return;
+    const QString name = Name(m_queue->PartnerAt(m_current).Nev);
+    Dispatch([&] {
+        ShowPartner(m_current);
+        Say(QStringLiteral("„%1” foglalása lejárt, amíg a kiszolgáló nem volt elérhető, és időközben egy másik "
+                           "munkatárs kapta meg; ez a következő partner.")
+                .arg(name));
+    });
 }
 
 void SuggestionsPage::LoadCandidates()
@@ -319,11 +383,14 @@ void SuggestionsPage::PickCandidate(int row)
 
 void SuggestionsPage::UpdateProgress()
 {
-    m_progress->setText(QStringLiteral("Pár nélküli logisztikai partner: %1   ·   párosítva ebben a munkamenetben: %2   ·   "
-                                       "kihagyva: %3")
-                            .arg(m_loaded ? Count(m_queue->Count()) : QStringLiteral("–"))
-                            .arg(Count(m_pairedHere))
-                            .arg(Count(int(m_skipped.size()))));
+    QString text = QStringLiteral("Pár nélküli logisztikai partner: %1   ·   párosítva ebben a munkamenetben: %2   ·   "
+                                  "kihagyva: %3")
+                       .arg(m_loaded ? Count(m_queue->Count()) : QStringLiteral("–"))
+                       .arg(Count(m_pairedHere))
+                       .arg(Count(int(m_skipped.size())));
+    if (m_loaded && m_claims->Active())
+        text += QStringLiteral("   ·   más munkatársaknál: %1").arg(Count(int(m_claims->HeldByOthers())));
+    m_progress->setText(text);
 }
 
 void SuggestionsPage::Say(const QString &text) { m_status->setText(text); }

@@ -25,6 +25,7 @@ class TZConnection;
 class TZQuery;
 class QueueModel;
 class CandidateModel;
+class SuggestionClaims;
 
 class SuggestionsPage : public QWidget {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The page left (another tab, the window closed): its partners go back to
+    // the work queue.
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -73,6 +77,10 @@ private:
     class Busy;
 
     void ShowPartner(int row);
+    // With the work queue: claims the partner at row, or the next one no other
+    // window holds; its row, -1 when other windows hold every partner left.
+    int ClaimFrom(int row);
+    void ShownTaken(int kod);
     void LoadCandidates();
     void PartnersChanged(const pairing::PartnerChange &change);
     // Queue, candidates and progress after stores and undos; the other pages'
@@ -102,6 +110,8 @@ private:
     std::vector<pairing::PairRow> m_storedHere;
     QSet<int> m_skipped;
     std::vector<pairing::PartnerChange> m_heard; // other pages' changes not yet followed
+    SuggestionClaims *m_claims;
+    bool m_othersHoldTheRest = false; // the last claim found nothing free
 
     QueueModel *m_queue;
     CandidateModel *m_candidates;
@@ -109,6 +119,7 @@ private:
     QLabel *m_partnerTitle;
     QLabel *m_status;
     QLabel *m_setupMissing;
+    QLabel *m_queueMissing;
     QStackedWidget *m_candidateStack;
     QTableView *m_queueView;
     QTableView *m_candidateView;

@@ -4,6 +4,7 @@
 #include "pages/suggestions/SuggestionsPage.h"
 
 #include "pages/suggestions/PageParts.h"
+#include "pages/suggestions/SuggestionClaims.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pairing/Queue.h"
 
@@ -94,7 +95,10 @@ void SuggestionsPage::Skip()
         return;
     }
     Busy busy(*this);
-    m_skipped.insert(m_queue->PartnerAt(m_current).Kod);
+    const int kod = m_queue->PartnerAt(m_current).Kod;
+    m_skipped.insert(kod);
+    // Handed back for the other windows.
+    m_claims->Skip(kod);
     ShowPartner(m_current + 1);
     Say(QString());
 }

@@ -98,18 +98,6 @@ QList<pid_t> ServerProcesses()
 
 void AdminExec(const QString &database, const QString &sql) { Run(database, sql); }
 
-void RunSetupScript(const QString &database, const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("set-up script not found: " + path.toStdString());
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-        if (!line.startsWith(QLatin1Char('\\')))
-            lines << line;
-    Run(database, lines.join(QLatin1Char('\n')));
-}
-
 QStringList AdminRows(const QString &database, const QString &sql)
 {
     auto result = Run(database, sql);
@@ -128,6 +116,18 @@ QString AdminValue(const QString &database, const QString &sql)
 {
     const QStringList rows = AdminRows(database, sql);
     return rows.isEmpty() ? QString() : rows.first();
+}
+
+void LoadSetupScript(const QString &database, const QString &script)
+{
+    QFile file(QStringLiteral(KAVRO_SCHEMA_DIR "/") + script);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("set-up script not found: " + script.toStdString());
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
+        if (!line.startsWith(QLatin1Char('\\')))
+            lines << line;
+    AdminExec(database, lines.join(QLatin1Char('\n')));
 }
 
 void FreshDatabase(const QString &name)

@@ -28,9 +28,9 @@ void AdminExec(const QString &database, const QString &sql);
 QStringList AdminRows(const QString &database, const QString &sql);
 QString AdminValue(const QString &database, const QString &sql);
 
-// Runs a set-up script of schema/ as the database owner runs it with psql,
-// psql's own commands (lines starting with a backslash) left out.
-void RunSetupScript(const QString &database, const QString &path);
+// Runs a set-up script of schema/ (e.g. "queue.sql") as its owner would,
+// psql's own commands left out.
+void LoadSetupScript(const QString &database, const QString &script);
 
 // Drops and recreates the database from the empty schema template.
 void FreshDatabase(const QString &name);

@@ -1,0 +1,164 @@
+#include "pairing/WorkQueue.h"
+
+#include "db/Exceptions.h"
+#include "pairing/Operator.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QUuid>
+
+#include <libpq-fe.h>
+
+namespace pairing {
+
+namespace {
+
+// The version of schema/queue.sql this code expects at least.
+constexpr int kSetupVersion = 1;
+
+const QString kScriptHint = QStringLiteral(
+    "Az adatbázis tulajdonosa futtassa le a queue.sql beállító parancsfájlt "
+    "(a forrásban schema/queue.sql, telepítve /usr/share/kavro-egyesit/queue.sql), "
+    "például: psql -d Kavrosoftix_egyesit_Data -f queue.sql");
+
+QString ServerOf(const TZConnection &connection)
+{
+    return QStringLiteral("%1:%2/%3").arg(connection.HostName).arg(connection.Port).arg(connection.Database);
+}
+
+QByteArray IntArrayParam(const std::vector<int> &codes)
+{
+    QStringList texts;
+    for (int kod : codes)
+        texts << QString::number(kod);
+    return "{" + texts.join(QLatin1Char(',')).toLatin1() + "}";
+}
+
+} // namespace
+
+WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection)
+{
+    // Present and executable for this role: a script run without the role
+    // existing yet granted nothing.
+    PGresultPtr result = connection.Execute(
+        "SELECT coalesce(bool_and(has_function_privilege(to_regprocedure(f), 'EXECUTE')), false) "
+        "  FROM unnest(ARRAY['public.kavro_munka_verzio()', "
+        "                    'public.kavro_foglal(text, text, text, integer, integer, integer, integer[])', "
+        "                    'public.kavro_foglalas_megujit(text)', "
+        "                    'public.kavro_foglalas_elenged(text, integer[])', "
+        "                    'public.kavro_foglalt_masnal(text)', "
+        "                    'public.kavro_foglalas_tarolva(integer)']) AS f");
+    bool ready = PQgetvalue(result.get(), 0, 0)[0] == 't';
+    bool current = false;
+    if (ready) {
+        PGresultPtr version = connection.Execute("SELECT public.kavro_munka_verzio()");
+        current = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() >= kSetupVersion;
+    }
+    WorkQueueSetup setup;
+    setup.Ready = ready && current;
+    if (!ready)
+        setup.Missing = QStringLiteral("A munkasorhoz (hogy minden munkatárs más partnert kapjon) hiányzik az "
+                                       "adatbázisból a partnerek foglalása; most több munkatárs ugyanazt a "
+                                       "partnert is kaphatja. %1")
+                            .arg(kScriptHint);
+    else if (!current)
+        setup.Missing = QStringLiteral("A munkasorhoz a partnerek foglalásának új változata kell. %1").arg(kScriptHint);
+    return setup;
+}
+
+QueueOwner QueueOwner::ThisProgram()
+{
+    QueueOwner owner;
+    owner.Host = HostNameForSession();
+    owner.User = OperatingSystemUserForSession();
+    owner.Process = QCoreApplication::applicationPid();
+    owner.Token = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    return owner;
+}
+
+WorkQueue::WorkQueue(TZConnection &connection, QueueOwner owner)
+    : m_connection(connection), m_owner(std::move(owner)), m_server(ServerOf(connection))
+{
+}
+
+bool WorkQueue::IsOnServerOf(const TZConnection &connection) const { return ServerOf(connection) == m_server; }
+
+void WorkQueue::InTransaction(const std::function<void()> &body)
+{
+    if (!IsOnServerOf(m_connection))
+        throw Exception(QStringLiteral("A partnerek foglalása egy másik adatbázis-kiszolgálóhoz tartozik (%1); "
+                                       "semmi sem változott")
+                            .arg(m_server));
+    // Stated, so that each statement of the functions sees what other windows
+    // committed before it, whatever default_transaction_isolation is.
+    m_connection.StartTransaction("READ COMMITTED");
+    try {
+        body();
+        m_connection.Commit();
+    } catch (...) {
+        m_connection.Rollback();
+        throw;
+    }
+}
+
+PGresultPtr WorkQueue::Call(const QByteArray &sql, const TParamValues &params)
+{
+    PGresultPtr result;
+    InTransaction([&] { result = m_connection.Execute(sql, params); });
+    return result;
+}
+
+std::vector<Partner> WorkQueue::Claim(int from, int count)
+{
+    PGresultPtr result, others;
+    InTransaction([&] {
+        result = m_connection.Execute(
+            "SELECT f_kod, f_nev FROM public.kavro_foglal($1, $2, $3, $4::integer, $5::integer, $6::integer, "
+            "$7::integer[])",
+            {m_owner.Token, m_owner.Host, m_owner.User, QByteArray::number(m_owner.Process),
+             from ? TParamValue(QByteArray::number(from)) : std::nullopt, QByteArray::number(count),
+             IntArrayParam(std::vector<int>(m_skipped.begin(), m_skipped.end()))});
+        others = m_connection.Execute("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token});
+    });
+    m_heldByOthers = QByteArray(PQgetvalue(others.get(), 0, 0)).toLongLong();
+    std::vector<Partner> claimed;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        Partner partner;
+        partner.Kod = QByteArray(PQgetvalue(result.get(), row, 0)).toInt();
+        if (!PQgetisnull(result.get(), row, 1))
+            partner.Nev = QByteArray(PQgetvalue(result.get(), row, 1), PQgetlength(result.get(), row, 1));
+        claimed.push_back(std::move(partner));
+    }
+    return claimed;
+}
+
+void WorkQueue::Skip(int kod)
+{
+    Release({kod});
+    m_skipped.insert(kod);
+}
+
+void WorkQueue::Release(const std::vector<int> &codes)
+{
+    if (!codes.empty())
+        Call("SELECT public.kavro_foglalas_elenged($1, $2::integer[])", {m_owner.Token, IntArrayParam(codes)});
+}
+
+void WorkQueue::ReleaseAll() { Call("SELECT public.kavro_foglalas_elenged($1, NULL)", {m_owner.Token}); }
+
+std::vector<int> WorkQueue::Renew()
+{
+    PGresultPtr result = Call("SELECT k FROM public.kavro_foglalas_megujit($1) AS k ORDER BY k", {m_owner.Token});
+    std::vector<int> held;
+    for (int row = 0; row < PQntuples(result.get()); ++row)
+        held.push_back(QByteArray(PQgetvalue(result.get(), row, 0)).toInt());
+    return held;
+}
+
+qint64 WorkQueue::HeldByOthers()
+{
+    PGresultPtr result = Call("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token});
+    return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+}
+
+} // namespace pairing

@@ -1,0 +1,465 @@
+// The work queue against the real server (schema/queue.sql, pairing::WorkQueue):
+// its order and what it passes by, windows claiming and storing at once (also
+// with the role's default isolation set to repeatable read or serializable),
+// a lease that ran out taken over, the lease going with a store and its holder
+// in the journal, and the message when the set-up is missing. Then two real
+// windows on the suggestions page, offscreen in this process.
+
+#include "support/TestSupport.h"
+
+#include "app/Unit1.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
+
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+#include "db/ZConnection.h"
+#include "pairing/Pairing.h"
+#include "pairing/WorkQueue.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+#include <libpq-fe.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+using namespace testsupport;
+using pairing::Partner;
+using pairing::WorkQueue;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_work_queue");
+
+std::unique_ptr<TZConnection> Connect(const QString &database = kDb)
+{
+    auto connection = std::make_unique<TZConnection>();
+    UseTestServer(*connection, database);
+    connection->Connect();
+    return connection;
+}
+
+QList<int> Codes(const std::vector<Partner> &partners)
+{
+    QList<int> codes;
+    for (const Partner &p : partners)
+        codes << p.Kod;
+    return codes;
+}
+
+QList<int> Ints(const QStringList &texts)
+{
+    QList<int> values;
+    for (const QString &t : texts)
+        values << t.toInt();
+    return values;
+}
+
+// The suggestions page's queue: logistics partners without a complete pair, by name.
+QList<int> PageOrder()
+{
+    return Ints(AdminRows(kDb, QStringLiteral(
+        "SELECT kod FROM partner_4 p WHERE kod <> 0 AND NOT EXISTS (SELECT 1 FROM partner_kodok k "
+        "WHERE k.partner_kod_4 = p.kod AND k.partner_kod_3 <> 0) ORDER BY nev, kod")));
+}
+
+// n logistics partners 1001.. and as many billing partners 1..n, nothing paired.
+void ManyPartners(int n)
+{
+    AdminExec(kDb, QStringLiteral("TRUNCATE partner_kodok, partner_3, partner_4, partner_foglalas;"
+                                  "INSERT INTO partner_3 SELECT g, 'Számlázó ' || g FROM generate_series(1, %1) g;"
+                                  "INSERT INTO partner_4 SELECT 1000 + g, 'Ügyfél ' || lpad(g::text, 4, '0') "
+                                  "  FROM generate_series(1, %1) g;")
+                              .arg(n));
+}
+
+} // namespace
+
+class TestWorkQueue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void queueOrderIsThePagesAndPairedArePassedBy();
+    void skippedComeBackOnlyWhenNothingElseIsLeft();
+    void windowsClaimingAndStoringAtOnce_data();
+    void windowsClaimingAndStoringAtOnce();
+    void expiredLeaseIsTakenOver();
+    void storeGivesTheLeaseBackAndTheJournalNamesTheHolder();
+    void missingSetupNamesTheScript();
+
+    void twoWindowsNeverShowTheSamePartner();
+    void pageWithoutTheQueueWorksAsBefore();
+
+private:
+    std::unique_ptr<TZConnection> m_conn;
+};
+
+namespace {
+
+// A window offscreen on the database, showing the suggestions page.
+std::unique_ptr<TForm1> OpenWindow(const QString &database)
+{
+    auto form = std::make_unique<TForm1>();
+    form->Timer1->stop();
+    UseTestServer(*form->ZConnection1, database);
+    form->RadioButton_data_local->setChecked(true);
+    form->Timer1->stop();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    form->PageControl1->setCurrentWidget(form->Javaslatok);
+    if (!QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; }))
+        return nullptr;
+    form->Javaslatok->CandidateView()->setFocus();
+    return form;
+}
+
+int Shown(const TForm1 &form)
+{
+    const int row = form.Javaslatok->CurrentQueueRow();
+    return row < 0 ? 0 : form.Javaslatok->Queue()->PartnerAt(row).Kod;
+}
+
+QString LabelText(const TForm1 &form, const char *name)
+{
+    const auto *label = form.Javaslatok->findChild<QLabel *>(QLatin1String(name));
+    return label && label->isVisible() ? label->text() : QString();
+}
+
+int Leases() { return AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")).toInt(); }
+
+} // namespace
+
+void TestWorkQueue::initTestCase()
+{
+    FreshDatabase(kDb);
+    LoadSetupScript(kDb, QStringLiteral("suggest.sql"));
+    LoadSetupScript(kDb, QStringLiteral("journal.sql"));
+    LoadSetupScript(kDb, QStringLiteral("queue.sql"));
+    // A second run changes nothing and fails nothing.
+    LoadSetupScript(kDb, QStringLiteral("queue.sql"));
+}
+
+void TestWorkQueue::init()
+{
+    // Names whose Hungarian order is not their byte order (cs after cz, Á
+    // beside A), a name twice, a complete pair, and a half row that pairs nobody.
+    AdminExec(kDb, QStringLiteral(
+        "TRUNCATE partner_kodok, partner_3, partner_4, partner_foglalas, partner_kodok_naplo;"
+        "INSERT INTO partner_3 VALUES (0, '- nincs -'), (1, 'Alfa Kft.'), (2, 'Béta Bt.');"
+        "INSERT INTO partner_4 VALUES (0, '- nincs -'), (11, 'Csaba Kft.'), (12, 'Czinege Bt.'),"
+        " (13, 'Ábel Zrt.'), (14, 'Abbas Kft.'), (15, 'Zoltán Bt.'), (16, 'Cukor Kft.'), (17, 'Abbas Kft.'),"
+        " (18, 'Párban Kft.'), (19, 'Félsor Kft.');"
+        "INSERT INTO partner_kodok VALUES (1, 'Alfa Kft.', 18, 'Párban Kft.'), (0, NULL, 19, 'Félsor Kft.');"));
+    m_conn = Connect();
+}
+
+void TestWorkQueue::cleanup()
+{
+    m_conn.reset();
+    AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
+                                                         "RESET default_transaction_isolation")
+                                              .arg(kDb));
+}
+
+void TestWorkQueue::queueOrderIsThePagesAndPairedArePassedBy()
+{
+    const QList<int> order = PageOrder();
+    QCOMPARE(order.size(), 8); // 18 has a pair, 19 only a half row
+    QVERIFY(!order.contains(18));
+
+    WorkQueue queue(*m_conn);
+    QCOMPARE(Codes(queue.Claim(0, 100)), order);
+    // From a position on, then from the start; what it held before and did
+    // not get again is given back.
+    QCOMPARE(Codes(queue.Claim(order[5], 4)), (QList<int>{order[5], order[6], order[7], order[0]}));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QStringLiteral("4"));
+    // An unknown position: from the start.
+    QCOMPARE(Codes(queue.Claim(999, 1)), QList<int>{order[0]});
+
+    // Another window is offered neither what this one holds nor the paired.
+    WorkQueue other(*m_conn);
+    QCOMPARE(Codes(other.Claim(order[0], 2)), (QList<int>{order[1], order[2]}));
+    QCOMPARE(other.LastHeldByOthers(), 1);
+    QCOMPARE(queue.HeldByOthers(), 2);
+    QCOMPARE(other.HeldByOthers(), 1);
+    other.ReleaseAll();
+    QCOMPARE(queue.HeldByOthers(), 0);
+    QCOMPARE(queue.Renew(), std::vector<int>{order[0]});
+
+    // Bound to its server: pointed elsewhere, the connection is not used.
+    m_conn->Database = kDb + QStringLiteral("_elsewhere");
+    QVERIFY_THROWS_EXCEPTION(Exception, queue.Claim(0, 1));
+    QVERIFY(m_conn->Connected());
+}
+
+void TestWorkQueue::skippedComeBackOnlyWhenNothingElseIsLeft()
+{
+    AdminExec(kDb, QStringLiteral("DELETE FROM partner_4 WHERE kod NOT IN (0, 11, 12, 13)"));
+    const QList<int> order = PageOrder(); // Ábel, Csaba, Czinege... in Hungarian order
+    QCOMPARE(order.size(), 3);
+    WorkQueue mine(*m_conn), theirs(*m_conn);
+
+    QCOMPARE(Codes(mine.Claim(0, 1)), QList<int>{order[0]});
+    mine.Skip(order[0]);
+    // Handed back: another window gets it at once.
+    QCOMPARE(Codes(theirs.Claim(0, 2)), (QList<int>{order[0], order[1]}));
+    QCOMPARE(Codes(mine.Claim(order[0], 3)), QList<int>{order[2]});
+    mine.Skip(order[2]);
+    // Nothing else left: the skipped one comes back.
+    QCOMPARE(Codes(mine.Claim(order[2], 3)), QList<int>{order[2]});
+    // Something else free again: only that one, not the skipped ones.
+    theirs.ReleaseAll();
+    QCOMPARE(Codes(mine.Claim(0, 3)), QList<int>{order[1]});
+}
+
+void TestWorkQueue::windowsClaimingAndStoringAtOnce_data()
+{
+    QTest::addColumn<QString>("isolation");
+    QTest::newRow("server default") << QString();
+    QTest::newRow("repeatable read") << QStringLiteral("repeatable read");
+    QTest::newRow("serializable") << QStringLiteral("serializable");
+}
+
+// Four windows on their own sessions walk the queue from its start as fast as
+// they can: each claims the partner to show and two more, checks that no other
+// window holds what it shows, and stores it with a billing partner of its own.
+// No store is refused because another window had the partner, and no partner
+// is stored twice.
+void TestWorkQueue::windowsClaimingAndStoringAtOnce()
+{
+    QFETCH(QString, isolation);
+    if (!isolation.isEmpty())
+        AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
+                                                             "SET default_transaction_isolation = '%2'")
+                                                  .arg(kDb, isolation));
+    constexpr int kWindows = 4, kStores = 15;
+    ManyPartners(kWindows * kStores + 20);
+
+    std::mutex mutex;
+    std::map<int, int> shownBy; // partner -> window showing it now
+    QStringList problems;
+    std::atomic<int> refused{0};
+    std::atomic<int> ready{0};
+    {
+        std::vector<std::unique_ptr<Meanwhile>> windows;
+        for (int w = 0; w < kWindows; ++w) {
+            windows.push_back(std::make_unique<Meanwhile>([&, w] {
+                auto connection = Connect();
+                const QByteArray applied =
+                    PQgetvalue(connection->Execute("SHOW default_transaction_isolation").get(), 0, 0);
+                if (!isolation.isEmpty() && applied != isolation.toLatin1())
+                    throw Exception(QStringLiteral("the role's isolation did not apply"));
+                WorkQueue queue(*connection);
+                // All start at once.
+                for (++ready; ready < kWindows;)
+                    std::this_thread::yield();
+                int from = 0;
+                for (int i = 0; i < kStores; ++i) {
+                    const std::vector<Partner> claimed = queue.Claim(from, 3);
+                    if (claimed.empty())
+                        throw Exception(QStringLiteral("nothing claimed"));
+                    const Partner shown = claimed.front();
+                    {
+                        std::lock_guard lock(mutex);
+                        if (!shownBy.emplace(shown.Kod, w).second)
+                            problems << QStringLiteral("%1 shown by windows %2 and %3")
+                                            .arg(shown.Kod).arg(shownBy[shown.Kod]).arg(w);
+                    }
+                    pairing::PairRequest request;
+                    request.Logistics = shown;
+                    request.Billing = {1 + w * kStores + i, QByteArray("Számlázó")};
+                    request.From = pairing::Origin::Suggestion;
+                    request.RequireUnpaired = true;
+                    try {
+                        pairing::StorePair(*connection, request);
+                    } catch (const pairing::EPairingRefused &) {
+                        ++refused;
+                    }
+                    {
+                        std::lock_guard lock(mutex);
+                        shownBy.erase(shown.Kod);
+                    }
+                    from = claimed.size() > 1 ? claimed[1].Kod : 0;
+                }
+                queue.ReleaseAll();
+            }));
+        }
+        for (auto &window : windows)
+            QVERIFY2(window->Error().isEmpty(), qPrintable(window->Error()));
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    QCOMPARE(refused.load(), 0);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) || '|' || count(DISTINCT partner_kod_4) FROM partner_kodok "
+                                            "WHERE partner_kod_3 <> 0 AND partner_kod_4 <> 0")),
+             QStringLiteral("%1|%1").arg(kWindows * kStores));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QStringLiteral("0"));
+}
+
+void TestWorkQueue::expiredLeaseIsTakenOver()
+{
+    const int first = PageOrder().first();
+    WorkQueue crashed(*m_conn), other(*m_conn);
+    QCOMPARE(Codes(crashed.Claim(0, 1)), QList<int>{first});
+    QVERIFY(other.Claim(first, 1).front().Kod != first);
+
+    // The window stopped renewing; its lease ran out.
+    AdminExec(kDb, QStringLiteral("UPDATE partner_foglalas SET lejar = now() - interval '1 second'"));
+    QCOMPARE(other.HeldByOthers(), 0);
+    QCOMPARE(Codes(other.Claim(first, 1)), QList<int>{first});
+    // The window that lost it learns so at its next renewal.
+    QCOMPARE(crashed.Renew(), std::vector<int>{});
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QStringLiteral("1"));
+
+    // A lease renewed in time is not taken.
+    const int renewedSeconds = AdminValue(kDb, QStringLiteral(
+        "SELECT round(extract(epoch FROM lejar - now())) FROM partner_foglalas")).toInt();
+    QVERIFY2(renewedSeconds > WorkQueue::kLeaseSeconds - 10 && renewedSeconds <= WorkQueue::kLeaseSeconds,
+             qPrintable(QString::number(renewedSeconds)));
+    QVERIFY(WorkQueue::kRenewIntervalMs < WorkQueue::kLeaseSeconds * 1000 / 2);
+    QVERIFY(Codes(crashed.Claim(first, 1)) != QList<int>{first});
+}
+
+void TestWorkQueue::storeGivesTheLeaseBackAndTheJournalNamesTheHolder()
+{
+    const QList<int> order = PageOrder();
+    WorkQueue queue(*m_conn), other(*m_conn);
+    const std::vector<Partner> held = queue.Claim(0, 2);
+    QCOMPARE(other.HeldByOthers(), 2);
+
+    pairing::PairRequest request;
+    request.Billing = {2, QByteArray("Béta Bt.")};
+    request.Logistics = held.front();
+    pairing::StorePair(*m_conn, request);
+
+    QCOMPARE(other.HeldByOthers(), 1);
+    QCOMPARE(queue.Renew(), std::vector<int>{order[1]});
+    const QString holder = QStringLiteral("%1@%2, folyamat %3")
+                               .arg(FromWin1250(queue.Owner().User), FromWin1250(queue.Owner().Host))
+                               .arg(QCoreApplication::applicationPid());
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT foglalo FROM partner_kodok_naplo")), holder);
+
+    // Stored without a lease (the partner page): nobody held it.
+    request.Billing = {1, QByteArray("Alfa Kft.")};
+    request.Logistics = {order[4], std::nullopt};
+    pairing::StorePair(*m_conn, request);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT coalesce(foglalo, '<none>') FROM partner_kodok_naplo "
+                                            "ORDER BY azonosito DESC LIMIT 1")),
+             QStringLiteral("<none>"));
+}
+
+void TestWorkQueue::missingSetupNamesTheScript()
+{
+    QVERIFY(pairing::CheckWorkQueueSetup(*m_conn).Ready);
+    // The role reaches the leases only through the functions.
+    QVERIFY_THROWS_EXCEPTION(EZSQLException, m_conn->Execute("SELECT munkamenet FROM partner_foglalas"));
+
+    const QString bare = kDb + QStringLiteral("_bare");
+    FreshDatabase(bare);
+    auto other = Connect(bare);
+    const pairing::WorkQueueSetup setup = pairing::CheckWorkQueueSetup(*other);
+    QVERIFY(!setup.Ready);
+    QVERIFY2(setup.Missing.contains(QStringLiteral("queue.sql")), qPrintable(setup.Missing));
+    QVERIFY(setup.Missing.startsWith(QStringLiteral("A munkasorhoz")));
+    QVERIFY(!setup.Missing.contains(QStringLiteral("kavro_")));
+
+    // Without the queue a store works as before.
+    AdminExec(bare, QStringLiteral("INSERT INTO partner_3 VALUES (1, 'A'); INSERT INTO partner_4 VALUES (2, 'B')"));
+    pairing::PairRequest request;
+    request.Billing = {1, QByteArray("A")};
+    request.Logistics = {2, QByteArray("B")};
+    pairing::StorePair(*other, request);
+    QCOMPARE(PairTable(bare), QStringList{QStringLiteral("1|A|2|B")});
+}
+
+// Each window claims the partner it shows and two more; the other window is
+// given the next free ones. A store moves on to the partner read ahead, a skip
+// hands the partner to the other window, and leaving the page gives
+// everything back.
+void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
+{
+    Boxes boxes;
+    // Every logistics partner's best candidate is its billing namesake.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 SELECT kod + 100, nev FROM partner_4 WHERE kod <> 0"));
+    const QList<int> order = PageOrder();
+    auto first = OpenWindow(kDb);
+    QVERIFY(first);
+    QCOMPARE(Shown(*first), order[0]);
+    auto second = OpenWindow(kDb);
+    QVERIFY(second);
+    QCOMPARE(Shown(*second), order[3]);
+    QCOMPARE(Leases(), 6);
+    QVERIFY2(LabelText(*second, "Progress").endsWith(QStringLiteral("más munkatársaknál: 3")),
+             qPrintable(LabelText(*second, "Progress")));
+
+    // Stored: on to the partner read ahead, not the other window's.
+    QTest::keyClick(first->Javaslatok->CandidateView(), Qt::Key_1);
+    QTest::keyClick(first->Javaslatok->CandidateView(), Qt::Key_Return);
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE foglalo IS NOT NULL")),
+             QStringLiteral("1"));
+    QCOMPARE(Shown(*first), order[1]);
+
+    // Skipped: the other window gets it when it asks for it.
+    QTest::mouseClick(first->Javaslatok->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
+    QCOMPARE(Shown(*first), order[2]);
+    QTest::mouseClick(second->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
+                      second->Javaslatok->QueueView()->visualRect(second->Javaslatok->Queue()->index(0, 0)).center());
+    QCOMPARE(Shown(*second), order[1]);
+    QVERIFY(Shown(*first) != Shown(*second));
+
+    // A click on the other window's partner shows the next free one instead.
+    const int theirs = second->Javaslatok->Queue()->Find(order[1]);
+    const int atFirst = first->Javaslatok->Queue()->Find(order[1]);
+    QVERIFY(theirs >= 0 && atFirst >= 0);
+    QTest::mouseClick(first->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
+                      first->Javaslatok->QueueView()->visualRect(first->Javaslatok->Queue()->index(atFirst, 0)).center());
+    QVERIFY(Shown(*first) != order[1]);
+    QVERIFY(Shown(*first) != 0);
+
+    // Leaving the page gives its partners back; coming back claims again.
+    const int before = Leases();
+    first->PageControl1->setCurrentWidget(first->TabSheet2);
+    QVERIFY(Leases() < before);
+    first->PageControl1->setCurrentWidget(first->Javaslatok);
+    QTRY_COMPARE(Leases(), before);
+    QCOMPARE(boxes.errors, QStringList());
+}
+
+// Without queue.sql the page shows the queue and stores as before, and says
+// what to run.
+void TestWorkQueue::pageWithoutTheQueueWorksAsBefore()
+{
+    Boxes boxes;
+    const QString plain = kDb + QStringLiteral("_plain");
+    FreshDatabase(plain);
+    LoadSetupScript(plain, QStringLiteral("suggest.sql"));
+    AdminExec(plain, QStringLiteral("INSERT INTO partner_3 VALUES (1, 'Alfa Kft.');"
+                                    "INSERT INTO partner_4 VALUES (11, 'Alfa Kft'), (12, 'Béta Bt')"));
+    auto form = OpenWindow(plain);
+    QVERIFY(form);
+    QCOMPARE(Shown(*form), 11);
+    QVERIFY2(LabelText(*form, "QueueMissing").contains(QStringLiteral("queue.sql")),
+             qPrintable(LabelText(*form, "QueueMissing")));
+    QVERIFY(!LabelText(*form, "Progress").contains(QStringLiteral("más munkatársaknál")));
+    QTest::keyClick(form->Javaslatok->CandidateView(), Qt::Key_1);
+    QTest::keyClick(form->Javaslatok->CandidateView(), Qt::Key_Return);
+    QCOMPARE(boxes.errors, QStringList());
+    QCOMPARE(PairTable(plain), QStringList{QStringLiteral("1|Alfa Kft.|11|Alfa Kft")});
+    QCOMPARE(Shown(*form), 12);
+}
+
+KAVRO_TEST_MAIN(TestWorkQueue)
+#include "test_work_queue.moc"
