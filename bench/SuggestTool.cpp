@@ -13,6 +13,17 @@
 //       names, no legal-form handling), each line prefixed "baseline "
 //   kavro_suggest time --db NAME [--reps 200] [--seed 1]
 //       top-5 for random unpaired logistics partners: median, p95, p99, max in ms
+//   kavro_suggest refresh --db NAME
+//       fills the sure band anew (CALL kavro_biztos_frissit() of schema/band.sql)
+//       as the database owner, printing each step as it finishes, then
+//       refresh_s and band_rows. The owner's session comes from libpq's own
+//       defaults (PGHOST, PGPORT, PGUSER, ~/.pgpass); only the database is given.
+//   kavro_suggest band --db NAME [--pages 5]
+//       the sure band as the review page uses it (pairing/Band.h), as the
+//       program's role: for --pages pages of 50, reading the page and counting
+//       what remains, storing it, then the one-at-a-time path for 50 other
+//       pairs of the band (the top 5 of pairing::Candidates, then StorePair).
+//       Prints the medians in ms; everything stored is taken back at the end.
 //
 //   kavro_suggest search --db NAME TEXT...
 //       the manual search (Ctrl+F) for each text: time and number found
@@ -24,6 +35,7 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "db/ZConnection.h"
+#include "pairing/Band.h"
 #include "pairing/Suggestions.h"
 
 #include <QCoreApplication>
@@ -38,6 +50,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <stdexcept>
 
@@ -701,6 +714,88 @@ int Time(const QStringList &args)
     return 0;
 }
 
+int Band(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    const int pageCount = std::max(1, IntOption(args, QStringLiteral("--pages"), 5));
+    std::vector<double> readMs, countMs, storeMs, oneByOneMs;
+    QElapsedTimer timer;
+    pairing::SurePages pages;
+    int refused = 0;
+    for (int i = 0; i < pageCount; ++i) {
+        timer.start();
+        const std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50);
+        readMs.push_back(timer.nsecsElapsed() / 1e6);
+        timer.start();
+        pairing::SurePairsRemaining(connection);
+        countMs.push_back(timer.nsecsElapsed() / 1e6);
+        if (page.empty())
+            Fail(QStringLiteral("the band is empty: run CALL kavro_biztos_frissit() first"));
+        timer.start();
+        for (const pairing::PageRowOutcome &row : pages.StorePage(connection, page))
+            refused += !row.Stored;
+        storeMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    // The same amount of work one partner at a time, as the suggestions page
+    // does it: its candidates, then the store of the best one.
+    std::vector<pairing::StoredPair> single;
+    for (int i = 0; i < pageCount; ++i) {
+        const std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50);
+        timer.start();
+        for (const pairing::SurePair &pair : page) {
+            const std::vector<pairing::Candidate> candidates = pairing::Candidates(connection, pair.Logistics.Kod, 5);
+            pairing::PairRequest request;
+            request.Billing = pair.Billing;
+            request.Logistics = pair.Logistics;
+            request.From = pairing::Origin::Suggestion;
+            request.Rank = 1;
+            request.Score = candidates.empty() ? 0 : candidates.front().Score;
+            request.RequireUnpaired = true;
+            single.push_back(pairing::StorePair(connection, request));
+        }
+        oneByOneMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    for (auto it = single.rbegin(); it != single.rend(); ++it)
+        pairing::UndoPair(connection, *it);
+    std::vector<double> undoMs;
+    while (!pages.IsEmpty()) {
+        timer.start();
+        pages.UndoLastPage(connection);
+        undoMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("pages %d\nread_page_median_ms %.1f\nread_page_max_ms %.1f\ncount_remaining_median_ms %.1f\n"
+                "store_page_median_ms %.1f\nstore_page_max_ms %.1f\nrefused %d\nundo_page_median_ms %.1f\n"
+                "one_by_one_50_median_ms %.1f\n",
+                pageCount, Median(readMs), Percentile(readMs, 1.0), Median(countMs), Median(storeMs),
+                Percentile(storeMs, 1.0), refused, Median(undoMs), Median(oneByOneMs));
+    return 0;
+}
+
+// The server's progress notices, as they come.
+void PrintNotice(void *, const char *message) { std::fprintf(stderr, "%s", message); }
+
+int Refresh(const QStringList &args)
+{
+    const QByteArray db = Option(args, QStringLiteral("--db")).toUtf8();
+    const char *keys[] = {"dbname", "application_name", nullptr};
+    const char *values[] = {db.constData(), "kavro_suggest refresh", nullptr};
+    std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdbParams(keys, values, 1), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        Fail(QStringLiteral("cannot connect: %1").arg(QString::fromLocal8Bit(PQerrorMessage(conn.get()))));
+    PQsetNoticeProcessor(conn.get(), PrintNotice, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(conn.get(), "CALL public.kavro_biztos_frissit()"),
+                                                         &PQclear);
+    if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+        Fail(QString::fromLocal8Bit(PQerrorMessage(conn.get())).trimmed());
+    const double seconds = double(timer.elapsed()) / 1000;
+    result.reset(PQexec(conn.get(), "SELECT count(*) FROM public.kavro_biztos"));
+    std::printf("refresh_s %.1f\nband_rows %s\n", seconds,
+                PQresultStatus(result.get()) == PGRES_TUPLES_OK ? PQgetvalue(result.get(), 0, 0) : "?");
+    return 0;
+}
+
 // The manual search (pairing::SearchBilling) for each text after the options:
 // the time of the call and how many it found, or the hint it raised.
 int Search(const QStringList &args)
@@ -735,10 +830,14 @@ int main(int argc, char **argv)
             return Evaluate(args);
         if (mode == QLatin1String("time"))
             return Time(args);
+        if (mode == QLatin1String("refresh"))
+            return Refresh(args);
+        if (mode == QLatin1String("band"))
+            return Band(args);
         if (mode == QLatin1String("search"))
             return Search(args);
         std::fprintf(stderr, "usage: kavro_suggest gen DIR | eval --db NAME --pairs FILE | time --db NAME"
-                             " | search --db NAME TEXT...\n");
+                             " | search --db NAME TEXT... | refresh --db NAME | band --db NAME\n");
         return 2;
     } catch (const Exception &e) {
         std::fprintf(stderr, "kavro_suggest: %s\n", qPrintable(e.Message()));

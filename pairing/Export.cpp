@@ -72,6 +72,8 @@ QByteArray ActionWords(const QByteArray &code)
         return QStringLiteral("párosítás").toUtf8();
     if (code == "javaslat")
         return QStringLiteral("párosítás javaslatból").toUtf8();
+    if (code == "biztos")
+        return QStringLiteral("párosítás a biztos párok közül").toUtf8();
     if (code == "visszavonas")
         return QStringLiteral("visszavonás").toUtf8();
     return code;

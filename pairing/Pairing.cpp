@@ -120,7 +120,7 @@ void WriteJournal(TZConnection &connection, const Locked &locked, const char *ac
                   const PairRequest *request, const std::vector<PairRow> &rows, const TParamValue &holder = {})
 {
     TParamValue rank, score;
-    if (request && request->From == Origin::Suggestion) {
+    if (request && request->From != Origin::PartnerPage) {
         rank = QByteArray::number(request->Rank);
         score = QByteArray::number(request->Score, 'g', 6);
     }
@@ -134,6 +134,20 @@ void WriteJournal(TZConnection &connection, const Locked &locked, const char *ac
         values += ", $11";
     }
     connection.Execute("INSERT INTO partner_kodok_naplo (" + columns + ") VALUES (" + values + ")", params);
+}
+
+// The journal's action word for a pairing from each page.
+const char *JournalAction(Origin from)
+{
+    switch (from) {
+    case Origin::Suggestion:
+        return "javaslat";
+    case Origin::Band:
+        return "biztos";
+    case Origin::PartnerPage:
+        break;
+    }
+    return "parositas";
 }
 
 const QString kLostDuringCommit =
@@ -265,8 +279,8 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request)
             holder = Cell(released.get(), 0, 0);
         }
         if (locked.Journal)
-            WriteJournal(connection, locked, request.From == Origin::Suggestion ? "javaslat" : "parositas",
-                         stored.Inserted, &request, stored.Replaced, holder);
+            WriteJournal(connection, locked, JournalAction(request.From), stored.Inserted, &request,
+                         stored.Replaced, holder);
     });
     stored.WrittenBy = locked.Xid;
     stored.ConfirmedAfterReconnect =

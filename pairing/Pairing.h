@@ -28,14 +28,14 @@ struct PairRow {
 };
 
 // Where a pairing came from; written to the journal.
-enum class Origin { PartnerPage, Suggestion };
+enum class Origin { PartnerPage, Suggestion, Band };
 
 struct PairRequest {
     Partner Billing;   // side 3
     Partner Logistics; // side 4
     Origin From = Origin::PartnerPage;
-    int Rank = 0;      // from a suggestion: the chosen candidate's place, 1 = best
-    double Score = 0;  // from a suggestion: its similarity, 0..1
+    int Rank = 0;      // from a suggestion or the sure band: the candidate's place, 1 = best
+    double Score = 0;  // from a suggestion or the sure band: its similarity, 0..1
     // Store only while neither partner has a complete pair: when another operator
     // paired one of them meanwhile, nothing is written and EPairingRefused says so.
     // Off, an earlier pair of either partner is replaced (the partner page's rule).

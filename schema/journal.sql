@@ -14,8 +14,9 @@ CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
     gep                    text,        -- client host name as the program sees it
     felhasznalo            text,        -- operating-system user of the program
     muvelet                text        NOT NULL
-        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas')),
-        -- pairing on the partner page, pairing from a suggestion, undo
+        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos')),
+        -- pairing on the partner page, pairing from a suggestion, undo, pairing
+        -- from the sure band
     partner_kod_3          integer,
     nev_3                  text,
     partner_kod_4          integer,
@@ -25,6 +26,20 @@ CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
     csere                  jsonb        -- rows replaced (pairing) or restored (undo):
         -- [{"partner_kod_3": .., "nev_3": .., "partner_kod_4": .., "nev_4": ..}, ...]
 );
+
+-- A journal made by an earlier version of this script knows fewer action
+-- words: its check is widened, the rows stay.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint
+                    WHERE conrelid = 'partner_kodok_naplo'::regclass AND conname = 'partner_kodok_naplo_muvelet_check'
+                      AND pg_get_constraintdef(oid) LIKE '%biztos%') THEN
+        ALTER TABLE partner_kodok_naplo DROP CONSTRAINT IF EXISTS partner_kodok_naplo_muvelet_check;
+        ALTER TABLE partner_kodok_naplo ADD CONSTRAINT partner_kodok_naplo_muvelet_check
+            CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos'));
+    END IF;
+END
+$$;
 
 -- Who held the logistics partner in the work queue (schema/queue.sql) when
 -- the pair was stored: "user@host, folyamat <process id>"; NULL when nobody

@@ -1,0 +1,296 @@
+-- The sure band: for each unpaired logistics partner whose best candidate
+-- leaves no doubt, that billing partner, so that an operator can review such
+-- pairs fifty at a time. Needs suggest.sql (version 3 or later). Run as the
+-- database owner:
+--   psql -d Kavrosoftix_egyesit_Data -f band.sql
+-- then fill the band, and again whenever many partners came or went:
+--   psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'
+-- (or build/bench/kavro_suggest refresh --db Kavrosoftix_egyesit_Data, which
+-- prints the steps as they finish). Idempotent: a second run replaces the
+-- functions and keeps the band.
+--
+-- A pair stored after the refresh is not recomputed: whoever reads the band
+-- leaves out every row whose partners are paired by then (kavro_teljes_par),
+-- and every row whose names changed since.
+
+\set ON_ERROR_STOP on
+SET client_min_messages = warning;
+
+DO $$
+DECLARE
+    v integer := 0;
+BEGIN
+    IF to_regprocedure('public.kavro_javaslat_verzio()') IS NOT NULL THEN
+        EXECUTE 'SELECT public.kavro_javaslat_verzio()' INTO v;
+    END IF;
+    IF v < 3 THEN
+        RAISE EXCEPTION 'band.sql: run suggest.sql (version 3 or later) first';
+    END IF;
+END
+$$;
+
+-- One row per logistics partner in the band. The names are those the scores
+-- were computed from.
+CREATE TABLE IF NOT EXISTS public.kavro_biztos (
+    partner_kod_4 integer     PRIMARY KEY,
+    partner_kod_3 integer     NOT NULL,
+    nev_4         text        NOT NULL,
+    nev_3         text        NOT NULL,
+    pont          real        NOT NULL, -- kavro_nev_pont of the pair, 0..1
+    masodik       real,                 -- the best score after it, either side; NULL when none
+    frissitve     timestamptz NOT NULL
+);
+CREATE INDEX IF NOT EXISTS kavro_biztos_kod_3_idx ON public.kavro_biztos (partner_kod_3);
+
+-- When a best candidate is sure. Chosen on a generated labelled set (seed 1)
+-- and checked on two others (README, "The sure band"):
+--   its score at least kavro_biztos_min_pont(),
+--   every other candidate of the logistics partner, and every other logistics
+--   partner that the billing partner suits, at least kavro_biztos_min_elony()
+--   below it (no tie, no competing claim in either direction),
+--   the same legal form on both sides, or none on both,
+--   every word of each name found in the other (kavro_biztos_szavak_egyeznek):
+--   a score this high still lets one word differ, and a firm of the same
+--   trade in the same town differs in one word,
+--   no word cut short with a period in either name: "Dun." stands for every
+--   word it begins,
+--   and both partners met only in blocks small enough to be scored whole: in a
+--   crowd of namesakes a competitor might have gone unscored.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_min_pont() RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT 0.75::real $$;
+
+CREATE OR REPLACE FUNCTION public.kavro_biztos_min_elony() RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT 0.2::real $$;
+
+-- A word and, for four letters or more, the word with one letter left out:
+-- two words one slip apart (a letter missing, added, wrong, or two swapped)
+-- share one of these.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_valtozatok(w text) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$ SELECT w || ARRAY(SELECT overlay(w PLACING '' FROM i FOR 1) FROM generate_series(1, length(w)) AS i WHERE length(w) >= 4) $$;
+
+-- Whether every word of each core (without "és") has a counterpart in the
+-- other: the same word, one slip apart, or an abbreviation (a word marked
+-- with a period) of it. Two cores that differ only in words run together or
+-- split count as one.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_szavak_egyeznek(mag_a text, mag_b text) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    a text[] := array_remove(string_to_array(mag_a, ' '), 'es');
+    b text[] := array_remove(string_to_array(mag_b, ' '), 'es');
+    x text[];
+    y text[];
+    w text;
+    found boolean;
+BEGIN
+    IF public.kavro_biztos_valtozatok(replace(replace(mag_a, '.', ''), ' ', ''))
+       && public.kavro_biztos_valtozatok(replace(replace(mag_b, '.', ''), ' ', '')) THEN
+        RETURN true;
+    END IF;
+    FOR pass IN 1 .. 2 LOOP
+        IF pass = 1 THEN
+            x := a;
+            y := b;
+        ELSE
+            x := b;
+            y := a;
+        END IF;
+        FOREACH w IN ARRAY x LOOP
+            found := false;
+            FOR j IN 1 .. coalesce(array_length(y, 1), 0) LOOP
+                IF right(w, 1) = '.' AND left(rtrim(y[j], '.'), length(w) - 1) = rtrim(w, '.')
+                   OR right(y[j], 1) = '.' AND left(w, length(y[j]) - 1) = rtrim(y[j], '.')
+                   OR public.kavro_biztos_valtozatok(w) && public.kavro_biztos_valtozatok(y[j]) THEN
+                    found := true;
+                    EXIT;
+                END IF;
+            END LOOP;
+            IF NOT found THEN
+                RETURN false;
+            END IF;
+        END LOOP;
+    END LOOP;
+    RETURN true;
+END
+$$;
+
+-- Names sharing a key with more partners of the other side than this are not
+-- paired through that key, and mark their partners as crowded.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_max_blokk() RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT 50 $$;
+
+-- Raised whenever the rule above changes; the program asks for it to learn
+-- that the band is set up.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT 1 $$;
+
+-- Computes the band anew for every unpaired logistics partner, a few
+-- set-based statements rather than one ranking per partner: the names of the
+-- unpaired partners of both sides normalised once, paired by their name keys
+-- (kavro_jelolt_kulcsok: the same words, or one word apart) and by their cores
+-- one letter apart, every such pair
+-- scored, the best two of each partner on both sides kept. The band is
+-- replaced in one statement at the end: readers see the old band until then
+-- and are never blocked. A NOTICE after each step says how far it is.
+CREATE OR REPLACE PROCEDURE public.kavro_biztos_frissit()
+    LANGUAGE plpgsql
+AS $$
+DECLARE
+    started timestamptz := clock_timestamp();
+    n bigint;
+    side integer;
+    cap constant integer := public.kavro_biztos_max_blokk();
+BEGIN
+    -- Two refreshes at once would only double the work.
+    IF NOT pg_try_advisory_xact_lock(hashtext('kavro_biztos_frissit')) THEN
+        RAISE EXCEPTION 'kavro_biztos_frissit: another refresh is running';
+    END IF;
+    PERFORM set_config('work_mem', '256MB', true);
+    -- A second refresh in one transaction finds the first one's tables.
+    IF to_regclass('pg_temp.kb_4') IS NOT NULL THEN
+        DROP TABLE IF EXISTS pg_temp.kb_4, pg_temp.kb_3, pg_temp.kb_k4, pg_temp.kb_k3, pg_temp.kb_blokk,
+                             pg_temp.kb_zsufolt, pg_temp.kb_par, pg_temp.kb_pont, pg_temp.kb_r,
+                             pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj;
+    END IF;
+    SET LOCAL client_min_messages = notice;
+
+    -- Each side's unpaired partners (kb_3, kb_4) with their normalised names,
+    -- and the keys they are blocked by (kb_k3, kb_k4). OFFSET 0 keeps the
+    -- normalised name one value: flattened, the planner would call
+    -- kavro_nev_jelolt once for each use.
+    FOREACH side IN ARRAY ARRAY[4, 3] LOOP
+        EXECUTE format($q$
+            CREATE TEMP TABLE kb_%1$s ON COMMIT DROP AS
+                SELECT p.kod, p.nev, public.kavro_jelolt_mag(j.j) AS mag, public.kavro_jelolt_forma(j.j) AS forma,
+                       public.kavro_jelolt_kulcsok(j.j) AS kulcsok
+                  FROM partner_%1$s p
+                 CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p.nev) AS j OFFSET 0) j
+                 WHERE p.kod <> 0
+                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                    WHERE k.partner_kod_%1$s = p.kod
+                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+            $q$, side);
+        GET DIAGNOSTICS n = ROW_COUNT;
+        -- Besides the name keys, the core and the core with one letter left
+        -- out: two cores one slip apart (a letter missing, added or wrong, two
+        -- words run together) share one of them. Without them a typo in a name
+        -- of two words would hide a competitor.
+        EXECUTE format($q$
+            CREATE TEMP TABLE kb_k%1$s ON COMMIT DROP AS
+                SELECT u.kulcs, p.kod FROM kb_%1$s p, unnest(p.kulcsok) AS u(kulcs)
+                UNION
+                SELECT 'e' || CASE WHEN i = 0 THEN p.mag ELSE overlay(p.mag PLACING '' FROM i FOR 1) END, p.kod
+                  FROM kb_%1$s p, generate_series(0, length(p.mag)) AS i
+                 WHERE length(p.mag) BETWEEN 5 AND 60
+            $q$, side);
+        EXECUTE format('ANALYZE kb_%1$s; ANALYZE kb_k%1$s', side);
+        RAISE NOTICE 'kavro_biztos_frissit: %/5 % unpaired % partners normalised (% s)',
+            CASE side WHEN 4 THEN 1 ELSE 2 END, n, CASE side WHEN 4 THEN 'logistics' ELSE 'billing' END,
+            round(extract(epoch FROM clock_timestamp() - started));
+    END LOOP;
+
+    -- Blocks: the partners of both sides that share a key.
+    CREATE TEMP TABLE kb_blokk ON COMMIT DROP AS
+        SELECT m3.kulcs, m3.n AS n3, m4.n AS n4
+          FROM (SELECT kulcs, count(*) AS n FROM kb_k3 GROUP BY kulcs) m3
+          JOIN (SELECT kulcs, count(*) AS n FROM kb_k4 GROUP BY kulcs) m4 USING (kulcs);
+    ANALYZE kb_blokk;
+    -- A partner in a block too large to score whole may have a competitor
+    -- that no small block shows.
+    CREATE TEMP TABLE kb_zsufolt ON COMMIT DROP AS
+        SELECT 3 AS oldal, k.kod FROM kb_k3 k JOIN kb_blokk b USING (kulcs) WHERE b.n4 > cap
+        UNION
+        SELECT 4, k.kod FROM kb_k4 k JOIN kb_blokk b USING (kulcs) WHERE b.n3 > cap;
+    CREATE TEMP TABLE kb_par ON COMMIT DROP AS
+        SELECT DISTINCT a.kod AS kod_3, c.kod AS kod_4
+          FROM kb_blokk b
+          JOIN kb_k3 a USING (kulcs)
+          JOIN kb_k4 c USING (kulcs)
+         WHERE b.n3 <= cap AND b.n4 <= cap;
+    GET DIAGNOSTICS n = ROW_COUNT;
+    RAISE NOTICE 'kavro_biztos_frissit: 3/5 % pairs share a name key (% s)',
+        n, round(extract(epoch FROM clock_timestamp() - started));
+
+    -- A pair scoring less than the least sure score minus the least margin
+    -- can neither be sure nor stand in the way of a sure pair: left out, the
+    -- ranking below sorts far fewer rows and decides the same.
+    CREATE TEMP TABLE kb_pont ON COMMIT DROP AS
+        SELECT s.* FROM (
+            SELECT p.kod_3, p.kod_4, public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma) AS pont,
+                   a.forma IS NOT DISTINCT FROM c.forma AS forma_egyezik
+              FROM kb_par p
+              JOIN kb_3 a ON a.kod = p.kod_3
+              JOIN kb_4 c ON c.kod = p.kod_4) s
+         WHERE s.pont >= public.kavro_biztos_min_pont() - public.kavro_biztos_min_elony();
+    GET DIAGNOSTICS n = ROW_COUNT;
+    ANALYZE kb_pont;
+    RAISE NOTICE 'kavro_biztos_frissit: 4/5 pairs scored, % close enough to matter (% s)',
+        n, round(extract(epoch FROM clock_timestamp() - started));
+
+    -- Each pair's place among its logistics partner's candidates and among
+    -- its billing partner's; the seconds in tables of their own, counted, so
+    -- that the planner joins them by hash.
+    CREATE TEMP TABLE kb_r ON COMMIT DROP AS
+        SELECT s.*, row_number() OVER (PARTITION BY s.kod_4 ORDER BY s.pont DESC, s.kod_3) AS r4,
+                    row_number() OVER (PARTITION BY s.kod_3 ORDER BY s.pont DESC, s.kod_4) AS r3
+          FROM kb_pont s;
+    CREATE TEMP TABLE kb_masodik4 ON COMMIT DROP AS SELECT kod_4, pont FROM kb_r WHERE r4 = 2;
+    CREATE TEMP TABLE kb_masodik3 ON COMMIT DROP AS SELECT kod_3, pont FROM kb_r WHERE r3 = 2;
+    DELETE FROM kb_r WHERE r4 <> 1 OR r3 <> 1;
+    ANALYZE kb_r;
+    ANALYZE kb_masodik4;
+    ANALYZE kb_masodik3;
+    ANALYZE kb_zsufolt;
+
+    CREATE TEMP TABLE kb_uj ON COMMIT DROP AS
+        SELECT r.kod_4, r.kod_3, r.pont, greatest(s4.pont, s3.pont) AS masodik
+          FROM kb_r r
+          JOIN kb_3 a ON a.kod = r.kod_3
+          JOIN kb_4 c ON c.kod = r.kod_4
+          LEFT JOIN kb_masodik4 s4 ON s4.kod_4 = r.kod_4
+          LEFT JOIN kb_masodik3 s3 ON s3.kod_3 = r.kod_3
+         WHERE r.forma_egyezik
+           AND r.pont >= public.kavro_biztos_min_pont()
+           AND r.pont - coalesce(greatest(s4.pont, s3.pont), 0) >= public.kavro_biztos_min_elony()
+           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt z WHERE z.oldal = 4 AND z.kod = r.kod_4)
+           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt z WHERE z.oldal = 3 AND z.kod = r.kod_3)
+           AND strpos(a.mag, '.') = 0 AND strpos(c.mag, '.') = 0;
+    -- The word check costs the most: a statement of its own, so that it runs
+    -- on what the cheap checks left (in one statement the planner would call
+    -- it as soon as both names are joined).
+    DELETE FROM kb_uj u
+     USING kb_3 a, kb_4 c
+     WHERE a.kod = u.kod_3 AND c.kod = u.kod_4
+       AND NOT public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
+
+    DELETE FROM public.kavro_biztos;
+    INSERT INTO public.kavro_biztos (partner_kod_4, partner_kod_3, nev_4, nev_3, pont, masodik, frissitve)
+        SELECT u.kod_4, u.kod_3, c.nev, a.nev, u.pont, u.masodik, started
+          FROM kb_uj u
+          JOIN kb_4 c ON c.kod = u.kod_4
+          JOIN kb_3 a ON a.kod = u.kod_3;
+    GET DIAGNOSTICS n = ROW_COUNT;
+    RAISE NOTICE 'kavro_biztos_frissit: 5/5 % sure pairs in the band (% s)',
+        n, round(extract(epoch FROM clock_timestamp() - started));
+END
+$$;
+
+-- The refresh is the owner's: a procedure may be called by anyone unless
+-- taken back.
+REVOKE ALL ON PROCEDURE public.kavro_biztos_frissit() FROM PUBLIC;
+
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
+        GRANT SELECT ON public.kavro_biztos TO "Kavrosoftix_egyesit_User";
+        GRANT EXECUTE ON FUNCTION public.kavro_biztos_verzio() TO "Kavrosoftix_egyesit_User";
+    ELSE
+        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
+    END IF;
+END
+$$;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Precision and coverage of the sure band on a labelled set.
+#
+#   scripts/band-eval.sh DIR [--wrong] [--build-dir DIR]
+#
+# DIR as for scripts/suggest-eval.sh: partner_3.csv, partner_4.csv (kod;nev),
+# pairs.csv (kod_3;kod_4, the true pairs not stored yet) and, when there,
+# stored.csv (pairs already in partner_kodok). A logistics partner missing
+# from pairs.csv has no true counterpart: a band pair offered for it is wrong.
+# Loads the set into a throwaway cluster, runs schema/suggest.sql and
+# schema/band.sql, refreshes the band and prints
+#   band_offered N, band_right N, band_wrong N,
+#   band_precision X (right / offered), band_coverage X (right / true pairs)
+# --wrong also lists the wrong pairs with their names and scores.
+#
+#   build/bench/kavro_suggest gen /tmp/band-set --partners 20000 --pairs 8000 --seed 1
+#   scripts/band-eval.sh /tmp/band-set
+set -euo pipefail
+
+[[ $# -ge 1 ]] || { sed -n '4p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+set_dir=$(cd "$1" && pwd)
+shift
+build_dir=build wrong=0
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --wrong) wrong=1 ;;
+        --build-dir) build_dir=$2; shift ;;
+        *) echo "band-eval: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+for f in partner_3.csv partner_4.csv pairs.csv; do
+    [[ -r $set_dir/$f ]] || { echo "band-eval: $set_dir/$f is missing" >&2; exit 2; }
+done
+
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+. scripts/suggest-load.sh
+
+throwaway_cluster band-eval $(( 56600 + $$ % 200 )) >&2
+psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
+psql_super -d postgres -c "CREATE DATABASE band_eval TEMPLATE kavro_template"
+load_labelled_set band_eval "$set_dir" >&2
+psql_super -d band_eval -f schema/suggest.sql >&2
+psql_super -d band_eval -f schema/band.sql >&2
+psql_super -d band_eval -c "CALL kavro_biztos_frissit()" >&2
+
+psql_super -d band_eval -At \
+    -c "CREATE TEMP TABLE igaz (kod_3 integer, kod_4 integer)" \
+    -c "\\copy igaz FROM '$set_dir/pairs.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';')" \
+    -c "SELECT format(E'band_offered %s\\nband_right %s\\nband_wrong %s\\nband_precision %s\\nband_coverage %s',
+                      o, r, o - r, CASE WHEN o = 0 THEN 'n/a' ELSE round(r::numeric / o, 4)::text END,
+                      CASE WHEN t = 0 THEN 'n/a' ELSE round(r::numeric / t, 4)::text END)
+          FROM (SELECT (SELECT count(*) FROM kavro_biztos) AS o,
+                       (SELECT count(*) FROM kavro_biztos b JOIN igaz i
+                            ON i.kod_3 = b.partner_kod_3 AND i.kod_4 = b.partner_kod_4) AS r,
+                       (SELECT count(*) FROM igaz) AS t) x"
+if (( wrong )); then
+    psql_super -d band_eval -At -F ' | ' \
+        -c "CREATE TEMP TABLE igaz (kod_3 integer, kod_4 integer)" \
+        -c "\\copy igaz FROM '$set_dir/pairs.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';')" \
+        -c "SELECT 'wrong', b.nev_4, b.nev_3, b.pont, b.masodik,
+                   (SELECT p3.nev FROM igaz i JOIN partner_3 p3 ON p3.kod = i.kod_3 WHERE i.kod_4 = b.partner_kod_4)
+              FROM kavro_biztos b
+             WHERE NOT EXISTS (SELECT 1 FROM igaz i WHERE i.kod_3 = b.partner_kod_3 AND i.kod_4 = b.partner_kod_4)
+             ORDER BY b.pont DESC"
+fi

@@ -1,0 +1,267 @@
+// The sure band against the real server: which best candidates the refresh
+// counts as sure on a small fixture (and which doubts keep one out), reading it
+// past pairs stored since, storing a page while another operator takes one of
+// its pairs, taking the page back, the journal's action word, and what the
+// operator is told when the set-up is missing.
+
+#include "support/TestSupport.h"
+
+#include "db/Exceptions.h"
+#include "db/Win1250.h"
+#include "db/ZConnection.h"
+#include "pairing/Band.h"
+
+#include <memory>
+
+using namespace testsupport;
+using pairing::SurePair;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_band");
+
+void SetUp(const QString &database)
+{
+    LoadSetupScript(database, QStringLiteral("suggest.sql"));
+    LoadSetupScript(database, QStringLiteral("journal.sql"));
+    LoadSetupScript(database, QStringLiteral("band.sql"));
+}
+
+// "kod_4>kod_3" of every pair a list holds.
+QStringList Pairs(const std::vector<SurePair> &pairs)
+{
+    QStringList out;
+    for (const SurePair &p : pairs)
+        out << QStringLiteral("%1>%2").arg(p.Logistics.Kod).arg(p.Billing.Kod);
+    return out;
+}
+
+} // namespace
+
+class TestBand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void onlyUndoubtedBestCandidates_data();
+    void onlyUndoubtedBestCandidates();
+    void readingSkipsWhatWasPairedSince();
+    void pageStoredAroundAPairTakenMeanwhile();
+    void undoTakesBackTheWholePage();
+    void journalOfAnEarlierVersionWidened();
+    void missingSetupNamesTheScript();
+
+private:
+    std::unique_ptr<TZConnection> m_conn;
+};
+
+void TestBand::initTestCase()
+{
+    FreshDatabase(kDb);
+    SetUp(kDb);
+    // A second run changes nothing and fails nothing.
+    SetUp(kDb);
+}
+
+void TestBand::init()
+{
+    AdminExec(kDb, QStringLiteral(
+        "TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo;"
+        "INSERT INTO partner_3 VALUES (0, '- nincs partner -'),"
+        " (1, 'Kovács és Társa Építőipari Kft.'), (2, 'Dunai Fuvarozó Bt.'), (3, 'Dunai Fuvarozó Kft.'),"
+        " (4, 'Alföldi Tejfeldolgozó Zrt.'), (5, 'Mátrai Kertészet Kft.'), (6, 'Mátrai Kertészet Kft'),"
+        " (7, 'Pécsi Nyomda Kft.'), (9, 'Szegedi Pékség Kft.'), (11, 'Baranyai Húsipari Kft.'),"
+        " (12, 'Baranyai Húsipar Kft.'), (13, 'Zalai Üveggyártó Bt.'), (14, 'Somogyi Borászat Kft.'),"
+        " (15, 'Dun. Kft.'), (16, 'Kecskeméti Autójavító 2000 Kft.');"
+        "INSERT INTO partner_4 VALUES (0, '- nincs partner -'),"
+        // sure: the same firm spelt otherwise; the namesake with another form is far behind
+        " (101, 'KOVACS ES TARSA EPITOIPARI KFT'), (102, 'Dunai Fuvarozó Bt'),"
+        // no legal form on one side
+        " (103, 'Alföldi Tejfeldolgozó'),"
+        // a tie between two billing partners
+        " (104, 'Mátrai Kertészet Kft.'),"
+        // two logistics partners claim one billing partner
+        " (105, 'Szegedi Pékség Kft.'), (106, 'Szegedi Pekseg Kft'),"
+        // its billing partner is paired already
+        " (107, 'Pécsi Nyomda Kft'),"
+        // a competitor one letter off, which no name key shows
+        " (109, 'Baranyai Húsipari Kft'),"
+        // another legal form only
+        " (113, 'Zalai Üveggyártó Kft.'),"
+        " (114, 'Somogyi Borászat Kft.'), (115, 'Valami Egészen Más Bt.'),"
+        // a word cut short stands for many; a word more scores high still
+        " (116, 'Dun. Kft'), (117, 'Kecskeméti Autójavító Kft.');"
+        "INSERT INTO partner_kodok VALUES (7, 'Pécsi Nyomda Kft.', 900, 'Régi pár'),"
+        // a half row pairs nobody
+        " (14, 'Somogyi Borászat Kft.', NULL, NULL);"
+        "CALL kavro_biztos_frissit();"));
+    m_conn = std::make_unique<TZConnection>();
+    UseTestServer(*m_conn, kDb);
+    m_conn->Connect();
+}
+
+void TestBand::cleanup() { m_conn.reset(); }
+
+void TestBand::onlyUndoubtedBestCandidates_data()
+{
+    QTest::addColumn<int>("logistics");
+    QTest::addColumn<int>("billing"); // 0: not in the band
+
+    QTest::newRow("spelt otherwise") << 101 << 1;
+    QTest::newRow("namesake with another form behind") << 102 << 2;
+    QTest::newRow("half row of the billing partner") << 114 << 14;
+    QTest::newRow("legal form missing") << 103 << 0;
+    QTest::newRow("tie") << 104 << 0;
+    QTest::newRow("competing claim") << 105 << 0;
+    QTest::newRow("competing claim, other spelling") << 106 << 0;
+    QTest::newRow("billing partner paired") << 107 << 0;
+    QTest::newRow("competitor one letter off") << 109 << 0;
+    QTest::newRow("another legal form") << 113 << 0;
+    QTest::newRow("stranger") << 115 << 0;
+    QTest::newRow("abbreviated word") << 116 << 0;
+    QTest::newRow("a word more") << 117 << 0;
+}
+
+void TestBand::onlyUndoubtedBestCandidates()
+{
+    QFETCH(int, logistics);
+    QFETCH(int, billing);
+    const QString found = AdminValue(
+        kDb, QStringLiteral("SELECT coalesce((SELECT partner_kod_3 FROM kavro_biztos WHERE partner_kod_4 = %1), 0)")
+                 .arg(logistics));
+    QCOMPARE(found.toInt(), billing);
+}
+
+void TestBand::readingSkipsWhatWasPairedSince()
+{
+    QCOMPARE(Pairs(pairing::SurePairs(*m_conn)), QStringList({"101>1", "102>2", "114>14"}));
+    QCOMPARE(pairing::SurePairsRemaining(*m_conn), 3);
+    // The next page starts after the last code shown.
+    QCOMPARE(Pairs(pairing::SurePairs(*m_conn, 50, 101)), QStringList({"102>2", "114>14"}));
+    QCOMPARE(Pairs(pairing::SurePairs(*m_conn, 1)), QStringList({"101>1"}));
+
+    // Paired elsewhere: the billing partner of one, the logistics partner of
+    // another; a half row and a renamed partner.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (1, 'x', 950, 'y'), (960, 'x', 102, 'y'),"
+                                  " (0, NULL, 114, 'Somogyi Borászat Kft.')"));
+    QCOMPARE(Pairs(pairing::SurePairs(*m_conn)), QStringList({"114>14"}));
+    AdminExec(kDb, QStringLiteral("UPDATE partner_3 SET nev = 'Somogyi Pincészet Kft.' WHERE kod = 14"));
+    QCOMPARE(pairing::SurePairs(*m_conn).size(), size_t(0));
+    QCOMPARE(pairing::SurePairsRemaining(*m_conn), 0);
+}
+
+void TestBand::pageStoredAroundAPairTakenMeanwhile()
+{
+    const std::vector<SurePair> page = pairing::SurePairs(*m_conn);
+    QCOMPARE(page.size(), size_t(3));
+    // Another operator pairs the logistics partner of the middle row after the
+    // page was shown.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (3, 'Dunai Fuvarozó Kft.', 102, 'Dunai Fuvarozó Bt')"));
+
+    pairing::SurePages pages;
+    const std::vector<pairing::PageRowOutcome> outcome = pages.StorePage(*m_conn, page);
+    QCOMPARE(outcome.size(), size_t(3));
+    QVERIFY(outcome[0].Stored);
+    QVERIFY(!outcome[1].Stored);
+    QVERIFY2(outcome[1].Refusal.contains(QStringLiteral("másik munkatárs")), qPrintable(outcome[1].Refusal));
+    QVERIFY(outcome[2].Stored);
+    QStringList expected({"1|Kovács és Társa Építőipari Kft.|101|KOVACS ES TARSA EPITOIPARI KFT",
+                          "14|Somogyi Borászat Kft.|114|Somogyi Borászat Kft.", "3|Dunai Fuvarozó Kft.|102|Dunai Fuvarozó Bt",
+                          "7|Pécsi Nyomda Kft.|900|Régi pár"});
+    expected.sort();
+    QCOMPARE(PairTable(kDb), expected);
+    // Each stored pair has its journal row with the band's action word and score.
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT muvelet, partner_kod_3, partner_kod_4, rang, egyezes > 0.9 "
+                                           "FROM partner_kodok_naplo ORDER BY azonosito")),
+             QStringList({"biztos|1|101|1|t", "biztos|14|114|1|t"}));
+    QCOMPARE(pairing::SurePairsRemaining(*m_conn), 0);
+}
+
+void TestBand::undoTakesBackTheWholePage()
+{
+    const QStringList before = PairTable(kDb);
+    pairing::SurePages pages;
+    pages.StorePage(*m_conn, pairing::SurePairs(*m_conn, 1));
+    pages.StorePage(*m_conn, pairing::SurePairs(*m_conn, 50));
+    QCOMPARE(pairing::SurePairsRemaining(*m_conn), 0);
+
+    // The newest page (two pairs), then the one before it.
+    pairing::PageUndo undo = pages.UndoLastPage(*m_conn);
+    QCOMPARE(undo.Undone, 2);
+    QVERIFY(undo.Refusals.isEmpty());
+    QCOMPARE(Pairs(pairing::SurePairs(*m_conn)), QStringList({"102>2", "114>14"}));
+
+    // A pair of the page changed by someone else since stays, and says so; the
+    // page is still taken back around it.
+    pages.StorePage(*m_conn, pairing::SurePairs(*m_conn));
+    AdminExec(kDb, QStringLiteral("UPDATE partner_kodok SET nev_4 = 'átírva' WHERE partner_kod_4 = 102"));
+    undo = pages.UndoLastPage(*m_conn);
+    QCOMPARE(undo.Undone, 1);
+    QCOMPARE(undo.Refusals.size(), 1);
+    QVERIFY2(undo.Refusals[0].contains(QStringLiteral("nem vonható vissza")), qPrintable(undo.Refusals[0]));
+
+    pages.UndoLastPage(*m_conn);
+    QVERIFY(pages.IsEmpty());
+    QStringList expected = before;
+    expected << QStringLiteral("2|Dunai Fuvarozó Bt.|102|átírva");
+    expected.sort();
+    QCOMPARE(PairTable(kDb), expected);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'visszavonas'")),
+             QStringLiteral("4"));
+    try {
+        pages.UndoLastPage(*m_conn);
+        QFAIL("an undo without a stored page went through");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Nincs visszavonható oldal"));
+    }
+}
+
+void TestBand::journalOfAnEarlierVersionWidened()
+{
+    const QString db = QStringLiteral("kavro_test_band_journal");
+    FreshDatabase(db);
+    AdminExec(db, QStringLiteral(
+        "CREATE TABLE partner_kodok_naplo (azonosito bigserial PRIMARY KEY, ido timestamptz NOT NULL DEFAULT "
+        "clock_timestamp(), adatbazis_felhasznalo text NOT NULL DEFAULT session_user, gep text, felhasznalo text, "
+        "muvelet text NOT NULL CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas')), partner_kod_3 integer, "
+        "nev_3 text, partner_kod_4 integer, nev_4 text, rang integer, egyezes real, csere jsonb);"
+        "INSERT INTO partner_kodok_naplo (muvelet, partner_kod_3, partner_kod_4) VALUES ('javaslat', 1, 2)"));
+    LoadSetupScript(db, QStringLiteral("journal.sql"));
+    AdminExec(db, QStringLiteral("INSERT INTO partner_kodok_naplo (muvelet) VALUES ('biztos')"));
+    QCOMPARE(AdminRows(db, QStringLiteral("SELECT muvelet FROM partner_kodok_naplo ORDER BY azonosito")),
+             QStringList({"javaslat", "biztos"}));
+    try {
+        AdminExec(db, QStringLiteral("INSERT INTO partner_kodok_naplo (muvelet) VALUES ('valami')"));
+        QFAIL("an unknown action word was accepted");
+    } catch (const std::exception &) {
+    }
+}
+
+void TestBand::missingSetupNamesTheScript()
+{
+    QVERIFY(pairing::CheckBandSetup(*m_conn).Ready);
+    // The operator's role reads the band but may not refresh it.
+    try {
+        m_conn->Execute("CALL kavro_biztos_frissit()");
+        QFAIL("the operator's role refreshed the band");
+    } catch (const EZSQLException &e) {
+        QCOMPARE(e.SqlState(), QByteArray("42501"));
+    }
+
+    const QString bare = QStringLiteral("kavro_test_band_bare");
+    FreshDatabase(bare);
+    TZConnection other;
+    UseTestServer(other, bare);
+    other.Connect();
+    const pairing::BandSetup setup = pairing::CheckBandSetup(other);
+    QVERIFY(!setup.Ready);
+    QVERIFY2(setup.Missing.contains(QStringLiteral("band.sql")) && setup.Missing.contains(QStringLiteral("CALL kavro_biztos_frissit()")),
+             qPrintable(setup.Missing));
+    QVERIFY(!setup.Missing.endsWith(QStringLiteral("..")));
+}
+
+KAVRO_TEST_MAIN(TestBand)
+#include "test_band.moc"
