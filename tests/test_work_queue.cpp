@@ -435,6 +435,13 @@ void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
     QVERIFY(Leases() < before);
     first->PageControl1->setCurrentWidget(first->Javaslatok);
     QTRY_COMPARE(Leases(), before);
+
+    // Closing a window (the program) gives its partners back, the other's stay.
+    second->close();
+    QTRY_VERIFY(Leases() < before);
+    QVERIFY(Leases() > 0);
+    first->close();
+    QTRY_COMPARE(Leases(), 0);
     QCOMPARE(boxes.errors, QStringList());
 }
 
