@@ -673,18 +673,25 @@ QString TripsText(const CountingProxy::Counts &c)
     return QStringLiteral("%1 (%2 Q + %3 S)").arg(c.RoundTrips()).arg(c.queries).arg(c.syncs);
 }
 
-void Figure5()
+// A window whose partner page reads its three lists through the proxy.
+std::unique_ptr<TForm1> PartnerPageBehind(CountingProxy &proxy)
 {
-    // BEGIN, the locks, the rows under them, 2 DELETE, INSERT, COMMIT, pair list, the two side lists
-    const int needed = 10;
-    const int delayMs = 20;
-    CountingProxy proxy(g_opts.port);
     AllowPasswordFor(g_opts.port, proxy.Port());
     auto form = MakeForm(g_opts.db, proxy.Port());
     Reopen(form->ZQuery_partner);
     Reopen(form->ZQuery_partner_3);
     Reopen(form->ZQuery_partner_4);
     Pump();
+    return form;
+}
+
+void Figure5()
+{
+    // BEGIN, the locks, the rows under them, 2 DELETE, INSERT, COMMIT, pair list, the two side lists
+    const int needed = 10;
+    const int delayMs = 20;
+    CountingProxy proxy(g_opts.port);
+    auto form = PartnerPageBehind(proxy);
     const int rows3 = form->ZQuery_partner_3->RecordCount(), rows4 = form->ZQuery_partner_4->RecordCount(),
               rowsPair = form->ZQuery_partner->RecordCount();
     Conn rawConn = RawConnect(g_opts.db, proxy.Port());
@@ -751,12 +758,7 @@ void Figure7()
 {
     const int pairings = std::max(20, 4 * g_opts.reps);
     CountingProxy proxy(g_opts.port);
-    AllowPasswordFor(g_opts.port, proxy.Port());
-    auto form = MakeForm(g_opts.db, proxy.Port());
-    Reopen(form->ZQuery_partner);
-    Reopen(form->ZQuery_partner_3);
-    Reopen(form->ZQuery_partner_4);
-    Pump();
+    auto form = PartnerPageBehind(proxy);
     const QString data = QStringLiteral("%1 (lists %2 / %3, pair list %4 rows)")
                              .arg(g_opts.label, Count(form->ZQuery_partner_3->RecordCount()),
                                   Count(form->ZQuery_partner_4->RecordCount()),
