@@ -129,16 +129,59 @@ CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$ SELECT 1 $$;
 
+-- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
+-- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
+-- apart), and, for a core of 5 to 60 letters, the core and the core with one
+-- letter left out ('e' keys: two cores one slip apart, a letter missing, added
+-- or wrong, or two words run together, share one of them; without them a typo
+-- in a name of two words would hide a competitor). As 64-bit hashes: tens of
+-- millions of them are counted and joined at a million partners, and numbers
+-- do that in a fraction of the time and memory of text. Two different keys
+-- falling on one hash (about one chance in 30,000 for a whole refresh at a
+-- million per side) only join two blocks: more pairs get scored by their real
+-- names, none is decided without it.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_kulcsok(jelolt text) RETURNS bigint[]
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    m text := public.kavro_jelolt_mag(jelolt);
+    k text;
+    h bigint[] := '{}';
+BEGIN
+    FOREACH k IN ARRAY public.kavro_jelolt_kulcsok(jelolt) LOOP
+        h := h || hashtextextended(k, 0);
+    END LOOP;
+    IF length(m) BETWEEN 5 AND 60 THEN
+        h := h || hashtextextended('e' || m, 0);
+        FOR i IN 1 .. length(m) LOOP
+            -- Leaving out either of two equal letters in a row gives the same
+            -- key, and only such letters do: each key once.
+            IF i = 1 OR substr(m, i, 1) <> substr(m, i - 1, 1) THEN
+                h := h || hashtextextended('e' || overlay(m PLACING '' FROM i FOR 1), 0);
+            END IF;
+        END LOOP;
+    END IF;
+    RETURN h;
+END
+$$;
+
 -- Computes the band anew for every unpaired logistics partner, a few
 -- set-based statements rather than one ranking per partner: the names of the
--- unpaired partners of both sides normalised once, paired by their name keys
--- (kavro_jelolt_kulcsok: the same words, or one word apart) and by their cores
--- one letter apart, every such pair
--- scored, the best two of each partner on both sides kept. The band is
--- replaced in one statement at the end: readers see the old band until then
--- and are never blocked. A NOTICE after each step says how far it is.
+-- unpaired partners of both sides normalised once (in parallel where the
+-- server has the workers), paired by their keys (kavro_biztos_kulcsok), every
+-- such pair scored, the best two of each partner on both sides kept. The band
+-- is replaced in one statement at the end: readers see the old band until
+-- then and are never blocked. A NOTICE after each step says how far it is.
+-- Every join here is between whole work tables: nested loops are turned off,
+-- since one estimate of a single row (a filter on a computed value) made the
+-- planner loop over a table for every row of another, quadratic at scale.
 CREATE OR REPLACE PROCEDURE public.kavro_biztos_frissit()
     LANGUAGE plpgsql
+    SET work_mem = '256MB'
+    SET enable_nestloop = off
+    -- The work tables are temporary, so only the reading of the partner
+    -- tables can run in parallel: let it, whatever their size.
+    SET min_parallel_table_scan_size = 0
 AS $$
 DECLARE
     started timestamptz := clock_timestamp();
@@ -150,24 +193,25 @@ BEGIN
     IF NOT pg_try_advisory_xact_lock(hashtext('kavro_biztos_frissit')) THEN
         RAISE EXCEPTION 'kavro_biztos_frissit: another refresh is running';
     END IF;
-    PERFORM set_config('work_mem', '256MB', true);
     -- A second refresh in one transaction finds the first one's tables.
     IF to_regclass('pg_temp.kb_4') IS NOT NULL THEN
         DROP TABLE IF EXISTS pg_temp.kb_4, pg_temp.kb_3, pg_temp.kb_k4, pg_temp.kb_k3, pg_temp.kb_blokk,
-                             pg_temp.kb_zsufolt, pg_temp.kb_par, pg_temp.kb_pont, pg_temp.kb_r,
-                             pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj;
+                             pg_temp.kb_zsufolt3, pg_temp.kb_zsufolt4, pg_temp.kb_par, pg_temp.kb_pont,
+                             pg_temp.kb_r, pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj;
     END IF;
     SET LOCAL client_min_messages = notice;
 
-    -- Each side's unpaired partners (kb_3, kb_4) with their normalised names,
-    -- and the keys they are blocked by (kb_k3, kb_k4). OFFSET 0 keeps the
+    -- Each side's unpaired partners (kb_3, kb_4) with their normalised names
+    -- and keys, and the keys one row each (kb_k3, kb_k4). OFFSET 0 keeps the
     -- normalised name one value: flattened, the planner would call
-    -- kavro_nev_jelolt once for each use.
+    -- kavro_nev_jelolt once for each use. Whether the core has a word cut
+    -- short is a column of its own, so that the planner knows how many do.
     FOREACH side IN ARRAY ARRAY[4, 3] LOOP
         EXECUTE format($q$
             CREATE TEMP TABLE kb_%1$s ON COMMIT DROP AS
                 SELECT p.kod, p.nev, public.kavro_jelolt_mag(j.j) AS mag, public.kavro_jelolt_forma(j.j) AS forma,
-                       public.kavro_jelolt_kulcsok(j.j) AS kulcsok
+                       strpos(public.kavro_jelolt_mag(j.j), '.') > 0 AS rovidites,
+                       public.kavro_biztos_kulcsok(j.j) AS kulcsok
                   FROM partner_%1$s p
                  CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p.nev) AS j OFFSET 0) j
                  WHERE p.kod <> 0
@@ -176,17 +220,9 @@ BEGIN
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
             $q$, side);
         GET DIAGNOSTICS n = ROW_COUNT;
-        -- Besides the name keys, the core and the core with one letter left
-        -- out: two cores one slip apart (a letter missing, added or wrong, two
-        -- words run together) share one of them. Without them a typo in a name
-        -- of two words would hide a competitor.
         EXECUTE format($q$
             CREATE TEMP TABLE kb_k%1$s ON COMMIT DROP AS
                 SELECT u.kulcs, p.kod FROM kb_%1$s p, unnest(p.kulcsok) AS u(kulcs)
-                UNION
-                SELECT 'e' || CASE WHEN i = 0 THEN p.mag ELSE overlay(p.mag PLACING '' FROM i FOR 1) END, p.kod
-                  FROM kb_%1$s p, generate_series(0, length(p.mag)) AS i
-                 WHERE length(p.mag) BETWEEN 5 AND 60
             $q$, side);
         EXECUTE format('ANALYZE kb_%1$s; ANALYZE kb_k%1$s', side);
         RAISE NOTICE 'kavro_biztos_frissit: %/5 % unpaired % partners normalised (% s)',
@@ -194,7 +230,8 @@ BEGIN
             round(extract(epoch FROM clock_timestamp() - started));
     END LOOP;
 
-    -- Blocks: the partners of both sides that share a key.
+    -- Blocks: the keys of both sides, with how many partners of each side
+    -- have them.
     CREATE TEMP TABLE kb_blokk ON COMMIT DROP AS
         SELECT m3.kulcs, m3.n AS n3, m4.n AS n4
           FROM (SELECT kulcs, count(*) AS n FROM kb_k3 GROUP BY kulcs) m3
@@ -202,10 +239,10 @@ BEGIN
     ANALYZE kb_blokk;
     -- A partner in a block too large to score whole may have a competitor
     -- that no small block shows.
-    CREATE TEMP TABLE kb_zsufolt ON COMMIT DROP AS
-        SELECT 3 AS oldal, k.kod FROM kb_k3 k JOIN kb_blokk b USING (kulcs) WHERE b.n4 > cap
-        UNION
-        SELECT 4, k.kod FROM kb_k4 k JOIN kb_blokk b USING (kulcs) WHERE b.n3 > cap;
+    CREATE TEMP TABLE kb_zsufolt3 ON COMMIT DROP AS
+        SELECT DISTINCT k.kod FROM kb_k3 k JOIN kb_blokk b USING (kulcs) WHERE b.n4 > cap;
+    CREATE TEMP TABLE kb_zsufolt4 ON COMMIT DROP AS
+        SELECT DISTINCT k.kod FROM kb_k4 k JOIN kb_blokk b USING (kulcs) WHERE b.n3 > cap;
     CREATE TEMP TABLE kb_par ON COMMIT DROP AS
         SELECT DISTINCT a.kod AS kod_3, c.kod AS kod_4
           FROM kb_blokk b
@@ -213,6 +250,7 @@ BEGIN
           JOIN kb_k4 c USING (kulcs)
          WHERE b.n3 <= cap AND b.n4 <= cap;
     GET DIAGNOSTICS n = ROW_COUNT;
+    ANALYZE kb_par;
     RAISE NOTICE 'kavro_biztos_frissit: 3/5 % pairs share a name key (% s)',
         n, round(extract(epoch FROM clock_timestamp() - started));
 
@@ -233,8 +271,7 @@ BEGIN
         n, round(extract(epoch FROM clock_timestamp() - started));
 
     -- Each pair's place among its logistics partner's candidates and among
-    -- its billing partner's; the seconds in tables of their own, counted, so
-    -- that the planner joins them by hash.
+    -- its billing partner's; the seconds in tables of their own.
     CREATE TEMP TABLE kb_r ON COMMIT DROP AS
         SELECT s.*, row_number() OVER (PARTITION BY s.kod_4 ORDER BY s.pont DESC, s.kod_3) AS r4,
                     row_number() OVER (PARTITION BY s.kod_3 ORDER BY s.pont DESC, s.kod_4) AS r3
@@ -245,7 +282,8 @@ BEGIN
     ANALYZE kb_r;
     ANALYZE kb_masodik4;
     ANALYZE kb_masodik3;
-    ANALYZE kb_zsufolt;
+    ANALYZE kb_zsufolt3;
+    ANALYZE kb_zsufolt4;
 
     CREATE TEMP TABLE kb_uj ON COMMIT DROP AS
         SELECT r.kod_4, r.kod_3, r.pont, greatest(s4.pont, s3.pont) AS masodik
@@ -257,9 +295,9 @@ BEGIN
          WHERE r.forma_egyezik
            AND r.pont >= public.kavro_biztos_min_pont()
            AND r.pont - coalesce(greatest(s4.pont, s3.pont), 0) >= public.kavro_biztos_min_elony()
-           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt z WHERE z.oldal = 4 AND z.kod = r.kod_4)
-           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt z WHERE z.oldal = 3 AND z.kod = r.kod_3)
-           AND strpos(a.mag, '.') = 0 AND strpos(c.mag, '.') = 0;
+           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt4 z WHERE z.kod = r.kod_4)
+           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt3 z WHERE z.kod = r.kod_3)
+           AND NOT a.rovidites AND NOT c.rovidites;
     -- The word check costs the most: a statement of its own, so that it runs
     -- on what the cheap checks left (in one statement the planner would call
     -- it as soon as both names are joined).
