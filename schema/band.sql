@@ -172,13 +172,9 @@ $$;
 -- such pair scored, the best two of each partner on both sides kept. The band
 -- is replaced in one statement at the end: readers see the old band until
 -- then and are never blocked. A NOTICE after each step says how far it is.
--- Every join here is between whole work tables: nested loops are turned off,
--- since one estimate of a single row (a filter on a computed value) made the
--- planner loop over a table for every row of another, quadratic at scale.
 CREATE OR REPLACE PROCEDURE public.kavro_biztos_frissit()
     LANGUAGE plpgsql
     SET work_mem = '256MB'
-    SET enable_nestloop = off
     -- The work tables are temporary, so only the reading of the partner
     -- tables can run in parallel: let it, whatever their size.
     SET min_parallel_table_scan_size = 0
@@ -202,22 +198,25 @@ BEGIN
     SET LOCAL client_min_messages = notice;
 
     -- Each side's unpaired partners (kb_3, kb_4) with their normalised names
-    -- and keys, and the keys one row each (kb_k3, kb_k4). OFFSET 0 keeps the
-    -- normalised name one value: flattened, the planner would call
-    -- kavro_nev_jelolt once for each use. Whether the core has a word cut
-    -- short is a column of its own, so that the planner knows how many do.
+    -- and keys, and the keys one row each (kb_k3, kb_k4). Each name is
+    -- normalised once: as a set-returning call (of one row) the normalised
+    -- name stays one value of the subquery, which the planner neither merges
+    -- into the outer query (it would call kavro_nev_jelolt once for each use)
+    -- nor keeps out of the parallel workers (as OFFSET 0 would). Whether the
+    -- core has a word cut short is a column of its own, so that the planner
+    -- knows how many do.
     FOREACH side IN ARRAY ARRAY[4, 3] LOOP
         EXECUTE format($q$
             CREATE TEMP TABLE kb_%1$s ON COMMIT DROP AS
-                SELECT p.kod, p.nev, public.kavro_jelolt_mag(j.j) AS mag, public.kavro_jelolt_forma(j.j) AS forma,
-                       strpos(public.kavro_jelolt_mag(j.j), '.') > 0 AS rovidites,
-                       public.kavro_biztos_kulcsok(j.j) AS kulcsok
-                  FROM partner_%1$s p
-                 CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p.nev) AS j OFFSET 0) j
-                 WHERE p.kod <> 0
-                   AND NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                    WHERE k.partner_kod_%1$s = p.kod
-                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                SELECT s.kod, s.nev, public.kavro_jelolt_mag(s.j) AS mag, public.kavro_jelolt_forma(s.j) AS forma,
+                       strpos(public.kavro_jelolt_mag(s.j), '.') > 0 AS rovidites,
+                       public.kavro_biztos_kulcsok(s.j) AS kulcsok
+                  FROM (SELECT p.kod, p.nev, unnest(ARRAY[public.kavro_nev_jelolt(p.nev)]) AS j
+                          FROM partner_%1$s p
+                         WHERE p.kod <> 0
+                           AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                            WHERE k.partner_kod_%1$s = p.kod
+                                              AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))) s
             $q$, side);
         GET DIAGNOSTICS n = ROW_COUNT;
         EXECUTE format($q$
@@ -229,6 +228,13 @@ BEGIN
             CASE side WHEN 4 THEN 1 ELSE 2 END, n, CASE side WHEN 4 THEN 'logistics' ELSE 'billing' END,
             round(extract(epoch FROM clock_timestamp() - started));
     END LOOP;
+
+    -- From here on every join is between whole work tables: nested loops are
+    -- turned off, since one estimate of a single row (a filter on a computed
+    -- value) once made the planner loop over a table for every row of
+    -- another, quadratic at scale. (The keys above are unnested name by name,
+    -- which is one.)
+    SET LOCAL enable_nestloop = off;
 
     -- Blocks: the keys of both sides, with how many partners of each side
     -- have them.
