@@ -24,6 +24,8 @@
 //       what remains, storing it, then the one-at-a-time path for 50 other
 //       pairs of the band (the top 5 of pairing::Candidates, then StorePair).
 //       Prints the medians in ms; everything stored is taken back at the end.
+//       Pages the program's connection cannot read (a name WIN1250 cannot
+//       carry) are passed over and counted (unreadable_pages).
 //
 //   kavro_suggest search --db NAME TEXT...
 //       the manual search (Ctrl+F) for each text: time and number found
@@ -720,17 +722,45 @@ int Band(const QStringList &args)
     const int pageCount = std::max(1, IntOption(args, QStringLiteral("--pages"), 5));
     std::vector<double> readMs, countMs, storeMs, oneByOneMs;
     QElapsedTimer timer;
+    // The generated sets spell the logistics side's ő and ű as õ and û (a
+    // Latin-1 system), which the program's WIN1250 connection cannot carry:
+    // a page holding such a name cannot be read. Such pages are counted and
+    // passed over (the band's next 50 logistics codes after them).
+    int unreadable = 0;
+    int after = 0;
+    auto nextPage = [&]() {
+        for (;;) {
+            try {
+                timer.start();
+                std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50, after);
+                const double ms = timer.nsecsElapsed() / 1e6;
+                if (page.empty())
+                    Fail(QStringLiteral("the band has too few readable pages: run CALL kavro_biztos_frissit() "
+                                        "first, or ask for fewer --pages"));
+                after = page.back().Logistics.Kod;
+                readMs.push_back(ms);
+                return page;
+            } catch (const EZSQLException &e) {
+                if (e.SqlState() != "22P05") // untranslatable character
+                    throw;
+                ++unreadable;
+                PGresultPtr r = connection.Execute(
+                    "SELECT max(partner_kod_4) FROM (SELECT partner_kod_4 FROM public.kavro_biztos"
+                    " WHERE partner_kod_4 > $1::integer ORDER BY partner_kod_4 LIMIT 50) s",
+                    {QByteArray::number(after)});
+                if (PQgetisnull(r.get(), 0, 0))
+                    Fail(QStringLiteral("the band has too few readable pages"));
+                after = atoi(PQgetvalue(r.get(), 0, 0));
+            }
+        }
+    };
     pairing::SurePages pages;
     int refused = 0;
     for (int i = 0; i < pageCount; ++i) {
-        timer.start();
-        const std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50);
-        readMs.push_back(timer.nsecsElapsed() / 1e6);
+        const std::vector<pairing::SurePair> page = nextPage();
         timer.start();
         pairing::SurePairsRemaining(connection);
         countMs.push_back(timer.nsecsElapsed() / 1e6);
-        if (page.empty())
-            Fail(QStringLiteral("the band is empty: run CALL kavro_biztos_frissit() first"));
         timer.start();
         for (const pairing::PageRowOutcome &row : pages.StorePage(connection, page))
             refused += !row.Stored;
@@ -740,7 +770,7 @@ int Band(const QStringList &args)
     // does it: its candidates, then the store of the best one.
     std::vector<pairing::StoredPair> single;
     for (int i = 0; i < pageCount; ++i) {
-        const std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50);
+        const std::vector<pairing::SurePair> page = nextPage();
         timer.start();
         for (const pairing::SurePair &pair : page) {
             const std::vector<pairing::Candidate> candidates = pairing::Candidates(connection, pair.Logistics.Kod, 5);
@@ -765,9 +795,9 @@ int Band(const QStringList &args)
     }
     std::printf("pages %d\nread_page_median_ms %.1f\nread_page_max_ms %.1f\ncount_remaining_median_ms %.1f\n"
                 "store_page_median_ms %.1f\nstore_page_max_ms %.1f\nrefused %d\nundo_page_median_ms %.1f\n"
-                "one_by_one_50_median_ms %.1f\n",
+                "one_by_one_50_median_ms %.1f\nunreadable_pages %d\n",
                 pageCount, Median(readMs), Percentile(readMs, 1.0), Median(countMs), Median(storeMs),
-                Percentile(storeMs, 1.0), refused, Median(undoMs), Median(oneByOneMs));
+                Percentile(storeMs, 1.0), refused, Median(undoMs), Median(oneByOneMs), unreadable);
     return 0;
 }
 

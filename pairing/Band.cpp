@@ -4,6 +4,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+
 namespace pairing {
 
 namespace {
@@ -12,11 +14,11 @@ namespace {
 constexpr int kBandVersion = 1;
 
 // The band's rows still to offer: both partners unpaired, both names as the
-// refresh scored them.
-QByteArray OpenRows()
+// refresh scored them. band: the band's table, or a part of it.
+QByteArray OpenRows(const QByteArray &band = "public.kavro_biztos")
 {
     const QByteArray complete = CompletePair(QStringLiteral("k")).toLatin1();
-    return " FROM public.kavro_biztos b"
+    return " FROM " + band + " b"
            " JOIN partner_3 p3 ON p3.kod = b.partner_kod_3 AND p3.nev = b.nev_3"
            " JOIN partner_4 p4 ON p4.kod = b.partner_kod_4 AND p4.nev = b.nev_4"
            " WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = b.partner_kod_3 AND " +
@@ -59,19 +61,42 @@ BandSetup CheckBandSetup(TZConnection &connection)
 
 std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLogisticsKod)
 {
-    PGresultPtr result =
-        connection.Execute("SELECT b.partner_kod_3, p3.nev, b.partner_kod_4, p4.nev, b.pont" + OpenRows() +
-                               " AND b.partner_kod_4 > $1::integer ORDER BY b.partner_kod_4 LIMIT $2::integer",
-                           {QByteArray::number(afterLogisticsKod), QByteArray::number(limit)});
+    // The band is read in windows of its own rows, by logistics code, and the
+    // checks run on a window only: over the whole band the planner expects
+    // almost no row to pass the name checks (two columns joined at once), so
+    // it checks all of them before taking the first fifty (seconds at a
+    // million partners). A window that leaves too few open rows (pairs stored
+    // since) is followed by a larger one.
     std::vector<SurePair> pairs;
-    for (int i = 0; i < PQntuples(result.get()); ++i) {
-        SurePair pair;
-        pair.Billing = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
-        pair.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 2)), Cell(result, i, 3)};
-        pair.Score = QByteArray(PQgetvalue(result.get(), i, 4)).toDouble();
-        pairs.push_back(std::move(pair));
+    if (limit <= 0)
+        return pairs;
+    int after = afterLogisticsKod;
+    int window = std::max(2 * limit, 100);
+    for (;;) {
+        PGresultPtr result = connection.Execute(
+            "SELECT b.partner_kod_3, p3.nev, b.partner_kod_4, p4.nev, b.pont" +
+                OpenRows("(SELECT * FROM public.kavro_biztos WHERE partner_kod_4 > $1::integer"
+                         " ORDER BY partner_kod_4 LIMIT $3::integer)") +
+                " ORDER BY b.partner_kod_4 LIMIT $2::integer",
+            {QByteArray::number(after), QByteArray::number(limit - int(pairs.size())), QByteArray::number(window)});
+        for (int i = 0; i < PQntuples(result.get()); ++i) {
+            SurePair pair;
+            pair.Billing = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
+            pair.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 2)), Cell(result, i, 3)};
+            pair.Score = QByteArray(PQgetvalue(result.get(), i, 4)).toDouble();
+            pairs.push_back(std::move(pair));
+        }
+        if (int(pairs.size()) >= limit)
+            return pairs;
+        PGresultPtr end = connection.Execute(
+            "SELECT count(*), max(partner_kod_4) FROM (SELECT partner_kod_4 FROM public.kavro_biztos"
+            " WHERE partner_kod_4 > $1::integer ORDER BY partner_kod_4 LIMIT $2::integer) w",
+            {QByteArray::number(after), QByteArray::number(window)});
+        if (atoi(PQgetvalue(end.get(), 0, 0)) < window)
+            return pairs; // the band read to its end
+        after = atoi(PQgetvalue(end.get(), 0, 1));
+        window = std::min(window * 4, 1000000);
     }
-    return pairs;
 }
 
 int SurePairsRemaining(TZConnection &connection)
