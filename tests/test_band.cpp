@@ -49,6 +49,7 @@ private slots:
     void onlyUndoubtedBestCandidates_data();
     void onlyUndoubtedBestCandidates();
     void readingSkipsWhatWasPairedSince();
+    void pageFoundPastALongStretchPairedSince();
     void pageStoredAroundAPairTakenMeanwhile();
     void undoTakesBackTheWholePage();
     void journalOfAnEarlierVersionWidened();
@@ -151,6 +152,24 @@ void TestBand::readingSkipsWhatWasPairedSince()
     AdminExec(kDb, QStringLiteral("UPDATE partner_3 SET nev = 'Somogyi Pincészet Kft.' WHERE kod = 14"));
     QCOMPARE(pairing::SurePairs(*m_conn).size(), size_t(0));
     QCOMPARE(pairing::SurePairsRemaining(*m_conn), 0);
+}
+
+// The band is read a part at a time: a page lies far behind hundreds of rows
+// paired since, and the last page is short.
+void TestBand::pageFoundPastALongStretchPairedSince()
+{
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO partner_3 SELECT 1000 + i, 'Cég ' || i || ' Kft.' FROM generate_series(1, 600) i;"
+        "INSERT INTO partner_4 SELECT 2000 + i, 'Cég ' || i || ' Kft.' FROM generate_series(1, 600) i;"
+        "INSERT INTO kavro_biztos SELECT 2000 + i, 1000 + i, 'Cég ' || i || ' Kft.', 'Cég ' || i || ' Kft.',"
+        " 0.9, NULL, now() FROM generate_series(1, 600) i;"
+        "INSERT INTO partner_kodok SELECT 1000 + i, 'x', 2000 + i, 'y' FROM generate_series(1, 530) i"));
+    QStringList expected;
+    for (int i = 531; i <= 580; ++i)
+        expected << QStringLiteral("%1>%2").arg(2000 + i).arg(1000 + i);
+    QCOMPARE(Pairs(pairing::SurePairs(*m_conn, 50, 114)), expected);
+    QCOMPARE(pairing::SurePairs(*m_conn, 50, 2580).size(), size_t(20));
+    QCOMPARE(pairing::SurePairsRemaining(*m_conn), 3 + 70);
 }
 
 void TestBand::pageStoredAroundAPairTakenMeanwhile()
