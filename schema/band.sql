@@ -237,11 +237,18 @@ BEGIN
     SET LOCAL enable_nestloop = off;
 
     -- Blocks: the keys of both sides, with how many partners of each side
-    -- have them.
+    -- have them. Sorted and merged rather than hashed: nearly every key is a
+    -- block of one (at a million per side, 20 million keys a side, 17 million
+    -- of them different), too many groups for a hash table in memory, and
+    -- spilled to disk the hashing took three times as long as the sorts.
+    SET LOCAL enable_hashagg = off;
+    SET LOCAL enable_hashjoin = off;
     CREATE TEMP TABLE kb_blokk ON COMMIT DROP AS
         SELECT m3.kulcs, m3.n AS n3, m4.n AS n4
           FROM (SELECT kulcs, count(*) AS n FROM kb_k3 GROUP BY kulcs) m3
           JOIN (SELECT kulcs, count(*) AS n FROM kb_k4 GROUP BY kulcs) m4 USING (kulcs);
+    SET LOCAL enable_hashagg = on;
+    SET LOCAL enable_hashjoin = on;
     ANALYZE kb_blokk;
     -- A partner in a block too large to score whole may have a competitor
     -- that no small block shows.
