@@ -138,8 +138,8 @@ AS $$ SELECT 1 $$;
 -- millions of them are counted and joined at a million partners, and numbers
 -- do that in a fraction of the time and memory of text. Two different keys
 -- falling on one hash (about one chance in 30,000 for a whole refresh at a
--- million per side) only join two blocks: more pairs get scored by their real
--- names, none is decided without it.
+-- million per side) only join two blocks: a few more pairs get scored, and
+-- every pair is still scored and checked by its real names.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_kulcsok(jelolt text) RETURNS bigint[]
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
