@@ -257,49 +257,287 @@ CREATE OR REPLACE FUNCTION public.kavro_nev_forma(nev text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 
--- How well two names agree, 0..1: the trigram similarity of their cores,
--- lowered when the legal forms differ or one of them is missing. A share
--- company under its old form (rt) and its new one (zrt, nyrt) differ less.
--- Another legal form weighs more than a typo: a namesake with another form is
--- another firm far more often than the same firm changed.
--- A core's abbreviations ("szamitastechn.") read as the word of the other core
--- they begin ("szamitastechnikai"), or as a trade word of the other core
--- whose full spelling they begin ("kereske." as "ker", from "kereskedelmi"),
--- or without the period when none.
-CREATE OR REPLACE FUNCTION public.kavro_mag_kifejtve(mag text, masik text) RETURNS text
-    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+-- How many slips two words are apart, told by what is left of them between
+-- their common beginning and end: 0 the same word; 1 one slip (a letter
+-- missing, added or wrong, or two neighbours swapped); 2 two slips next to
+-- each other at most ("Műűszaki" - "M?szaki", "Hőőfém" - "Hoeem"); 3 more.
+CREATE OR REPLACE FUNCTION public.kavro_elteres(a text, b text) RETURNS integer
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
-SELECT string_agg(CASE WHEN right(x, 1) = '.'
-                       THEN coalesce((SELECT y FROM unnest(string_to_array(replace(masik, '.', ''), ' ')) AS y
-                                       WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1),
-                                     (SELECT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d
-                                       WHERE left(d.key, length(x) - 1) = rtrim(x, '.') AND d.value ~ '^[a-z]'
-                                         AND d.value = ANY (string_to_array(masik, ' '))
-                                       LIMIT 1),
-                                     rtrim(x, '.'))
-                       ELSE x END, ' ' ORDER BY i)
-  FROM unnest(string_to_array(mag, ' ')) WITH ORDINALITY AS u(x, i)
+DECLARE
+    la integer := length(a);
+    lb integer := length(b);
+    i integer := 0;
+    j integer := 0;
+    ma integer;
+    mb integer;
+BEGIN
+    IF abs(la - lb) > 2 THEN
+        RETURN 3;
+    END IF;
+    WHILE i < least(la, lb) AND substr(a, i + 1, 1) = substr(b, i + 1, 1) LOOP
+        i := i + 1;
+    END LOOP;
+    WHILE j < least(la, lb) - i AND substr(a, la - j, 1) = substr(b, lb - j, 1) LOOP
+        j := j + 1;
+    END LOOP;
+    ma := la - i - j;
+    mb := lb - i - j;
+    IF greatest(ma, mb) <= 1 THEN
+        RETURN greatest(ma, mb);
+    ELSIF ma = 2 AND mb = 2 AND substr(a, i + 1, 2) = reverse(substr(b, i + 1, 2)) THEN
+        RETURN 1;
+    END IF;
+    RETURN CASE WHEN greatest(ma, mb) <= 2 THEN 2 ELSE 3 END;
+END
 $$;
 
--- Trigram similarity of two cores, abbreviations read as the words they begin.
-CREATE OR REPLACE FUNCTION public.kavro_mag_pont(mag_a text, mag_b text) RETURNS real
+-- The one spellings of the trade words (kavro_szakszavak), e.g. "szolg".
+CREATE OR REPLACE FUNCTION public.kavro_szakszo_rovid() RETURNS text[]
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
-SELECT CASE WHEN strpos(mag_a, '.') = 0 AND strpos(mag_b, '.') = 0 THEN public.similarity(mag_a, mag_b)
-            ELSE public.similarity(public.kavro_mag_kifejtve(mag_a, mag_b), public.kavro_mag_kifejtve(mag_b, mag_a)) END
+SELECT ARRAY(SELECT DISTINCT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d WHERE d.value ~ '^[a-z]')
 $$;
 
+-- How well one word of a core stands for one word (or two words run together,
+-- given as one) of another core, 0..1:
+--   the same word                                              1
+--   an abbreviation ("szamitastechn.") and a word it begins      1
+--   a letter standing alone and a word it begins (an initial)   0.9
+--   one slip apart (a letter missing, added, wrong or two
+--   swapped), words of four letters or more                    0.85
+--   an abbreviation one slip from the word's beginning          0.8
+--   an abbreviation whose letters the word holds in order,
+--   from the first ("szl." for "szolgaltato")                  0.7
+--   one slip apart, words of three letters                     0.7
+--   two slips next to each other, a word of six letters or more 0.65
+--   otherwise 0.6 times their trigram similarity when at least 0.4, else 0.
+-- A trade word in its one spelling ("szolg") is also compared in each of its
+-- full spellings, so that "Szlgáltató" still meets it.
+CREATE OR REPLACE FUNCTION public.kavro_szo_pont(x text, y text) RETURNS real
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    xa boolean := right(x, 1) = '.';
+    ya boolean := right(y, 1) = '.';
+    xs text := rtrim(x, '.');
+    ys text := rtrim(y, '.');
+    lx integer := length(xs);
+    ly integer := length(ys);
+    t text;
+    best real := 0;
+    sim real;
+    full_spelling text;
+BEGIN
+    IF xs = ys OR (xa AND left(ys, lx) = xs) OR (ya AND left(xs, ly) = ys) THEN
+        RETURN 1;
+    END IF;
+    -- The abbreviation, or else the shorter word, as x from here on.
+    IF (ya AND NOT xa) OR (xa = ya AND ly < lx) THEN
+        t := xs; xs := ys; ys := t;
+        xa := ya; ya := right(x, 1) = '.';
+        lx := length(xs); ly := length(ys);
+    END IF;
+    IF lx = 1 THEN
+        RETURN CASE WHEN left(ys, 1) = xs THEN 0.9 ELSE 0 END;
+    END IF;
+    IF greatest(lx, ly) >= 4 AND public.kavro_elteres(xs, ys) = 1 THEN
+        RETURN 0.85;
+    END IF;
+    IF xa AND lx >= 3 AND ly > lx THEN
+        IF lx >= 4 AND (public.kavro_elteres(xs, left(ys, lx)) = 1 OR public.kavro_elteres(xs, left(ys, lx + 1)) = 1
+                        OR public.kavro_elteres(xs, left(ys, lx - 1)) = 1) THEN
+            RETURN 0.8;
+        END IF;
+        IF left(xs, 1) = left(ys, 1) AND ys ~ ('^' || regexp_replace(xs, '(.)', '\1.*', 'g')) THEN
+            RETURN 0.7;
+        END IF;
+    END IF;
+    IF lx = 3 AND ly = 3 AND public.kavro_elteres(xs, ys) = 1 THEN
+        RETURN 0.7;
+    END IF;
+    IF greatest(lx, ly) >= 6 AND least(lx, ly) >= 4 AND public.kavro_elteres(xs, ys) = 2 THEN
+        RETURN 0.65;
+    END IF;
+    -- A trade word's one spelling: compared in each of its full spellings.
+    IF NOT xa AND xs = ANY (public.kavro_szakszo_rovid()) THEN
+        FOR full_spelling IN SELECT d.key FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+                              WHERE d.value = xs AND length(d.key) > lx LOOP
+            best := greatest(best, public.kavro_szo_pont(full_spelling, CASE WHEN ya THEN ys || '.' ELSE ys END));
+        END LOOP;
+    END IF;
+    IF NOT ya AND ys = ANY (public.kavro_szakszo_rovid()) THEN
+        FOR full_spelling IN SELECT d.key FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+                              WHERE d.value = ys AND length(d.key) > ly LOOP
+            best := greatest(best, public.kavro_szo_pont(CASE WHEN xa THEN xs || '.' ELSE xs END, full_spelling));
+        END LOOP;
+    END IF;
+    IF best > 0 THEN
+        RETURN best;
+    END IF;
+    sim := public.similarity(xs, ys);
+    RETURN CASE WHEN sim >= 0.4 THEN 0.6 * sim ELSE 0 END;
+END
+$$;
+
+-- Whether word w may be words u and v written as one (in either order, a slip
+-- or two allowed): long enough, and beginning as one of them. A cheap test
+-- before the comparison itself.
+CREATE OR REPLACE FUNCTION public.kavro_osszeirhato(w text, u text, v text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT right(w, 1) = '.' OR length(w) + 2 >= length(rtrim(u, '.')) + length(rtrim(v, '.'))
+$$;
+
+-- How well two cores agree, 0..1, word by word ("és" is no word here). Each
+-- word of one is matched to its best counterpart in the other (kavro_szo_pont),
+-- each word used once, best pairs first; one word may also stand for two
+-- neighbours of the other written as one ("Nagybútor" - "Nagy Bútor", also in
+-- the other order). The score is the matched share of all words of both cores,
+-- each match counted by how well its words agree (two words written as one
+-- count as three): a typo costs a fraction of a word, a word with no
+-- counterpart a whole one. So a true partner with a typo or two words run
+-- together stays above a namesake spelt right that differs in one whole word
+-- (another first word, a town appended), where the trigram similarity of the
+-- whole core put them level.
+CREATE OR REPLACE FUNCTION public.kavro_mag_pont(mag_a text, mag_b text) RETURNS real
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
+AS $$
+DECLARE
+    a text[];
+    b text[];
+    na integer;
+    nb integer;
+    ra integer[] := '{}';   -- the words left unmatched after the same words
+    rb integer[] := '{}';
+    exact integer := 0;
+    -- candidate matches of the words left: quality, words of a, words of b
+    q real[] := '{}';
+    ia integer[] := '{}';
+    ja integer[] := '{}';
+    ib integer[] := '{}';
+    jb integer[] := '{}';
+    ua boolean[];
+    ub boolean[];
+    x real;
+    i integer;
+    j integer;
+    k integer;
+    best integer;
+    total real;
+BEGIN
+    IF mag_a IS NULL OR mag_b IS NULL THEN
+        RETURN 0;
+    END IF;
+    IF mag_a = mag_b THEN
+        RETURN 1;
+    END IF;
+    a := array_remove(array_remove(string_to_array(mag_a, ' '), 'es'), '');
+    b := array_remove(array_remove(string_to_array(mag_b, ' '), 'es'), '');
+    na := coalesce(array_length(a, 1), 0);
+    nb := coalesce(array_length(b, 1), 0);
+    IF na = 0 OR nb = 0 THEN
+        RETURN CASE WHEN na = nb THEN 1 ELSE 0 END;
+    END IF;
+    -- The same words first: most words of two names that matter are.
+    ub := array_fill(false, ARRAY[nb]);
+    FOR i IN 1 .. na LOOP
+        k := 0;
+        FOR j IN 1 .. nb LOOP
+            IF NOT ub[j] AND b[j] = a[i] THEN
+                k := j;
+                EXIT;
+            END IF;
+        END LOOP;
+        IF k > 0 THEN
+            ub[k] := true;
+            exact := exact + 1;
+        ELSE
+            ra := ra || i;
+        END IF;
+    END LOOP;
+    FOR j IN 1 .. nb LOOP
+        IF NOT ub[j] THEN
+            rb := rb || j;
+        END IF;
+    END LOOP;
+    total := 2 * exact;
+    IF cardinality(ra) > 0 AND cardinality(rb) > 0 THEN
+        -- Every pair of words left, and every word left against two
+        -- neighbours left on the other side run together.
+        FOREACH i IN ARRAY ra LOOP
+            FOREACH j IN ARRAY rb LOOP
+                x := public.kavro_szo_pont(a[i], b[j]);
+                IF x > 0 THEN
+                    q := q || x; ia := ia || i; ja := ja || i; ib := ib || j; jb := jb || j;
+                END IF;
+                IF j + 1 = ANY (rb) AND public.kavro_osszeirhato(a[i], b[j], b[j + 1]) THEN
+                    x := greatest(public.kavro_szo_pont(a[i], rtrim(b[j], '.') || b[j + 1]),
+                                  public.kavro_szo_pont(a[i], rtrim(b[j + 1], '.') || b[j]));
+                    -- Both words must count: "Nemzetk." begins "Nemzetk Papp" too.
+                    IF x > 0.5 AND x > public.kavro_szo_pont(a[i], b[j]) AND x > public.kavro_szo_pont(a[i], b[j + 1]) THEN
+                        q := q || x; ia := ia || i; ja := ja || i; ib := ib || j; jb := jb || (j + 1);
+                    END IF;
+                END IF;
+            END LOOP;
+        END LOOP;
+        FOREACH j IN ARRAY rb LOOP
+            FOREACH i IN ARRAY ra LOOP
+                IF i + 1 = ANY (ra) AND public.kavro_osszeirhato(b[j], a[i], a[i + 1]) THEN
+                    x := greatest(public.kavro_szo_pont(b[j], rtrim(a[i], '.') || a[i + 1]),
+                                  public.kavro_szo_pont(b[j], rtrim(a[i + 1], '.') || a[i]));
+                    IF x > 0.5 AND x > public.kavro_szo_pont(b[j], a[i]) AND x > public.kavro_szo_pont(b[j], a[i + 1]) THEN
+                        q := q || x; ia := ia || i; ja := ja || (i + 1); ib := ib || j; jb := jb || j;
+                    END IF;
+                END IF;
+            END LOOP;
+        END LOOP;
+        -- Best first; of two as good, the one that covers more words.
+        ua := array_fill(false, ARRAY[na]);
+        ub := array_fill(false, ARRAY[nb]);
+        LOOP
+            best := 0;
+            FOR k IN 1 .. coalesce(array_length(q, 1), 0) LOOP
+                CONTINUE WHEN ua[ia[k]] OR ua[ja[k]] OR ub[ib[k]] OR ub[jb[k]];
+                IF best = 0 OR q[k] > q[best]
+                   OR (q[k] = q[best] AND ja[k] - ia[k] + jb[k] - ib[k] > ja[best] - ia[best] + jb[best] - ib[best]) THEN
+                    best := k;
+                END IF;
+            END LOOP;
+            EXIT WHEN best = 0;
+            ua[ia[best]] := true; ua[ja[best]] := true;
+            ub[ib[best]] := true; ub[jb[best]] := true;
+            total := total + q[best] * (ja[best] - ia[best] + jb[best] - ib[best] + 2);
+        END LOOP;
+    END IF;
+    RETURN total / (na + nb);
+END
+$$;
+
+-- The legal forms' share of a score: 1 for the same form, 0.9 for a share
+-- company under its old form (rt) and its new one (zrt, nyrt), 0.95 when one
+-- name has none, 0.55 when they differ. Another legal form weighs more than a
+-- typo: a namesake with another form is another firm far more often than the
+-- same firm changed.
+CREATE OR REPLACE FUNCTION public.kavro_forma_szorzo(forma_a text, forma_b text) RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
+            WHEN forma_a = forma_b THEN 1.0
+            WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
+                 AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
+            ELSE 0.55 END::real
+$$;
+
+-- How well two names agree, 0..1: their cores word by word (kavro_mag_pont)
+-- times the legal forms' share.
 CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$
-SELECT (public.kavro_mag_pont(mag_a, mag_b)
-        * CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
-               WHEN forma_a = forma_b THEN 1.0
-               WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
-                    AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
-               ELSE 0.55 END)::real
-$$;
+AS $$ SELECT (public.kavro_mag_pont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real $$;
+
+-- Version 3 read abbreviations through this one; the word score does it itself.
+DROP FUNCTION IF EXISTS public.kavro_mag_kifejtve(text, text);
 
 -- The first 8 digits of a tax number (the taxpayer's own number), NULL when it
 -- has fewer. For the optional tax number columns; an index on
@@ -619,13 +857,15 @@ BEGIN
               LIMIT 10)
         ), scored AS (
             SELECT x.kod, x.nev::text AS nev, x.jelolt, x.mag, x.forma,
-                   public.kavro_mag_pont(x.mag, $2) AS nevpont,
-                   public.kavro_nev_pont(x.mag, x.forma, $2, $3) AS pont,
+                   x.nevpont,
+                   (x.nevpont * public.kavro_forma_szorzo(x.forma, $3))::real AS pont,
+                   public.similarity(x.mag, $2) AS hasonlo,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
-              FROM (SELECT p3.kod, p3.nev, j.j AS jelolt, public.kavro_jelolt_mag(j.j) AS mag,
-                           public.kavro_jelolt_forma(j.j) AS forma, %1$s AS ado
+              FROM (SELECT p3.kod, p3.nev, j.j AS jelolt, m.mag, public.kavro_jelolt_forma(j.j) AS forma,
+                           public.kavro_mag_pont(m.mag, $2) AS nevpont, %1$s AS ado
                       FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
-                     CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p3.nev) AS j) j) x
+                     CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p3.nev) AS j) j
+                     CROSS JOIN LATERAL (SELECT public.kavro_jelolt_mag(j.j) AS mag) m) x
         )
         SELECT s.*,
                (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
@@ -634,7 +874,7 @@ BEGIN
                      ELSE s.pont END)::real AS vegso
           FROM scored s
          WHERE s.pont > 0 OR s.ado
-         ORDER BY vegso DESC, s.kod
+         ORDER BY vegso DESC, s.hasonlo DESC, s.kod
          LIMIT $6
         $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db
     LOOP
@@ -694,7 +934,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 3 $$;
+AS $$ SELECT 4 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -767,7 +1007,10 @@ BEGIN
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
                                   public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
                                   public.kavro_szakszo(text), public.kavro_szakszavak(),
-                                  public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
+                                  public.kavro_mag_pont(text, text), public.kavro_forma_szorzo(text, text),
+                                  public.kavro_elteres(text, text),
+                                  public.kavro_szakszo_rovid(), public.kavro_szo_pont(text, text),
+                                  public.kavro_osszeirhato(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer)
            TO "Kavrosoftix_egyesit_User";
