@@ -292,25 +292,32 @@ BEGIN
 END
 $$;
 
--- The one spellings of the trade words (kavro_szakszavak), e.g. "szolg".
-CREATE OR REPLACE FUNCTION public.kavro_szakszo_rovid() RETURNS text[]
+-- The full spellings of each trade word's one spelling (kavro_szakszavak),
+-- blank-separated: {"szolg": "szolgaltato szolgaltatasi szolgaltatas", ...}.
+-- An immutable call without arguments: the planner reads it once per plan.
+CREATE OR REPLACE FUNCTION public.kavro_szakszo_teljes() RETURNS jsonb
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
-SELECT ARRAY(SELECT DISTINCT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d WHERE d.value ~ '^[a-z]')
+SELECT jsonb_object_agg(r.rovid, r.teljes)
+  FROM (SELECT d.value AS rovid, string_agg(d.key, ' ' ORDER BY d.key) AS teljes
+          FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+         WHERE d.value ~ '^[a-z]' AND length(d.key) > length(d.value)
+         GROUP BY d.value) r
 $$;
 
 -- How well one word of a core stands for one word (or two words run together,
 -- given as one) of another core, 0..1:
---   the same word                                              1
---   an abbreviation ("szamitastechn.") and a word it begins      1
---   a letter standing alone and a word it begins (an initial)   0.9
---   one slip apart (a letter missing, added, wrong or two
---   swapped), words of four letters or more                    0.85
---   an abbreviation one slip from the word's beginning          0.8
---   an abbreviation whose letters the word holds in order,
---   from the first ("szl." for "szolgaltato")                  0.7
---   one slip apart, words of three letters                     0.7
---   two slips next to each other, a word of six letters or more 0.65
+--   the same word                                                    1
+--   an abbreviation ("szamitastechn.") and a word it begins           1
+--   a letter standing alone and a word it begins (an initial)        0.9
+--   one slip apart (a letter missing, added or wrong, or two
+--   swapped), words of four letters or more                          0.85
+--   an abbreviation one slip from the word's beginning                0.8
+--   an abbreviation whose letters the word holds in order, from
+--   the first ("szl." for "szolgaltato")                             0.7
+--   one slip apart, words of three letters                           0.7
+--   two slips next to each other, a word of six letters or more      0.65
+--   a word of three letters or more that begins the other             0.5
 --   otherwise 0.6 times their trigram similarity when at least 0.4, else 0.
 -- A trade word in its one spelling ("szolg") is also compared in each of its
 -- full spellings, so that "Szlgáltató" still meets it.
@@ -356,19 +363,20 @@ BEGIN
     IF lx = 3 AND ly = 3 AND public.kavro_elteres(xs, ys) = 1 THEN
         RETURN 0.7;
     END IF;
+    IF NOT xa AND lx >= 3 AND left(ys, lx) = xs THEN
+        RETURN 0.5; -- a word that begins a longer one ("Tej" - "Tejipari")
+    END IF;
     IF greatest(lx, ly) >= 6 AND least(lx, ly) >= 4 AND public.kavro_elteres(xs, ys) = 2 THEN
         RETURN 0.65;
     END IF;
     -- A trade word's one spelling: compared in each of its full spellings.
-    IF NOT xa AND xs = ANY (public.kavro_szakszo_rovid()) THEN
-        FOR full_spelling IN SELECT d.key FROM jsonb_each_text(public.kavro_szakszavak()) AS d
-                              WHERE d.value = xs AND length(d.key) > lx LOOP
+    IF NOT xa THEN
+        FOREACH full_spelling IN ARRAY coalesce(string_to_array(public.kavro_szakszo_teljes() ->> xs, ' '), '{}') LOOP
             best := greatest(best, public.kavro_szo_pont(full_spelling, CASE WHEN ya THEN ys || '.' ELSE ys END));
         END LOOP;
     END IF;
-    IF NOT ya AND ys = ANY (public.kavro_szakszo_rovid()) THEN
-        FOR full_spelling IN SELECT d.key FROM jsonb_each_text(public.kavro_szakszavak()) AS d
-                              WHERE d.value = ys AND length(d.key) > ly LOOP
+    IF NOT ya THEN
+        FOREACH full_spelling IN ARRAY coalesce(string_to_array(public.kavro_szakszo_teljes() ->> ys, ' '), '{}') LOOP
             best := greatest(best, public.kavro_szo_pont(CASE WHEN xa THEN xs || '.' ELSE xs END, full_spelling));
         END LOOP;
     END IF;
@@ -380,13 +388,33 @@ BEGIN
 END
 $$;
 
--- Whether word w may be words u and v written as one (in either order, a slip
--- or two allowed): long enough, and beginning as one of them. A cheap test
--- before the comparison itself.
-CREATE OR REPLACE FUNCTION public.kavro_osszeirhato(w text, u text, v text) RETURNS boolean
-    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+-- How well word w stands for words u and v written as one, in either order
+-- ("Nagybútor" - "Nagy Bútor", "Vassbéla" - "Béla Vass"), a trade word in any
+-- of its full spellings ("Textilipari" - "Textil Ip."): as kavro_szo_pont,
+-- 0 when no more than 0.5 or when one of the two alone does as well ("Nemzetk."
+-- begins "Nemzetk Papp" too, but stands for one word of it).
+CREATE OR REPLACE FUNCTION public.kavro_osszeirt_pont(w text, u text, v text) RETURNS real
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
-SELECT right(w, 1) = '.' OR length(w) + 2 >= length(rtrim(u, '.')) + length(rtrim(v, '.'))
+DECLARE
+    us text := rtrim(u, '.');
+    vs text := rtrim(v, '.');
+    x real := 0;
+    t text;
+BEGIN
+    -- Long enough for both, unless w is cut short itself.
+    IF right(w, 1) <> '.' AND length(w) + 2 < length(us) + length(vs) THEN
+        RETURN 0;
+    END IF;
+    x := greatest(public.kavro_szo_pont(w, us || v), public.kavro_szo_pont(w, vs || u));
+    FOREACH t IN ARRAY coalesce(string_to_array(public.kavro_szakszo_teljes() ->> vs, ' '), '{}') LOOP
+        x := greatest(x, public.kavro_szo_pont(w, us || t));
+    END LOOP;
+    IF x <= 0.5 OR x <= public.kavro_szo_pont(w, u) OR x <= public.kavro_szo_pont(w, v) THEN
+        RETURN 0;
+    END IF;
+    RETURN x;
+END
 $$;
 
 -- How well two cores agree, 0..1, word by word ("és" is no word here). Each
@@ -400,7 +428,7 @@ $$;
 -- together stays above a namesake spelt right that differs in one whole word
 -- (another first word, a town appended), where the trigram similarity of the
 -- whole core put them level.
-CREATE OR REPLACE FUNCTION public.kavro_mag_pont(mag_a text, mag_b text) RETURNS real
+CREATE OR REPLACE FUNCTION public.kavro_mag_szopont(mag_a text, mag_b text) RETURNS real
     LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
 AS $$
 DECLARE
@@ -471,11 +499,9 @@ BEGIN
                 IF x > 0 THEN
                     q := q || x; ia := ia || i; ja := ja || i; ib := ib || j; jb := jb || j;
                 END IF;
-                IF j + 1 = ANY (rb) AND public.kavro_osszeirhato(a[i], b[j], b[j + 1]) THEN
-                    x := greatest(public.kavro_szo_pont(a[i], rtrim(b[j], '.') || b[j + 1]),
-                                  public.kavro_szo_pont(a[i], rtrim(b[j + 1], '.') || b[j]));
-                    -- Both words must count: "Nemzetk." begins "Nemzetk Papp" too.
-                    IF x > 0.5 AND x > public.kavro_szo_pont(a[i], b[j]) AND x > public.kavro_szo_pont(a[i], b[j + 1]) THEN
+                IF j + 1 = ANY (rb) THEN
+                    x := public.kavro_osszeirt_pont(a[i], b[j], b[j + 1]);
+                    IF x > 0 THEN
                         q := q || x; ia := ia || i; ja := ja || i; ib := ib || j; jb := jb || (j + 1);
                     END IF;
                 END IF;
@@ -483,10 +509,9 @@ BEGIN
         END LOOP;
         FOREACH j IN ARRAY rb LOOP
             FOREACH i IN ARRAY ra LOOP
-                IF i + 1 = ANY (ra) AND public.kavro_osszeirhato(b[j], a[i], a[i + 1]) THEN
-                    x := greatest(public.kavro_szo_pont(b[j], rtrim(a[i], '.') || a[i + 1]),
-                                  public.kavro_szo_pont(b[j], rtrim(a[i + 1], '.') || a[i]));
-                    IF x > 0.5 AND x > public.kavro_szo_pont(b[j], a[i]) AND x > public.kavro_szo_pont(b[j], a[i + 1]) THEN
+                IF i + 1 = ANY (ra) THEN
+                    x := public.kavro_osszeirt_pont(b[j], a[i], a[i + 1]);
+                    IF x > 0 THEN
                         q := q || x; ia := ia || i; ja := ja || (i + 1); ib := ib || j; jb := jb || j;
                     END IF;
                 END IF;
@@ -519,25 +544,58 @@ $$;
 -- name has none, 0.55 when they differ. Another legal form weighs more than a
 -- typo: a namesake with another form is another firm far more often than the
 -- same firm changed.
-CREATE OR REPLACE FUNCTION public.kavro_forma_szorzo(forma_a text, forma_b text) RETURNS real
+CREATE OR REPLACE FUNCTION public.kavro_forma_szorzo(forma_a text, forma_b text) RETURNS numeric
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
 SELECT CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
             WHEN forma_a = forma_b THEN 1.0
             WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
                  AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
-            ELSE 0.55 END::real
+            ELSE 0.55 END
 $$;
 
--- How well two names agree, 0..1: their cores word by word (kavro_mag_pont)
--- times the legal forms' share.
+-- How well two names agree, 0..1, as the ranking sees them: their cores word
+-- by word (kavro_mag_szopont) times the legal forms' share.
+CREATE OR REPLACE FUNCTION public.kavro_nev_szopont(mag_a text, forma_a text, mag_b text, forma_b text)
+    RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT (public.kavro_mag_szopont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real $$;
+
+-- The trigram similarity of two cores, for the sure band (schema/band.sql),
+-- whose thresholds were chosen on it, and the manual search. A typo weighs
+-- more here than in the word score, which the band needs: "Szalai Tanácsadó"
+-- and "Zalai Tanácsadó" are two firms as often as one.
+-- A core's abbreviations ("szamitastechn.") read as the word of the other core
+-- they begin ("szamitastechnikai"), or as a trade word of the other core
+-- whose full spelling they begin ("kereske." as "ker", from "kereskedelmi"),
+-- or without the period when none.
+CREATE OR REPLACE FUNCTION public.kavro_mag_kifejtve(mag text, masik text) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT string_agg(CASE WHEN right(x, 1) = '.'
+                       THEN coalesce((SELECT y FROM unnest(string_to_array(replace(masik, '.', ''), ' ')) AS y
+                                       WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1),
+                                     (SELECT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+                                       WHERE left(d.key, length(x) - 1) = rtrim(x, '.') AND d.value ~ '^[a-z]'
+                                         AND d.value = ANY (string_to_array(masik, ' '))
+                                       LIMIT 1),
+                                     rtrim(x, '.'))
+                       ELSE x END, ' ' ORDER BY i)
+  FROM unnest(string_to_array(mag, ' ')) WITH ORDINALITY AS u(x, i)
+$$;
+
+-- Trigram similarity of two cores, abbreviations read as the words they begin.
+CREATE OR REPLACE FUNCTION public.kavro_mag_pont(mag_a text, mag_b text) RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT CASE WHEN strpos(mag_a, '.') = 0 AND strpos(mag_b, '.') = 0 THEN public.similarity(mag_a, mag_b)
+            ELSE public.similarity(public.kavro_mag_kifejtve(mag_a, mag_b), public.kavro_mag_kifejtve(mag_b, mag_a)) END
+$$;
+
 CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$ SELECT (public.kavro_mag_pont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real $$;
-
--- Version 3 read abbreviations through this one; the word score does it itself.
-DROP FUNCTION IF EXISTS public.kavro_mag_kifejtve(text, text);
 
 -- The first 8 digits of a tax number (the taxpayer's own number), NULL when it
 -- has fewer. For the optional tax number columns; an index on
@@ -704,7 +762,7 @@ $$;
 -- names with the same words and legal form; when fewer than p_db of them are
 -- unpaired, also the names one word apart or with another legal form (200 at
 -- most); when still fewer than p_db, the p_kor nearest cores by the trigram
--- index. Every candidate is then scored on the whole name (kavro_nev_pont).
+-- index. Every candidate is then scored on the whole name (kavro_nev_szopont).
 -- The nearest-name search is the last resort: on a million names made of a
 -- few dozen words it visits a large part of the trigram index (0.2 to 1.7 s),
 -- where a key look-up reads a few index pages.
@@ -802,8 +860,11 @@ BEGIN
         l_kerdes := public.kavro_szo_kerdes(l_jelolt);
         IF l_kerdes IS NOT NULL THEN
             EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
-            pool := pool || more;
-            IF cardinality(more) < p_db THEN
+            -- Also when none has the same words and legal form: the words
+            -- of namesakes with another form, or with one word more, are then
+            -- no sign that the right one has them all.
+            IF cardinality(more) < p_db OR cardinality(pool) = 0 THEN
+                pool := pool || more;
                 SELECT string_agg('(' || public.kavro_szo_kerdes(l_jelolt, i)::text || ')', ' | ')::tsquery
                   INTO l_kerdes
                   FROM generate_series(1, least(8, array_length(string_to_array(l_mag, ' '), 1))) AS i
@@ -812,6 +873,8 @@ BEGIN
                     EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
                     pool := pool || more;
                 END IF;
+            ELSE
+                pool := pool || more;
             END IF;
         END IF;
     END IF;
@@ -828,21 +891,38 @@ BEGIN
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
-    -- None at all: the nearest names by the trigram index, down to a
+    -- Still too few: the nearest names by the trigram index, down to a
     -- similarity of 0.25 (pg_trgm.similarity_threshold, set for this
-    -- function). On a million names this search takes 0.2 to 1 s, which is
-    -- why it is the last resort.
+    -- function), where the billing table is small enough for that to be quick
+    -- (100,000 names). The search cannot be cut short: on look-alike names it
+    -- visits most of the index before its first row (0.2 to 1 s on a million
+    -- names, whatever the threshold), and a statement timeout does not reach a
+    -- statement inside a function. On a larger table the names with a word
+    -- that begins with the same three letters as one of this one's come
+    -- instead, read like the key searches above: 1,000 names at most.
     IF cardinality(pool) < p_db THEN
-        EXECUTE $q$
-            SELECT coalesce(array_agg(n.kod), '{}')
-              FROM (SELECT p3.kod FROM partner_3 p3
-                     WHERE p3.kod <> 0 AND public.kavro_nev_mag(p3.nev) OPERATOR(public.%) $1
-                     ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
-                     LIMIT 3 * $2 + 10) n
-             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-            $q$ INTO more USING l_mag, p_kor;
-        pool := pool || more[1:p_kor];
+        IF (SELECT t.reltuples FROM pg_class t WHERE t.oid = 'partner_3'::regclass) <= 100000 THEN
+            EXECUTE $q$
+                SELECT coalesce(array_agg(n.kod), '{}')
+                  FROM (SELECT p3.kod FROM partner_3 p3
+                         WHERE p3.kod <> 0 AND public.kavro_nev_mag(p3.nev) OPERATOR(public.%) $1
+                         ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+                         LIMIT 3 * $2 + 10) n
+                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                    WHERE k.partner_kod_3 = n.kod
+                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                $q$ INTO more USING l_mag, p_kor;
+            pool := pool || more[1:p_kor];
+        ELSE
+            SELECT string_agg(DISTINCT quote_literal('p' || left(x, 3)), ' | ')::tsquery
+              INTO l_kerdes
+              FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
+             WHERE length(x) >= 4;
+            IF l_kerdes IS NOT NULL THEN
+                EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+                pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
+            END IF;
+        END IF;
     END IF;
 
     FOR c IN EXECUTE format($q$
@@ -855,17 +935,19 @@ BEGIN
                                  WHERE k.partner_kod_3 = p3.kod
                                    AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
               LIMIT 10)
-        ), scored AS (
-            SELECT x.kod, x.nev::text AS nev, x.jelolt, x.mag, x.forma,
-                   x.nevpont,
+        ), named AS MATERIALIZED (
+            -- Materialised, each step: inlined, the planner would normalise
+            -- and score every name again for the filter and the sort.
+            SELECT p3.kod, p3.nev::text AS nev, public.kavro_nev_jelolt(p3.nev) AS jelolt, %1$s AS ado
+              FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
+        ), parts AS MATERIALIZED (
+            SELECT n.*, public.kavro_jelolt_mag(n.jelolt) AS mag, public.kavro_jelolt_forma(n.jelolt) AS forma
+              FROM named n
+        ), scored AS MATERIALIZED (
+            SELECT x.kod, x.nev, x.jelolt, x.mag, x.forma, x.nevpont,
                    (x.nevpont * public.kavro_forma_szorzo(x.forma, $3))::real AS pont,
-                   public.similarity(x.mag, $2) AS hasonlo,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
-              FROM (SELECT p3.kod, p3.nev, j.j AS jelolt, m.mag, public.kavro_jelolt_forma(j.j) AS forma,
-                           public.kavro_mag_pont(m.mag, $2) AS nevpont, %1$s AS ado
-                      FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
-                     CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p3.nev) AS j) j
-                     CROSS JOIN LATERAL (SELECT public.kavro_jelolt_mag(j.j) AS mag) m) x
+              FROM (SELECT p.*, public.kavro_mag_szopont(p.mag, $2) AS nevpont FROM parts p) x
         )
         SELECT s.*,
                (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
@@ -874,7 +956,7 @@ BEGIN
                      ELSE s.pont END)::real AS vegso
           FROM scored s
          WHERE s.pont > 0 OR s.ado
-         ORDER BY vegso DESC, s.hasonlo DESC, s.kod
+         ORDER BY vegso DESC, s.kod
          LIMIT $6
         $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db
     LOOP
@@ -895,14 +977,14 @@ BEGIN
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
                 o_forma := public.kavro_jelolt_forma(o_jelolt);
-                s := public.kavro_nev_pont(c.mag, c.forma, o_mag, o_forma);
+                s := public.kavro_nev_szopont(c.mag, c.forma, o_mag, o_forma);
                 CONTINUE WHEN s < c.pont;
                 IF s < 1 THEN
                     checks := checks + 1;
                     CONTINUE WHEN checks > 2;
                     o_kulcsok := public.kavro_jelolt_kulcsok(o_jelolt);
                     EXECUTE $q$
-                        SELECT coalesce(bool_or(public.kavro_nev_pont(public.kavro_jelolt_mag(b.j),
+                        SELECT coalesce(bool_or(public.kavro_nev_szopont(public.kavro_jelolt_mag(b.j),
                                                                       public.kavro_jelolt_forma(b.j), $1, $2) > $3),
                                         false)
                           FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
@@ -1007,10 +1089,12 @@ BEGIN
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
                                   public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
                                   public.kavro_szakszo(text), public.kavro_szakszavak(),
-                                  public.kavro_mag_pont(text, text), public.kavro_forma_szorzo(text, text),
+                                  public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
+                                  public.kavro_mag_szopont(text, text), public.kavro_nev_szopont(text, text, text, text),
+                                  public.kavro_forma_szorzo(text, text),
                                   public.kavro_elteres(text, text),
-                                  public.kavro_szakszo_rovid(), public.kavro_szo_pont(text, text),
-                                  public.kavro_osszeirhato(text, text, text),
+                                  public.kavro_szakszo_teljes(), public.kavro_szo_pont(text, text),
+                                  public.kavro_osszeirt_pont(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer)
            TO "Kavrosoftix_egyesit_User";
