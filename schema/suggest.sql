@@ -946,6 +946,9 @@ BEGIN
         ), scored AS MATERIALIZED (
             SELECT x.kod, x.nev, x.jelolt, x.mag, x.forma, x.nevpont,
                    (x.nevpont * public.kavro_forma_szorzo(x.forma, $3))::real AS pont,
+                   -- Among equal scores the nearer spelling first ("Vrga" is
+                   -- nearer "Vagra" than "Kecskeméti"); a tie stays a tie.
+                   public.kavro_mag_pont(x.mag, $2) AS hasonlo,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
               FROM (SELECT p.*, public.kavro_mag_szopont(p.mag, $2) AS nevpont FROM parts p) x
         )
@@ -956,7 +959,7 @@ BEGIN
                      ELSE s.pont END)::real AS vegso
           FROM scored s
          WHERE s.pont > 0 OR s.ado
-         ORDER BY vegso DESC, s.kod
+         ORDER BY vegso DESC, s.hasonlo DESC, s.kod
          LIMIT $6
         $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db
     LOOP
