@@ -860,11 +860,8 @@ BEGIN
         l_kerdes := public.kavro_szo_kerdes(l_jelolt);
         IF l_kerdes IS NOT NULL THEN
             EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
-            -- Also when none has the same words and legal form: the words
-            -- of namesakes with another form, or with one word more, are then
-            -- no sign that the right one has them all.
-            IF cardinality(more) < p_db OR cardinality(pool) = 0 THEN
-                pool := pool || more;
+            pool := pool || more;
+            IF cardinality(more) < p_db THEN
                 SELECT string_agg('(' || public.kavro_szo_kerdes(l_jelolt, i)::text || ')', ' | ')::tsquery
                   INTO l_kerdes
                   FROM generate_series(1, least(8, array_length(string_to_array(l_mag, ' '), 1))) AS i
@@ -873,8 +870,6 @@ BEGIN
                     EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
                     pool := pool || more;
                 END IF;
-            ELSE
-                pool := pool || more;
             END IF;
         END IF;
     END IF;
