@@ -654,7 +654,9 @@ AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
 --                    each letter (words of four letters or more): two words one
 --                    slip apart (a letter missing, added, wrong or two swapped)
 --                    share a d key (the deletion neighbourhood: one set of keys
---                    on both sides keeps a query's keys few)
+--                    on both sides keeps a query's keys few); the same for the
+--                    word run together with the next one, so that a query word
+--                    that writes them as one, with a slip, meets them
 --   p<3 letters>, p<4 letters>   the word's beginning, met by an abbreviation
 --   a<3 letters>, a<4 letters>   for an abbreviation (a word marked with a
 --                    period): its beginning, met by the full words it may stand for
@@ -669,6 +671,7 @@ DECLARE
     w text[];
     n integer;
     x text;
+    y text;
     lex text[] := '{}';
 BEGIN
     w := array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), '');
@@ -681,7 +684,14 @@ BEGIN
         END IF;
         lex := lex || ('x' || x) || ('d' || x);
         IF i < n THEN
-            lex := lex || ('x' || x || rtrim(w[i + 1], '.'));
+            y := x || rtrim(w[i + 1], '.');
+            lex := lex || ('x' || y);
+            -- The two run together as the other name may write them, with a
+            -- slip: their d keys meet a query word one slip from them.
+            lex := lex || ('d' || y);
+            FOR j IN 1 .. length(y) LOOP
+                lex := lex || ('d' || overlay(y PLACING '' FROM j FOR 1));
+            END LOOP;
         END IF;
         IF length(x) >= 3 THEN
             lex := lex || ('p' || left(x, 3)) || ('p' || left(x, 4));
@@ -1027,10 +1037,13 @@ SET maintenance_work_mem = '256MB';
 -- (kavro_nev_mag, kavro_nev_kulcsok, kavro_nev_szavak) are rebuilt: they hold
 -- what the old functions returned. Raise normalisation_changed to the new
 -- version whenever such a change is made. Those missing are made below.
+-- The word keys alone (kavro_nev_szavak) have a version of their own: a change
+-- of them rebuilds only their index.
 DO $$
 DECLARE
     old integer := current_setting('kavro.javaslat_regi_verzio')::integer;
     normalisation_changed constant integer := 3;
+    word_keys_changed constant integer := 4;
     idx text;
 BEGIN
     IF old > 0 AND old < normalisation_changed THEN
@@ -1041,6 +1054,9 @@ BEGIN
                 EXECUTE format('REINDEX INDEX %I', idx);
             END IF;
         END LOOP;
+    ELSIF old > 0 AND old < word_keys_changed AND to_regclass('partner_3_nev_szo_idx') IS NOT NULL THEN
+        RAISE NOTICE 'suggest.sql: the word keys changed since version %, rebuilding their index', old;
+        REINDEX INDEX partner_3_nev_szo_idx;
     END IF;
 END
 $$;

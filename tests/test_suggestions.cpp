@@ -484,6 +484,7 @@ void TestSuggestions::wordKeysMeet_data()
     QTest::newRow("a trade word abbreviated otherwise") << "Dunai Kereske. Zrt." << "Dunai Kereskedelmi Zrt." << true;
     QTest::newRow("words run together") << "Budai Gépgyártó Kft." << "BudaiGépgyártó Kft." << true;
     QTest::newRow("a word split") << "Tejfeldolgozó Kft." << "Tej feldolgozó Kft." << true;
+    QTest::newRow("run together, with a slip") << "Maajor Húsipari Bt." << "MAJORHÚSIPARI BT." << true;
     QTest::newRow("two slips in one word") << "Nagy Tej Kft." << "Nagy Tjjej Kft." << false;
     QTest::newRow("another word") << "Nagy Tej Kft." << "Nagy Sajt Kft." << false;
     QTest::newRow("a word more on the logistics side") << "Budai Tej Kft." << "Budai Tej Bolt Kft." << false;
@@ -589,7 +590,17 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
     QCOMPARE(after.size(), 4);
     for (int i = 0; i < 4; ++i)
         QVERIFY2(after[i] != old[i], "an index was not rebuilt");
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 3")), QStringLiteral("t"));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 4")), QStringLiteral("t"));
+
+    // Version 4 changed the word keys alone: only their index is rebuilt
+    // (ordered by name: kulcs 3, mag trgm 3, szo 3, kulcs 4).
+    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
+                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 3 $$"));
+    LoadSuggestSql(kDb);
+    const QStringList wordKeys = AdminValue(kDb, fileNode).split(QLatin1Char(','));
+    QCOMPARE(wordKeys.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2((wordKeys[i] != after[i]) == (i == 2), "not only the word index was rebuilt");
 }
 
 void TestSuggestions::missingPairIndexesNamed()
