@@ -257,11 +257,314 @@ CREATE OR REPLACE FUNCTION public.kavro_nev_forma(nev text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
 
--- How well two names agree, 0..1: the trigram similarity of their cores,
--- lowered when the legal forms differ or one of them is missing. A share
--- company under its old form (rt) and its new one (zrt, nyrt) differ less.
--- Another legal form weighs more than a typo: a namesake with another form is
--- another firm far more often than the same firm changed.
+-- How many slips two words are apart, told by what is left of them between
+-- their common beginning and end: 0 the same word; 1 one slip (a letter
+-- missing, added or wrong, or two neighbours swapped); 2 two slips next to
+-- each other at most ("Műűszaki" - "M?szaki", "Hőőfém" - "Hoeem"); 3 more.
+CREATE OR REPLACE FUNCTION public.kavro_elteres(a text, b text) RETURNS integer
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    la integer := length(a);
+    lb integer := length(b);
+    i integer := 0;
+    j integer := 0;
+    ma integer;
+    mb integer;
+BEGIN
+    IF abs(la - lb) > 2 THEN
+        RETURN 3;
+    END IF;
+    WHILE i < least(la, lb) AND substr(a, i + 1, 1) = substr(b, i + 1, 1) LOOP
+        i := i + 1;
+    END LOOP;
+    WHILE j < least(la, lb) - i AND substr(a, la - j, 1) = substr(b, lb - j, 1) LOOP
+        j := j + 1;
+    END LOOP;
+    ma := la - i - j;
+    mb := lb - i - j;
+    IF greatest(ma, mb) <= 1 THEN
+        RETURN greatest(ma, mb);
+    ELSIF ma = 2 AND mb = 2 AND substr(a, i + 1, 2) = reverse(substr(b, i + 1, 2)) THEN
+        RETURN 1;
+    END IF;
+    RETURN CASE WHEN greatest(ma, mb) <= 2 THEN 2 ELSE 3 END;
+END
+$$;
+
+-- The full spellings of each trade word's one spelling (kavro_szakszavak),
+-- blank-separated: {"szolg": "szolgaltato szolgaltatasi szolgaltatas", ...}.
+-- An immutable call without arguments: the planner reads it once per plan.
+CREATE OR REPLACE FUNCTION public.kavro_szakszo_teljes() RETURNS jsonb
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT jsonb_object_agg(r.rovid, r.teljes)
+  FROM (SELECT d.value AS rovid, string_agg(d.key, ' ' ORDER BY d.key) AS teljes
+          FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+         WHERE d.value ~ '^[a-z]' AND length(d.key) > length(d.value)
+         GROUP BY d.value) r
+$$;
+
+-- How well one word of a core stands for one word (or two words run together,
+-- given as one) of another core, 0..1:
+--   the same word                                                    1
+--   an abbreviation ("szamitastechn.") and a word it begins           1
+--   a letter standing alone and a word it begins (an initial)        0.9
+--   one slip apart (a letter missing, added or wrong, or two
+--   swapped), words of four letters or more                          0.85
+--   an abbreviation one slip from the word's beginning                0.8
+--   an abbreviation whose letters the word holds in order, from
+--   the first ("szl." for "szolgaltato")                             0.7
+--   one slip apart, words of three letters                           0.7
+--   two slips next to each other, a word of six letters or more      0.65
+--   a word of three letters or more that begins the other             0.5
+--   otherwise 0.6 times their trigram similarity when at least 0.4, else 0.
+-- A trade word in its one spelling ("szolg") is also compared in each of its
+-- full spellings, so that "Szlgáltató" still meets it.
+CREATE OR REPLACE FUNCTION public.kavro_szo_pont(x text, y text) RETURNS real
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    xa boolean := right(x, 1) = '.';
+    ya boolean := right(y, 1) = '.';
+    xs text := rtrim(x, '.');
+    ys text := rtrim(y, '.');
+    lx integer := length(xs);
+    ly integer := length(ys);
+    t text;
+    best real := 0;
+    sim real;
+    full_spelling text;
+BEGIN
+    IF xs = ys OR (xa AND left(ys, lx) = xs) OR (ya AND left(xs, ly) = ys) THEN
+        RETURN 1;
+    END IF;
+    -- The abbreviation, or else the shorter word, as x from here on.
+    IF (ya AND NOT xa) OR (xa = ya AND ly < lx) THEN
+        t := xs; xs := ys; ys := t;
+        xa := ya; ya := right(x, 1) = '.';
+        lx := length(xs); ly := length(ys);
+    END IF;
+    IF lx = 1 THEN
+        RETURN CASE WHEN left(ys, 1) = xs THEN 0.9 ELSE 0 END;
+    END IF;
+    IF greatest(lx, ly) >= 4 AND public.kavro_elteres(xs, ys) = 1 THEN
+        RETURN 0.85;
+    END IF;
+    IF xa AND lx >= 3 AND ly > lx THEN
+        IF lx >= 4 AND (public.kavro_elteres(xs, left(ys, lx)) = 1 OR public.kavro_elteres(xs, left(ys, lx + 1)) = 1
+                        OR public.kavro_elteres(xs, left(ys, lx - 1)) = 1) THEN
+            RETURN 0.8;
+        END IF;
+        IF left(xs, 1) = left(ys, 1) AND ys ~ ('^' || regexp_replace(xs, '(.)', '\1.*', 'g')) THEN
+            RETURN 0.7;
+        END IF;
+    END IF;
+    IF lx = 3 AND ly = 3 AND public.kavro_elteres(xs, ys) = 1 THEN
+        RETURN 0.7;
+    END IF;
+    IF NOT xa AND lx >= 3 AND left(ys, lx) = xs THEN
+        RETURN 0.5; -- a word that begins a longer one ("Tej" - "Tejipari")
+    END IF;
+    IF greatest(lx, ly) >= 6 AND least(lx, ly) >= 4 AND public.kavro_elteres(xs, ys) = 2 THEN
+        RETURN 0.65;
+    END IF;
+    -- A trade word's one spelling: compared in each of its full spellings.
+    IF NOT xa THEN
+        FOREACH full_spelling IN ARRAY coalesce(string_to_array(public.kavro_szakszo_teljes() ->> xs, ' '), '{}') LOOP
+            best := greatest(best, public.kavro_szo_pont(full_spelling, CASE WHEN ya THEN ys || '.' ELSE ys END));
+        END LOOP;
+    END IF;
+    IF NOT ya THEN
+        FOREACH full_spelling IN ARRAY coalesce(string_to_array(public.kavro_szakszo_teljes() ->> ys, ' '), '{}') LOOP
+            best := greatest(best, public.kavro_szo_pont(CASE WHEN xa THEN xs || '.' ELSE xs END, full_spelling));
+        END LOOP;
+    END IF;
+    IF best > 0 THEN
+        RETURN best;
+    END IF;
+    sim := public.similarity(xs, ys);
+    RETURN CASE WHEN sim >= 0.4 THEN 0.6 * sim ELSE 0 END;
+END
+$$;
+
+-- How well word w stands for words u and v written as one, in either order
+-- ("Nagybútor" - "Nagy Bútor", "Vassbéla" - "Béla Vass"), a trade word in any
+-- of its full spellings ("Textilipari" - "Textil Ip."): as kavro_szo_pont,
+-- 0 when no more than 0.5 or when one of the two alone does as well ("Nemzetk."
+-- begins "Nemzetk Papp" too, but stands for one word of it).
+CREATE OR REPLACE FUNCTION public.kavro_osszeirt_pont(w text, u text, v text) RETURNS real
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    us text := rtrim(u, '.');
+    vs text := rtrim(v, '.');
+    x real := 0;
+    t text;
+BEGIN
+    -- Long enough for both, unless w is cut short itself.
+    IF right(w, 1) <> '.' AND length(w) + 2 < length(us) + length(vs) THEN
+        RETURN 0;
+    END IF;
+    x := greatest(public.kavro_szo_pont(w, us || v), public.kavro_szo_pont(w, vs || u));
+    FOREACH t IN ARRAY coalesce(string_to_array(public.kavro_szakszo_teljes() ->> vs, ' '), '{}') LOOP
+        x := greatest(x, public.kavro_szo_pont(w, us || t));
+    END LOOP;
+    IF x <= 0.5 OR x <= public.kavro_szo_pont(w, u) OR x <= public.kavro_szo_pont(w, v) THEN
+        RETURN 0;
+    END IF;
+    RETURN x;
+END
+$$;
+
+-- How well two cores agree, 0..1, word by word ("és" is no word here). Each
+-- word of one is matched to its best counterpart in the other (kavro_szo_pont),
+-- each word used once, best pairs first; one word may also stand for two
+-- neighbours of the other written as one ("Nagybútor" - "Nagy Bútor", also in
+-- the other order). The score is the matched share of all words of both cores,
+-- each match counted by how well its words agree (two words written as one
+-- count as three): a typo costs a fraction of a word, a word with no
+-- counterpart a whole one. So a true partner with a typo or two words run
+-- together stays above a namesake spelt right that differs in one whole word
+-- (another first word, a town appended), where the trigram similarity of the
+-- whole core put them level.
+CREATE OR REPLACE FUNCTION public.kavro_mag_szopont(mag_a text, mag_b text) RETURNS real
+    LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
+AS $$
+DECLARE
+    a text[];
+    b text[];
+    na integer;
+    nb integer;
+    ra integer[] := '{}';   -- the words left unmatched after the same words
+    rb integer[] := '{}';
+    exact integer := 0;
+    -- candidate matches of the words left: quality, words of a, words of b
+    q real[] := '{}';
+    ia integer[] := '{}';
+    ja integer[] := '{}';
+    ib integer[] := '{}';
+    jb integer[] := '{}';
+    ua boolean[];
+    ub boolean[];
+    x real;
+    i integer;
+    j integer;
+    k integer;
+    best integer;
+    total real;
+BEGIN
+    IF mag_a IS NULL OR mag_b IS NULL THEN
+        RETURN 0;
+    END IF;
+    IF mag_a = mag_b THEN
+        RETURN 1;
+    END IF;
+    a := array_remove(array_remove(string_to_array(mag_a, ' '), 'es'), '');
+    b := array_remove(array_remove(string_to_array(mag_b, ' '), 'es'), '');
+    na := coalesce(array_length(a, 1), 0);
+    nb := coalesce(array_length(b, 1), 0);
+    IF na = 0 OR nb = 0 THEN
+        RETURN CASE WHEN na = nb THEN 1 ELSE 0 END;
+    END IF;
+    -- The same words first: most words of two names that matter are.
+    ub := array_fill(false, ARRAY[nb]);
+    FOR i IN 1 .. na LOOP
+        k := 0;
+        FOR j IN 1 .. nb LOOP
+            IF NOT ub[j] AND b[j] = a[i] THEN
+                k := j;
+                EXIT;
+            END IF;
+        END LOOP;
+        IF k > 0 THEN
+            ub[k] := true;
+            exact := exact + 1;
+        ELSE
+            ra := ra || i;
+        END IF;
+    END LOOP;
+    FOR j IN 1 .. nb LOOP
+        IF NOT ub[j] THEN
+            rb := rb || j;
+        END IF;
+    END LOOP;
+    total := 2 * exact;
+    IF cardinality(ra) > 0 AND cardinality(rb) > 0 THEN
+        -- Every pair of words left, and every word left against two
+        -- neighbours left on the other side run together.
+        FOREACH i IN ARRAY ra LOOP
+            FOREACH j IN ARRAY rb LOOP
+                x := public.kavro_szo_pont(a[i], b[j]);
+                IF x > 0 THEN
+                    q := q || x; ia := ia || i; ja := ja || i; ib := ib || j; jb := jb || j;
+                END IF;
+                IF j + 1 = ANY (rb) THEN
+                    x := public.kavro_osszeirt_pont(a[i], b[j], b[j + 1]);
+                    IF x > 0 THEN
+                        q := q || x; ia := ia || i; ja := ja || i; ib := ib || j; jb := jb || (j + 1);
+                    END IF;
+                END IF;
+            END LOOP;
+        END LOOP;
+        FOREACH j IN ARRAY rb LOOP
+            FOREACH i IN ARRAY ra LOOP
+                IF i + 1 = ANY (ra) THEN
+                    x := public.kavro_osszeirt_pont(b[j], a[i], a[i + 1]);
+                    IF x > 0 THEN
+                        q := q || x; ia := ia || i; ja := ja || (i + 1); ib := ib || j; jb := jb || j;
+                    END IF;
+                END IF;
+            END LOOP;
+        END LOOP;
+        -- Best first; of two as good, the one that covers more words.
+        ua := array_fill(false, ARRAY[na]);
+        ub := array_fill(false, ARRAY[nb]);
+        LOOP
+            best := 0;
+            FOR k IN 1 .. coalesce(array_length(q, 1), 0) LOOP
+                CONTINUE WHEN ua[ia[k]] OR ua[ja[k]] OR ub[ib[k]] OR ub[jb[k]];
+                IF best = 0 OR q[k] > q[best]
+                   OR (q[k] = q[best] AND ja[k] - ia[k] + jb[k] - ib[k] > ja[best] - ia[best] + jb[best] - ib[best]) THEN
+                    best := k;
+                END IF;
+            END LOOP;
+            EXIT WHEN best = 0;
+            ua[ia[best]] := true; ua[ja[best]] := true;
+            ub[ib[best]] := true; ub[jb[best]] := true;
+            total := total + q[best] * (ja[best] - ia[best] + jb[best] - ib[best] + 2);
+        END LOOP;
+    END IF;
+    RETURN total / (na + nb);
+END
+$$;
+
+-- The legal forms' share of a score: 1 for the same form, 0.9 for a share
+-- company under its old form (rt) and its new one (zrt, nyrt), 0.95 when one
+-- name has none, 0.55 when they differ. Another legal form weighs more than a
+-- typo: a namesake with another form is another firm far more often than the
+-- same firm changed.
+CREATE OR REPLACE FUNCTION public.kavro_forma_szorzo(forma_a text, forma_b text) RETURNS numeric
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
+            WHEN forma_a = forma_b THEN 1.0
+            WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
+                 AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
+            ELSE 0.55 END
+$$;
+
+-- How well two names agree, 0..1, as the ranking sees them: their cores word
+-- by word (kavro_mag_szopont) times the legal forms' share.
+CREATE OR REPLACE FUNCTION public.kavro_nev_szopont(mag_a text, forma_a text, mag_b text, forma_b text)
+    RETURNS real
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT (public.kavro_mag_szopont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real $$;
+
+-- The trigram similarity of two cores, for the sure band (schema/band.sql),
+-- whose thresholds were chosen on it, and the manual search. A typo weighs
+-- more here than in the word score, which the band needs: "Szalai Tanácsadó"
+-- and "Zalai Tanácsadó" are two firms as often as one.
 -- A core's abbreviations ("szamitastechn.") read as the word of the other core
 -- they begin ("szamitastechnikai"), or as a trade word of the other core
 -- whose full spelling they begin ("kereske." as "ker", from "kereskedelmi"),
@@ -292,14 +595,7 @@ $$;
 CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$
-SELECT (public.kavro_mag_pont(mag_a, mag_b)
-        * CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
-               WHEN forma_a = forma_b THEN 1.0
-               WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
-                    AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
-               ELSE 0.55 END)::real
-$$;
+AS $$ SELECT (public.kavro_mag_pont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real $$;
 
 -- The first 8 digits of a tax number (the taxpayer's own number), NULL when it
 -- has fewer. For the optional tax number columns; an index on
@@ -358,7 +654,9 @@ AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
 --                    each letter (words of four letters or more): two words one
 --                    slip apart (a letter missing, added, wrong or two swapped)
 --                    share a d key (the deletion neighbourhood: one set of keys
---                    on both sides keeps a query's keys few)
+--                    on both sides keeps a query's keys few); the same for the
+--                    word run together with the next one, so that a query word
+--                    that writes them as one, with a slip, meets them
 --   p<3 letters>, p<4 letters>   the word's beginning, met by an abbreviation
 --   a<3 letters>, a<4 letters>   for an abbreviation (a word marked with a
 --                    period): its beginning, met by the full words it may stand for
@@ -373,6 +671,7 @@ DECLARE
     w text[];
     n integer;
     x text;
+    y text;
     lex text[] := '{}';
 BEGIN
     w := array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), '');
@@ -385,7 +684,14 @@ BEGIN
         END IF;
         lex := lex || ('x' || x) || ('d' || x);
         IF i < n THEN
-            lex := lex || ('x' || x || rtrim(w[i + 1], '.'));
+            y := x || rtrim(w[i + 1], '.');
+            lex := lex || ('x' || y);
+            -- The two run together as the other name may write them, with a
+            -- slip: their d keys meet a query word one slip from them.
+            lex := lex || ('d' || y);
+            FOR j IN 1 .. length(y) LOOP
+                lex := lex || ('d' || overlay(y PLACING '' FROM j FOR 1));
+            END LOOP;
         END IF;
         IF length(x) >= 3 THEN
             lex := lex || ('p' || left(x, 3)) || ('p' || left(x, 4));
@@ -466,7 +772,7 @@ $$;
 -- names with the same words and legal form; when fewer than p_db of them are
 -- unpaired, also the names one word apart or with another legal form (200 at
 -- most); when still fewer than p_db, the p_kor nearest cores by the trigram
--- index. Every candidate is then scored on the whole name (kavro_nev_pont).
+-- index. Every candidate is then scored on the whole name (kavro_nev_szopont).
 -- The nearest-name search is the last resort: on a million names made of a
 -- few dozen words it visits a large part of the trigram index (0.2 to 1.7 s),
 -- where a key look-up reads a few index pages.
@@ -590,21 +896,38 @@ BEGIN
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
-    -- None at all: the nearest names by the trigram index, down to a
+    -- Still too few: the nearest names by the trigram index, down to a
     -- similarity of 0.25 (pg_trgm.similarity_threshold, set for this
-    -- function). On a million names this search takes 0.2 to 1 s, which is
-    -- why it is the last resort.
+    -- function), where the billing table is small enough for that to be quick
+    -- (100,000 names). The search cannot be cut short: on look-alike names it
+    -- visits most of the index before its first row (0.2 to 1 s on a million
+    -- names, whatever the threshold), and a statement timeout does not reach a
+    -- statement inside a function. On a larger table the names with a word
+    -- that begins with the same three letters as one of this one's come
+    -- instead, read like the key searches above: 1,000 names at most.
     IF cardinality(pool) < p_db THEN
-        EXECUTE $q$
-            SELECT coalesce(array_agg(n.kod), '{}')
-              FROM (SELECT p3.kod FROM partner_3 p3
-                     WHERE p3.kod <> 0 AND public.kavro_nev_mag(p3.nev) OPERATOR(public.%) $1
-                     ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
-                     LIMIT 3 * $2 + 10) n
-             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-            $q$ INTO more USING l_mag, p_kor;
-        pool := pool || more[1:p_kor];
+        IF (SELECT t.reltuples FROM pg_class t WHERE t.oid = 'partner_3'::regclass) <= 100000 THEN
+            EXECUTE $q$
+                SELECT coalesce(array_agg(n.kod), '{}')
+                  FROM (SELECT p3.kod FROM partner_3 p3
+                         WHERE p3.kod <> 0 AND public.kavro_nev_mag(p3.nev) OPERATOR(public.%) $1
+                         ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
+                         LIMIT 3 * $2 + 10) n
+                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                    WHERE k.partner_kod_3 = n.kod
+                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                $q$ INTO more USING l_mag, p_kor;
+            pool := pool || more[1:p_kor];
+        ELSE
+            SELECT string_agg(DISTINCT quote_literal('p' || left(x, 3)), ' | ')::tsquery
+              INTO l_kerdes
+              FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
+             WHERE length(x) >= 4;
+            IF l_kerdes IS NOT NULL THEN
+                EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+                pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
+            END IF;
+        END IF;
     END IF;
 
     FOR c IN EXECUTE format($q$
@@ -617,15 +940,22 @@ BEGIN
                                  WHERE k.partner_kod_3 = p3.kod
                                    AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
               LIMIT 10)
-        ), scored AS (
-            SELECT x.kod, x.nev::text AS nev, x.jelolt, x.mag, x.forma,
-                   public.kavro_mag_pont(x.mag, $2) AS nevpont,
-                   public.kavro_nev_pont(x.mag, x.forma, $2, $3) AS pont,
+        ), named AS MATERIALIZED (
+            -- Materialised, each step: inlined, the planner would normalise
+            -- and score every name again for the filter and the sort.
+            SELECT p3.kod, p3.nev::text AS nev, public.kavro_nev_jelolt(p3.nev) AS jelolt, %1$s AS ado
+              FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
+        ), parts AS MATERIALIZED (
+            SELECT n.*, public.kavro_jelolt_mag(n.jelolt) AS mag, public.kavro_jelolt_forma(n.jelolt) AS forma
+              FROM named n
+        ), scored AS MATERIALIZED (
+            SELECT x.kod, x.nev, x.jelolt, x.mag, x.forma, x.nevpont,
+                   (x.nevpont * public.kavro_forma_szorzo(x.forma, $3))::real AS pont,
+                   -- Among equal scores the nearer spelling first ("Vrga" is
+                   -- nearer "Vagra" than "Kecskeméti"); a tie stays a tie.
+                   public.kavro_mag_pont(x.mag, $2) AS hasonlo,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
-              FROM (SELECT p3.kod, p3.nev, j.j AS jelolt, public.kavro_jelolt_mag(j.j) AS mag,
-                           public.kavro_jelolt_forma(j.j) AS forma, %1$s AS ado
-                      FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
-                     CROSS JOIN LATERAL (SELECT public.kavro_nev_jelolt(p3.nev) AS j) j) x
+              FROM (SELECT p.*, public.kavro_mag_szopont(p.mag, $2) AS nevpont FROM parts p) x
         )
         SELECT s.*,
                (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
@@ -634,7 +964,7 @@ BEGIN
                      ELSE s.pont END)::real AS vegso
           FROM scored s
          WHERE s.pont > 0 OR s.ado
-         ORDER BY vegso DESC, s.kod
+         ORDER BY vegso DESC, s.hasonlo DESC, s.kod
          LIMIT $6
         $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db
     LOOP
@@ -655,14 +985,14 @@ BEGIN
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
                 o_forma := public.kavro_jelolt_forma(o_jelolt);
-                s := public.kavro_nev_pont(c.mag, c.forma, o_mag, o_forma);
+                s := public.kavro_nev_szopont(c.mag, c.forma, o_mag, o_forma);
                 CONTINUE WHEN s < c.pont;
                 IF s < 1 THEN
                     checks := checks + 1;
                     CONTINUE WHEN checks > 2;
                     o_kulcsok := public.kavro_jelolt_kulcsok(o_jelolt);
                     EXECUTE $q$
-                        SELECT coalesce(bool_or(public.kavro_nev_pont(public.kavro_jelolt_mag(b.j),
+                        SELECT coalesce(bool_or(public.kavro_nev_szopont(public.kavro_jelolt_mag(b.j),
                                                                       public.kavro_jelolt_forma(b.j), $1, $2) > $3),
                                         false)
                           FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
@@ -694,7 +1024,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 3 $$;
+AS $$ SELECT 4 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -707,10 +1037,13 @@ SET maintenance_work_mem = '256MB';
 -- (kavro_nev_mag, kavro_nev_kulcsok, kavro_nev_szavak) are rebuilt: they hold
 -- what the old functions returned. Raise normalisation_changed to the new
 -- version whenever such a change is made. Those missing are made below.
+-- The word keys alone (kavro_nev_szavak) have a version of their own: a change
+-- of them rebuilds only their index.
 DO $$
 DECLARE
     old integer := current_setting('kavro.javaslat_regi_verzio')::integer;
     normalisation_changed constant integer := 3;
+    word_keys_changed constant integer := 4;
     idx text;
 BEGIN
     IF old > 0 AND old < normalisation_changed THEN
@@ -721,6 +1054,9 @@ BEGIN
                 EXECUTE format('REINDEX INDEX %I', idx);
             END IF;
         END LOOP;
+    ELSIF old > 0 AND old < word_keys_changed AND to_regclass('partner_3_nev_szo_idx') IS NOT NULL THEN
+        RAISE NOTICE 'suggest.sql: the word keys changed since version %, rebuilding their index', old;
+        REINDEX INDEX partner_3_nev_szo_idx;
     END IF;
 END
 $$;
@@ -768,6 +1104,11 @@ BEGIN
                                   public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
                                   public.kavro_szakszo(text), public.kavro_szakszavak(),
                                   public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
+                                  public.kavro_mag_szopont(text, text), public.kavro_nev_szopont(text, text, text, text),
+                                  public.kavro_forma_szorzo(text, text),
+                                  public.kavro_elteres(text, text),
+                                  public.kavro_szakszo_teljes(), public.kavro_szo_pont(text, text),
+                                  public.kavro_osszeirt_pont(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer)
            TO "Kavrosoftix_egyesit_User";

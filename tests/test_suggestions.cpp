@@ -98,6 +98,8 @@ private slots:
     void wordKeysMeet_data();
     void wordKeysMeet();
     void abbreviationReadAsTheWordItBegins();
+    void rightOneAboveTheNamesake_data();
+    void rightOneAboveTheNamesake();
     void namesakesOfACommonKeyScoredBeforeTheCut();
     void newNormalisationRebuildsTheIndexes();
     void missingPairIndexesNamed();
@@ -482,6 +484,7 @@ void TestSuggestions::wordKeysMeet_data()
     QTest::newRow("a trade word abbreviated otherwise") << "Dunai Kereske. Zrt." << "Dunai Kereskedelmi Zrt." << true;
     QTest::newRow("words run together") << "Budai Gépgyártó Kft." << "BudaiGépgyártó Kft." << true;
     QTest::newRow("a word split") << "Tejfeldolgozó Kft." << "Tej feldolgozó Kft." << true;
+    QTest::newRow("run together, with a slip") << "Maajor Húsipari Bt." << "MAJORHÚSIPARI BT." << true;
     QTest::newRow("two slips in one word") << "Nagy Tej Kft." << "Nagy Tjjej Kft." << false;
     QTest::newRow("another word") << "Nagy Tej Kft." << "Nagy Sajt Kft." << false;
     QTest::newRow("a word more on the logistics side") << "Budai Tej Kft." << "Budai Tej Bolt Kft." << false;
@@ -515,6 +518,47 @@ void TestSuggestions::abbreviationReadAsTheWordItBegins()
     QVERIFY(Find(list, 42).Score < 1.0);
 }
 
+void TestSuggestions::rightOneAboveTheNamesake_data()
+{
+    QTest::addColumn<QString>("logistics");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("namesake");
+    // A slip, an abbreviation or two words written as one cost less than a
+    // word with no counterpart (the whole-core trigram similarity put several
+    // of these namesakes first).
+    QTest::newRow("two letters swapped against a word more") << "Békéscsabai Sepdfa Autójavító Kft."
+                                                             << "Békéscsabai Spedfa Autójavító Kft."
+                                                             << "Békéscsabai Autójavító Kft.";
+    QTest::newRow("a town appended") << "Ketrej (Miskolc) Kft." << "Kertej Kft." << "Miskolci Fuvarozó Kft.";
+    QTest::newRow("written as one, the rest cut short") << "Vitahold Káv. Bt." << "VitaholdKávépörkölő Bt."
+                                                        << "Váci Kávépörkölő Bt.";
+    QTest::newRow("written as one, with a slip") << "Veszprémigumiszerviz Zrt" << "Vszprémi Gumiszerviz Zrt."
+                                                 << "Veszprémi Kávépörkölő Zrt";
+    QTest::newRow("written as one, the other order") << "Béla Vass e.v." << "Vassbéla e.v." << "Varga Béla e.v.";
+    QTest::newRow("a slip in a trade word") << "Mohácsi Gázduna Szolgáltató és Kereskedelmi Kft."
+                                            << "Mohácsi Gázduna Szlgáltató és Kereskedelmi Kft."
+                                            << "Mohácsi Szolgáltató és Kereskedelmi Kft.";
+    QTest::newRow("a trade word contracted") << "Dunaújvárosi Szl. és Kereskedelmi Bt."
+                                             << "Dunaújvárosi Szolgáltató és Kereskedelmi Bt."
+                                             << "Dunaújvárosi Kereskedelmi Bt.";
+    QTest::newRow("an initial") << "Kardos Őrző-Védő Kft." << "Krados Őrző-V. Kft." << "Sipos Őrző-Védő Kft.";
+    QTest::newRow("two slips in a long word") << "Köiösi M?szaki Szolg. Kft." << "Körösi Műűszaki Szolg. Kft."
+                                              << "Körösi Szolg. Kft.";
+}
+
+void TestSuggestions::rightOneAboveTheNamesake()
+{
+    QFETCH(QString, logistics);
+    QFETCH(QString, right);
+    QFETCH(QString, namesake);
+    const QString score = QStringLiteral(
+        "kavro_nev_szopont(kavro_nev_mag(%1), kavro_nev_forma(%1), kavro_nev_mag(%2), kavro_nev_forma(%2))");
+    const QString sql = QStringLiteral("SELECT %1 || ' ' || %2").arg(score.arg(Literal(logistics), Literal(right)),
+                                                                    score.arg(Literal(logistics), Literal(namesake)));
+    const QStringList scores = AdminValue(kDb, sql).split(QLatin1Char(' '));
+    QVERIFY2(scores[0].toDouble() > scores[1].toDouble(), qPrintable(scores.join(QStringLiteral(" <= "))));
+}
+
 void TestSuggestions::namesakesOfACommonKeyScoredBeforeTheCut()
 {
     // 300 names share the first two words of the right one and come first in
@@ -546,7 +590,17 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
     QCOMPARE(after.size(), 4);
     for (int i = 0; i < 4; ++i)
         QVERIFY2(after[i] != old[i], "an index was not rebuilt");
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 3")), QStringLiteral("t"));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 4")), QStringLiteral("t"));
+
+    // Version 4 changed the word keys alone: only their index is rebuilt
+    // (ordered by name: kulcs 3, mag trgm 3, szo 3, kulcs 4).
+    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
+                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 3 $$"));
+    LoadSuggestSql(kDb);
+    const QStringList wordKeys = AdminValue(kDb, fileNode).split(QLatin1Char(','));
+    QCOMPARE(wordKeys.size(), 4);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2((wordKeys[i] != after[i]) == (i == 2), "not only the word index was rebuilt");
 }
 
 void TestSuggestions::missingPairIndexesNamed()
