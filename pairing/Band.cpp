@@ -1,6 +1,6 @@
 #include "pairing/Band.h"
 
-#include "pairing/Paired.h"
+#include "pairing/WorkQueue.h"
 
 #include <libpq-fe.h>
 
@@ -9,22 +9,13 @@ namespace pairing {
 namespace {
 
 // The version of schema/band.sql this code expects at least.
-constexpr int kBandVersion = 1;
+constexpr int kBandVersion = 2;
 
-// The band's rows still to offer: both partners unpaired, both names as the
-// refresh scored them.
-QByteArray OpenRows()
-{
-    const QByteArray complete = CompletePair(QStringLiteral("k")).toLatin1();
-    return " FROM public.kavro_biztos b"
-           " JOIN partner_3 p3 ON p3.kod = b.partner_kod_3 AND p3.nev = b.nev_3"
-           " JOIN partner_4 p4 ON p4.kod = b.partner_kod_4 AND p4.nev = b.nev_4"
-           " WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = b.partner_kod_3 AND " +
-           complete +
-           ")"
-           "   AND NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_4 = b.partner_kod_4 AND " +
-           complete + ")";
-}
+const QString kRefreshHint = QStringLiteral(
+    "Az adatbázis tulajdonosa futtassa le a band.sql beállító parancsfájlt (a forrásban schema/band.sql, telepítve "
+    "/usr/share/kavro-egyesit/band.sql), majd töltse fel a listát, például: "
+    "psql -d Kavrosoftix_egyesit_Data -f band.sql, utána "
+    "psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
 
 TParamValue Cell(const PGresultPtr &result, int row, int column)
 {
@@ -33,105 +24,103 @@ TParamValue Cell(const PGresultPtr &result, int row, int column)
     return QByteArray(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column));
 }
 
-} // namespace
-
-BandSetup CheckBandSetup(TZConnection &connection)
+// Rows of (kod_4, nev_4, kod_3, nev_3, pont).
+std::vector<SurePair> ReadPairs(const PGresultPtr &result)
 {
-    PGresultPtr result = connection.Execute(
-        "SELECT to_regclass('public.kavro_biztos') IS NOT NULL "
-        "   AND to_regprocedure('public.kavro_biztos_verzio()') IS NOT NULL");
-    BandSetup setup;
-    bool current = PQgetvalue(result.get(), 0, 0)[0] == 't';
-    if (current) {
-        PGresultPtr version = connection.Execute("SELECT public.kavro_biztos_verzio()");
-        current = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() >= kBandVersion;
-    }
-    setup.Ready = current;
-    if (!current)
-        setup.Missing = QStringLiteral(
-            "A biztos párok listája hiányzik az adatbázisból, vagy régi változatú. Az adatbázis tulajdonosa "
-            "futtassa le a band.sql beállító parancsfájlt (a forrásban schema/band.sql, telepítve "
-            "/usr/share/kavro-egyesit/band.sql), majd töltse fel a listát, például: "
-            "psql -d Kavrosoftix_egyesit_Data -f band.sql, utána "
-            "psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
-    return setup;
-}
-
-std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLogisticsKod)
-{
-    PGresultPtr result =
-        connection.Execute("SELECT b.partner_kod_3, p3.nev, b.partner_kod_4, p4.nev, b.pont" + OpenRows() +
-                               " AND b.partner_kod_4 > $1::integer ORDER BY b.partner_kod_4 LIMIT $2::integer",
-                           {QByteArray::number(afterLogisticsKod), QByteArray::number(limit)});
     std::vector<SurePair> pairs;
     for (int i = 0; i < PQntuples(result.get()); ++i) {
         SurePair pair;
-        pair.Billing = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
-        pair.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 2)), Cell(result, i, 3)};
+        pair.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
+        pair.Billing = Partner{atoi(PQgetvalue(result.get(), i, 2)), Cell(result, i, 3)};
         pair.Score = QByteArray(PQgetvalue(result.get(), i, 4)).toDouble();
         pairs.push_back(std::move(pair));
     }
     return pairs;
 }
 
+} // namespace
+
+BandSetup CheckBandSetup(TZConnection &connection)
+{
+    // Present and executable for this role: a script run before the role
+    // existed granted nothing.
+    PGresultPtr result = connection.Execute(
+        "SELECT to_regclass('public.kavro_biztos') IS NOT NULL"
+        "   AND coalesce(has_table_privilege(to_regclass('public.kavro_biztos_nyitott'), 'SELECT'), false)"
+        "   AND coalesce(has_function_privilege(to_regprocedure("
+        "         'public.kavro_biztos_foglal(text, text, text, integer, integer, integer)'), 'EXECUTE'), false)"
+        "   AND coalesce(has_function_privilege(to_regprocedure('public.kavro_biztos_verzio()'), 'EXECUTE'), false)");
+    bool current = PQgetvalue(result.get(), 0, 0)[0] == 't';
+    if (current) {
+        PGresultPtr version = connection.Execute("SELECT public.kavro_biztos_verzio()");
+        current = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() >= kBandVersion;
+    }
+    BandSetup setup;
+    if (!current) {
+        setup.Missing = QStringLiteral("A biztos párok listája hiányzik az adatbázisból, vagy régi változatú. %1")
+                            .arg(kRefreshHint);
+        return setup;
+    }
+    // The pages are claimed through the work queue's leases.
+    const WorkQueueSetup queue = CheckWorkQueueSetup(connection);
+    if (!queue.Ready) {
+        setup.Missing = QStringLiteral("A biztos párok oldalait a munkasor foglalásai osztják szét a munkatársak "
+                                       "között, ez pedig hiányzik az adatbázisból vagy régi változatú. Az adatbázis "
+                                       "tulajdonosa futtassa le a queue.sql, majd újra a band.sql beállító "
+                                       "parancsfájlt (a forrásban schema/, telepítve /usr/share/kavro-egyesit/), "
+                                       "például: psql -d Kavrosoftix_egyesit_Data -f queue.sql -f band.sql");
+        return setup;
+    }
+    PGresultPtr filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos)");
+    if (PQgetvalue(filled.get(), 0, 0)[0] != 't') {
+        setup.Missing = QStringLiteral("A biztos párok listája üres: még nem töltötték fel, vagy a legutóbbi "
+                                       "feltöltés nem talált biztos párt. Az adatbázis tulajdonosa töltse fel, "
+                                       "például: psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
+        return setup;
+    }
+    setup.Ready = true;
+    return setup;
+}
+
+std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLogisticsKod)
+{
+    return ReadPairs(connection.Execute(
+        "SELECT partner_kod_4, nev_4, partner_kod_3, nev_3, pont FROM public.kavro_biztos_nyitott"
+        " WHERE partner_kod_4 > $1::integer ORDER BY partner_kod_4 LIMIT $2::integer",
+        {QByteArray::number(afterLogisticsKod), QByteArray::number(limit)}));
+}
+
 int SurePairsRemaining(TZConnection &connection)
 {
-    PGresultPtr result = connection.Execute("SELECT count(*)" + OpenRows());
+    PGresultPtr result = connection.Execute("SELECT count(*) FROM public.kavro_biztos_nyitott");
     return atoi(PQgetvalue(result.get(), 0, 0));
 }
 
-std::vector<PageRowOutcome> SurePages::StorePage(TZConnection &connection, const std::vector<SurePair> &pairs)
+std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int count)
 {
-    std::vector<PageRowOutcome> outcome;
-    std::vector<StoredPair> stored;
-    // Whatever was stored before a failure is still one page to take back.
-    auto keep = [&] {
-        if (!stored.empty())
-            m_pages.push_back(std::move(stored));
-    };
-    try {
-        for (const SurePair &pair : pairs) {
-            PairRequest request;
-            request.Billing = pair.Billing;
-            request.Logistics = pair.Logistics;
-            request.From = Origin::Band;
-            request.Rank = 1;
-            request.Score = pair.Score;
-            request.RequireUnpaired = true;
-            PageRowOutcome row;
-            try {
-                stored.push_back(StorePair(connection, request));
-                row.Stored = true;
-            } catch (const EPairingRefused &e) {
-                row.Refusal = e.Message();
-            }
-            outcome.push_back(row);
-        }
-    } catch (...) {
-        keep();
-        throw;
-    }
-    keep();
-    return outcome;
+    const QueueOwner &owner = queue.Owner();
+    return ReadPairs(queue.Call(
+        "SELECT f_kod_4, f_nev_4, f_kod_3, f_nev_3, f_pont FROM public.kavro_biztos_foglal($1, $2, $3, $4::integer, "
+        "$5::integer, $6::integer)",
+        {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),
+         afterLogisticsKod ? TParamValue(QByteArray::number(afterLogisticsKod)) : std::nullopt,
+         QByteArray::number(count)}));
 }
 
-PageUndo SurePages::UndoLastPage(TZConnection &connection)
+std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs)
 {
-    if (m_pages.empty())
-        throw Exception(QStringLiteral("Nincs visszavonható oldal"));
-    std::vector<StoredPair> &page = m_pages.back();
-    PageUndo undo;
-    while (!page.empty()) {
-        try {
-            UndoPair(connection, page.back());
-            ++undo.Undone;
-        } catch (const EPairingRefused &e) {
-            undo.Refusals << e.Message();
-        }
-        page.pop_back();
+    std::vector<PairRequest> requests;
+    for (const SurePair &pair : pairs) {
+        PairRequest request;
+        request.Billing = pair.Billing;
+        request.Logistics = pair.Logistics;
+        request.From = Origin::Band;
+        request.Rank = 1;
+        request.Score = pair.Score;
+        request.RequireUnpaired = true;
+        requests.push_back(std::move(request));
     }
-    m_pages.pop_back();
-    return undo;
+    return requests;
 }
 
 } // namespace pairing

@@ -123,11 +123,12 @@ CREATE OR REPLACE FUNCTION public.kavro_biztos_max_blokk() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$ SELECT 50 $$;
 
--- Raised whenever the rule above changes; the program asks for it to learn
--- that the band is set up.
+-- Raised whenever the rule above or the review page's functions below
+-- change; the program asks for it to learn that the band is set up (2: the
+-- open rows as a view, pages claimed through the work queue's leases).
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 1 $$;
+AS $$ SELECT 2 $$;
 
 -- Computes the band anew for every unpaired logistics partner, a few
 -- set-based statements rather than one ranking per partner: the names of the
@@ -289,6 +290,143 @@ BEGIN
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
         GRANT SELECT ON public.kavro_biztos TO "Kavrosoftix_egyesit_User";
         GRANT EXECUTE ON FUNCTION public.kavro_biztos_verzio() TO "Kavrosoftix_egyesit_User";
+    ELSE
+        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
+    END IF;
+END
+$$;
+
+
+-- The review page. The rows still open (both partners without a complete
+-- pair, both names as the refresh scored them) are one view, so that the page,
+-- its count and its claims go by one rule. Pages of them are claimed through
+-- the work queue's leases (queue.sql, table partner_foglalas): a logistics
+-- partner on one window's page is offered neither on another window's review
+-- page nor on its suggestions page. The leases, their renewal
+-- (kavro_foglalas_megujit), their release (kavro_foglalas_elenged) and the
+-- store's removal of its lease (kavro_foglalas_tarolva) are the work queue's.
+
+DO $$
+BEGIN
+    IF to_regclass('public.partner_foglalas') IS NULL THEN
+        RAISE WARNING 'band.sql: the review page also needs queue.sql (the leases of its pages); run it, then band.sql again';
+    END IF;
+END
+$$;
+
+CREATE OR REPLACE VIEW public.kavro_biztos_nyitott AS
+    SELECT b.partner_kod_4, b.partner_kod_3, b.nev_4, b.nev_3, b.pont
+      FROM public.kavro_biztos b
+     WHERE EXISTS (SELECT 1 FROM public.partner_4 p4 WHERE p4.kod = b.partner_kod_4 AND p4.nev = b.nev_4)
+       AND EXISTS (SELECT 1 FROM public.partner_3 p3 WHERE p3.kod = b.partner_kod_3 AND p3.nev = b.nev_3)
+       AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
+                        WHERE k.partner_kod_3 = b.partner_kod_3
+                          AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+       AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
+                        WHERE k.partner_kod_4 = b.partner_kod_4
+                          AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4));
+
+-- Claims up to p_db open rows of the band for the holder p_munkamenet, by
+-- logistics code: after p_utan (NULL: from the start) to the end, then from
+-- the start up to p_utan, so that the rows a window skipped come back to it
+-- only after a round. Rows another holder has a live lease on are passed by;
+-- the holder's own count as free (they are renewed). Its other leases are
+-- given back. Each page is an index range of the band's primary key, read a
+-- batch at a time: no scan and no sort of the whole band. Locking as
+-- kavro_foglal of queue.sql: the row's transaction lock (0x4B500005, code) is
+-- only tried, so a claim never waits for another window.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_foglal(p_munkamenet text, p_gep text, p_felhasznalo text,
+                                                     p_folyamat integer, p_utan integer, p_db integer)
+    RETURNS TABLE (f_kod_4 integer, f_nev_4 text, f_kod_3 integer, f_nev_3 text, f_pont real)
+    LANGUAGE plpgsql VOLATILE SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    batch constant integer := 64;
+    kaptam integer[] := '{}';
+    a integer;  -- walk after this code
+    b integer;  -- up to this one
+    c record;
+    seen integer;
+    x integer;
+BEGIN
+    IF p_munkamenet IS NULL OR length(p_munkamenet) < 16 THEN
+        RAISE EXCEPTION 'kavro_biztos_foglal: a holder token of at least 16 characters is needed';
+    END IF;
+    PERFORM set_config('synchronous_commit', 'off', true); -- as in kavro_foglal
+    p_db := least(greatest(coalesce(p_db, 50), 1), 100);
+    FOR fazis IN 1 .. 2 LOOP
+        EXIT WHEN cardinality(kaptam) >= p_db;
+        CONTINUE WHEN fazis = 2 AND p_utan IS NULL;
+        IF fazis = 1 THEN
+            a := coalesce(p_utan, -2147483648); b := 2147483647;
+        ELSE
+            a := -2147483648; b := p_utan;
+        END IF;
+        LOOP
+            seen := 0;
+            FOR c IN
+                SELECT v.partner_kod_4, v.nev_4, v.partner_kod_3, v.nev_3, v.pont
+                  FROM public.kavro_biztos_nyitott v
+                 WHERE v.partner_kod_4 > a AND v.partner_kod_4 <= b
+                   AND NOT EXISTS (SELECT 1 FROM public.partner_foglalas f
+                                    WHERE f.partner_kod_4 = v.partner_kod_4 AND f.munkamenet <> p_munkamenet
+                                      AND f.lejar > statement_timestamp())
+                 ORDER BY v.partner_kod_4
+                 LIMIT batch
+            LOOP
+                seen := seen + 1;
+                a := c.partner_kod_4;
+                CONTINUE WHEN NOT pg_try_advisory_xact_lock(1263534085, c.partner_kod_4);
+                INSERT INTO public.partner_foglalas AS f
+                            (partner_kod_4, munkamenet, gep, felhasznalo, folyamat, foglalva, lejar)
+                     SELECT c.partner_kod_4, p_munkamenet, p_gep, p_felhasznalo, p_folyamat, statement_timestamp(),
+                            statement_timestamp() + public.kavro_foglalas_ideje()
+                      WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
+                                         WHERE k.partner_kod_4 = c.partner_kod_4
+                                           AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                ON CONFLICT (partner_kod_4) DO UPDATE
+                        SET munkamenet = excluded.munkamenet, gep = excluded.gep,
+                            felhasznalo = excluded.felhasznalo, folyamat = excluded.folyamat,
+                            foglalva = CASE WHEN f.munkamenet = excluded.munkamenet THEN f.foglalva
+                                            ELSE excluded.foglalva END,
+                            lejar = excluded.lejar
+                      WHERE f.munkamenet = excluded.munkamenet OR f.lejar <= statement_timestamp()
+                  RETURNING f.partner_kod_4 INTO x;
+                CONTINUE WHEN x IS NULL;
+                kaptam := kaptam || c.partner_kod_4;
+                f_kod_4 := c.partner_kod_4;
+                f_nev_4 := c.nev_4;
+                f_kod_3 := c.partner_kod_3;
+                f_nev_3 := c.nev_3;
+                f_pont := c.pont;
+                RETURN NEXT;
+                x := NULL;
+                EXIT WHEN cardinality(kaptam) >= p_db;
+            END LOOP;
+            EXIT WHEN seen < batch OR cardinality(kaptam) >= p_db;
+        END LOOP;
+    END LOOP;
+
+    -- What this holder held before and did not get again goes back, as in
+    -- kavro_foglal.
+    FOR x IN SELECT f.partner_kod_4 FROM public.partner_foglalas f
+              WHERE f.munkamenet = p_munkamenet AND f.partner_kod_4 <> ALL (kaptam)
+    LOOP
+        IF pg_try_advisory_xact_lock(1263534085, x) THEN
+            DELETE FROM public.partner_foglalas f WHERE f.partner_kod_4 = x AND f.munkamenet = p_munkamenet;
+        END IF;
+    END LOOP;
+END
+$$;
+
+REVOKE EXECUTE ON FUNCTION public.kavro_biztos_foglal(text, text, text, integer, integer, integer) FROM PUBLIC;
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
+        GRANT SELECT ON public.kavro_biztos_nyitott TO "Kavrosoftix_egyesit_User";
+        GRANT EXECUTE ON FUNCTION public.kavro_biztos_foglal(text, text, text, integer, integer, integer)
+           TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
     END IF;
