@@ -287,10 +287,15 @@ void ReviewPage::ClaimPage(int after)
         m_view->scrollToTop();
     } else {
         m_renewal.stop();
-        Say(m_remaining > 0 ? QStringLiteral("A többi biztos párt most más munkatársak nézik át. F5: újra.")
-                            : QStringLiteral("Nincs több átnézendő biztos pár."));
+        Say(NothingToShow());
     }
     UpdateProgress();
+}
+
+QString ReviewPage::NothingToShow() const
+{
+    return m_remaining > 0 ? QStringLiteral("A többi biztos párt most más munkatársak nézik át. F5: újra.")
+                           : QStringLiteral("Nincs több átnézendő biztos pár.");
 }
 
 void ReviewPage::ToggleRow(int row)
@@ -327,6 +332,8 @@ void ReviewPage::Store()
         } catch (const Exception &) {
             // The error box tells what happened; what was stored before it is
             // one step of the undo, and the page is claimed again from the server.
+            if (m_service->CanUndo())
+                m_storedPageAfter.push_back(m_pageAfter);
             Say(QString());
             Dispatch([this] {
                 Recount();
@@ -348,12 +355,17 @@ void ReviewPage::Store()
         }
     }
     m_storedHere += stored;
+    if (stored > 0)
+        m_storedPageAfter.push_back(m_pageAfter);
     // A refused pair is no longer open either: another operator paired it.
     if (m_remaining >= 0)
         m_remaining = std::max(0, m_remaining - stored - refused);
     if (refused == 0) {
         ClaimPage(m_lastKod);
-        Say(QStringLiteral("Tárolva: %1 pár. Ctrl+Z: az oldal visszavonása.").arg(Count(stored)));
+        QString said = QStringLiteral("Tárolva: %1 pár. Ctrl+Z: az oldal visszavonása.").arg(Count(stored));
+        if (m_model->Count() == 0)
+            said += QLatin1Char(' ') + NothingToShow();
+        Say(said);
         return;
     }
     // The refused rows stay in sight with their reasons until the operator moves on.
@@ -388,14 +400,19 @@ void ReviewPage::Undo()
     Busy busy(*this);
     m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
     const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Band);
-    int first = 0; // the smallest logistics code taken back that this page had stored
+    bool mine = false; // a page stored here
     for (const pairing::StoredPair &pair : undone.Pairs) {
         const std::pair<int, int> key{pair.Inserted.Kod3 ? pair.Inserted.Kod3->toInt() : 0,
                                       pair.Inserted.Kod4 ? pair.Inserted.Kod4->toInt() : 0};
         if (m_storedPairs.erase(key)) {
             --m_storedHere;
-            first = first ? std::min(first, key.second) : key.second;
+            mine = true;
         }
+    }
+    int after = m_pageAfter;
+    if (mine && !m_storedPageAfter.empty()) {
+        after = m_storedPageAfter.back();
+        m_storedPageAfter.pop_back();
     }
     QString said = undone.Pairs.size() == 1
                        ? QStringLiteral("Visszavonva: „%1” – „%2”.")
@@ -409,10 +426,10 @@ void ReviewPage::Undo()
         return;
     try {
         Recount();
-        // The page taken back is shown again, from its first pair.
-        if (first)
+        // The page taken back is shown again, as it was claimed.
+        if (mine)
             m_model->Clear();
-        ClaimPage(first ? first - 1 : m_pageAfter);
+        ClaimPage(after);
     } catch (const Exception &e) {
         throw Exception(QStringLiteral("A visszavonás megtörtént, de az oldal olvasása utána nem sikerült: %1")
                             .arg(e.Message()));

@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <utility>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -64,6 +65,8 @@ private:
     // Claims and shows the page that follows the logistics code after (0: the
     // band's start); ticks taken away on the page before stay taken away.
     void ClaimPage(int after);
+    // Why no page is shown: others hold the rest, or nothing is left.
+    QString NothingToShow() const;
     void ReleaseAll() noexcept;
     void Renew();
     void PartnersChanged(const pairing::PartnerChange &change);
@@ -86,6 +89,7 @@ private:
     int m_remaining = -1;
     int m_storedHere = 0;
     std::set<std::pair<int, int>> m_storedPairs; // (billing, logistics) stored from this page, for undos
+    std::vector<int> m_storedPageAfter;          // where each page stored here was claimed, newest last
     QTimer m_renewal;
 
     ReviewModel *m_model;
