@@ -62,13 +62,15 @@ BandSetup CheckBandSetup(TZConnection &connection)
         return setup;
     }
     // The pages are claimed through the work queue's leases.
-    const WorkQueueSetup queue = CheckWorkQueueSetup(connection);
-    if (!queue.Ready) {
+    PGresultPtr taking =
+        connection.Execute("SELECT to_regprocedure('public.kavro_foglalas_vesz(integer, text, text, text, integer)') "
+                           "IS NOT NULL");
+    if (!CheckWorkQueueSetup(connection).Ready || PQgetvalue(taking.get(), 0, 0)[0] != 't') {
         setup.Missing = QStringLiteral("A biztos párok oldalait a munkasor foglalásai osztják szét a munkatársak "
                                        "között, ez pedig hiányzik az adatbázisból vagy régi változatú. Az adatbázis "
-                                       "tulajdonosa futtassa le a queue.sql, majd újra a band.sql beállító "
-                                       "parancsfájlt (a forrásban schema/, telepítve /usr/share/kavro-egyesit/), "
-                                       "például: psql -d Kavrosoftix_egyesit_Data -f queue.sql -f band.sql");
+                                       "tulajdonosa futtassa le a queue.sql beállító parancsfájlt (a forrásban "
+                                       "schema/queue.sql, telepítve /usr/share/kavro-egyesit/queue.sql), például: "
+                                       "psql -d Kavrosoftix_egyesit_Data -f queue.sql");
         return setup;
     }
     PGresultPtr filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos)");

@@ -235,6 +235,19 @@ PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
     return change;
 }
 
+QString UndoneText(const PairingService::Undone &undone)
+{
+    QString text = undone.Pairs.size() == 1
+                       ? QStringLiteral("„%1” – „%2”").arg(Shown(undone.Pairs[0].Inserted.Nev4),
+                                                           Shown(undone.Pairs[0].Inserted.Nev3))
+                       : QStringLiteral("a biztos párok utolsó tárolt oldala, %1 pár").arg(int(undone.Pairs.size()));
+    if (!undone.Refusals.isEmpty())
+        text += QStringLiteral("; %1 pár nem vonható vissza: %2")
+                    .arg(undone.Refusals.size())
+                    .arg(undone.Refusals.join(QStringLiteral("; ")));
+    return text;
+}
+
 QString StoredButNotRead(const StoredPair &pair, const QString &readError)
 {
     // A read that failed may say that nothing changed; here the pair did.

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QString>
 
@@ -124,5 +125,24 @@ private:
     QByteArray m_sessionKey;
     std::vector<Entry> m_history;
 };
+
+// Points held at service and the service's PartnersChanged at the listener's
+// slot, letting go of the service held before. False when it already was.
+template <class Listener>
+bool Listen(QPointer<PairingService> &held, PairingService *service, Listener *listener,
+            void (Listener::*slot)(const PartnerChange &))
+{
+    if (held == service)
+        return false;
+    if (held)
+        QObject::disconnect(held, nullptr, listener, nullptr);
+    held = service;
+    QObject::connect(service, &PairingService::PartnersChanged, listener, slot);
+    return true;
+}
+
+// What an undo took back, for the status line: the pair, or a page of the sure
+// band with its count, and the pairs of it that could not be taken back.
+QString UndoneText(const PairingService::Undone &undone);
 
 } // namespace pairing

@@ -308,8 +308,8 @@ $$;
 
 DO $$
 BEGIN
-    IF to_regclass('public.partner_foglalas') IS NULL THEN
-        RAISE WARNING 'band.sql: the review page also needs queue.sql (the leases of its pages); run it, then band.sql again';
+    IF to_regprocedure('public.kavro_foglalas_vesz(integer, text, text, text, integer)') IS NULL THEN
+        RAISE WARNING 'band.sql: the review page also needs queue.sql (the leases of its pages); run it too';
     END IF;
 END
 $$;
@@ -332,9 +332,10 @@ CREATE OR REPLACE VIEW public.kavro_biztos_nyitott AS
 -- only after a round. Rows another holder has a live lease on are passed by;
 -- the holder's own count as free (they are renewed). Its other leases are
 -- given back. Each page is an index range of the band's primary key, read a
--- batch at a time: no scan and no sort of the whole band. Locking as
--- kavro_foglal of queue.sql: the row's transaction lock (0x4B500005, code) is
--- only tried, so a claim never waits for another window.
+-- batch at a time: no scan and no sort of the whole band. A lease is taken as
+-- kavro_foglal of queue.sql takes it (kavro_foglalas_vesz: the row's
+-- transaction lock, 0x4B500005 and code, is only tried), so a claim never
+-- waits for another window.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_foglal(p_munkamenet text, p_gep text, p_felhasznalo text,
                                                      p_folyamat integer, p_utan integer, p_db integer)
     RETURNS TABLE (f_kod_4 integer, f_nev_4 text, f_kod_3 integer, f_nev_3 text, f_pont real)
@@ -348,7 +349,6 @@ DECLARE
     b integer;  -- up to this one
     c record;
     seen integer;
-    x integer;
 BEGIN
     IF p_munkamenet IS NULL OR length(p_munkamenet) < 16 THEN
         RAISE EXCEPTION 'kavro_biztos_foglal: a holder token of at least 16 characters is needed';
@@ -377,23 +377,8 @@ BEGIN
             LOOP
                 seen := seen + 1;
                 a := c.partner_kod_4;
-                CONTINUE WHEN NOT pg_try_advisory_xact_lock(1263534085, c.partner_kod_4);
-                INSERT INTO public.partner_foglalas AS f
-                            (partner_kod_4, munkamenet, gep, felhasznalo, folyamat, foglalva, lejar)
-                     SELECT c.partner_kod_4, p_munkamenet, p_gep, p_felhasznalo, p_folyamat, statement_timestamp(),
-                            statement_timestamp() + public.kavro_foglalas_ideje()
-                      WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
-                                         WHERE k.partner_kod_4 = c.partner_kod_4
-                                           AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-                ON CONFLICT (partner_kod_4) DO UPDATE
-                        SET munkamenet = excluded.munkamenet, gep = excluded.gep,
-                            felhasznalo = excluded.felhasznalo, folyamat = excluded.folyamat,
-                            foglalva = CASE WHEN f.munkamenet = excluded.munkamenet THEN f.foglalva
-                                            ELSE excluded.foglalva END,
-                            lejar = excluded.lejar
-                      WHERE f.munkamenet = excluded.munkamenet OR f.lejar <= statement_timestamp()
-                  RETURNING f.partner_kod_4 INTO x;
-                CONTINUE WHEN x IS NULL;
+                CONTINUE WHEN NOT public.kavro_foglalas_vesz(c.partner_kod_4, p_munkamenet, p_gep, p_felhasznalo,
+                                                             p_folyamat);
                 kaptam := kaptam || c.partner_kod_4;
                 f_kod_4 := c.partner_kod_4;
                 f_nev_4 := c.nev_4;
@@ -401,34 +386,23 @@ BEGIN
                 f_nev_3 := c.nev_3;
                 f_pont := c.pont;
                 RETURN NEXT;
-                x := NULL;
                 EXIT WHEN cardinality(kaptam) >= p_db;
             END LOOP;
             EXIT WHEN seen < batch OR cardinality(kaptam) >= p_db;
         END LOOP;
     END LOOP;
 
-    -- What this holder held before and did not get again goes back, as in
-    -- kavro_foglal.
-    FOR x IN SELECT f.partner_kod_4 FROM public.partner_foglalas f
-              WHERE f.munkamenet = p_munkamenet AND f.partner_kod_4 <> ALL (kaptam)
-    LOOP
-        IF pg_try_advisory_xact_lock(1263534085, x) THEN
-            DELETE FROM public.partner_foglalas f WHERE f.partner_kod_4 = x AND f.munkamenet = p_munkamenet;
-        END IF;
-    END LOOP;
+    PERFORM public.kavro_foglalas_tobbi_vissza(p_munkamenet, kaptam);
 END
 $$;
 
 REVOKE EXECUTE ON FUNCTION public.kavro_biztos_foglal(text, text, text, integer, integer, integer) FROM PUBLIC;
 DO $$
 BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.kavro_biztos_nyitott TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_biztos_foglal(text, text, text, integer, integer, integer)
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
+    GRANT SELECT ON public.kavro_biztos_nyitott TO "Kavrosoftix_egyesit_User";
+    GRANT EXECUTE ON FUNCTION public.kavro_biztos_foglal(text, text, text, integer, integer, integer)
+       TO "Kavrosoftix_egyesit_User";
+EXCEPTION WHEN undefined_object THEN
+    RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted to the review page';
 END
 $$;

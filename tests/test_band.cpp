@@ -305,7 +305,7 @@ void TestBand::missingSetupNamesTheScript_data()
         << all << QStringLiteral("CREATE OR REPLACE FUNCTION kavro_biztos_verzio() RETURNS integer LANGUAGE sql AS 'SELECT 1'")
         << QStringList({"régi változatú", "band.sql"});
     QTest::newRow("without the work queue") << QStringList({"suggest.sql", "band.sql"}) << QString()
-                                            << QStringList({"queue.sql", "band.sql"});
+                                            << QStringList({"queue.sql", "munkasor"});
     QTest::newRow("never filled") << all << QString() << QStringList({"üres", "CALL kavro_biztos_frissit()"});
 }
 

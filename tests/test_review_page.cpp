@@ -191,7 +191,7 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
     QCOMPARE(Codes(page()), Range(101, 150));
-    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: az utolsó tárolt oldal, 48 pár.")));
+    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 48 pár.")));
     QVERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                               "munkamenetben: 0")));
     QVERIFY(!form->Pairing->CanUndo());

@@ -158,20 +158,10 @@ QVariant ReviewModel::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case ColTick:
-        return QStringLiteral("✓");
-    case ColLogistics:
-        return QStringLiteral("Logisztikai partner");
-    case ColBilling:
-        return QStringLiteral("Számlázó partner");
-    case ColScore:
-        return QStringLiteral("Egyezés");
-    case ColState:
-        return QStringLiteral("Állapot");
-    default:
-        return {};
-    }
+    static const QStringList titles{QStringLiteral("✓"), QStringLiteral("Logisztikai partner"),
+                                    QStringLiteral("Számlázó partner"), QStringLiteral("Egyezés"),
+                                    QStringLiteral("Állapot")};
+    return titles.value(section);
 }
 
 NameDelegate::NameDelegate(ReviewModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}

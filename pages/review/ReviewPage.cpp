@@ -5,7 +5,6 @@
 #include "pages/review/ReviewPage.h"
 
 #include "db/Exceptions.h"
-#include "db/Win1250.h"
 #include "db/ZConnection.h"
 #include "pages/review/ReviewModel.h"
 #include "pairing/WorkQueue.h"
@@ -19,7 +18,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -29,8 +27,6 @@
 namespace {
 
 QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
-
-QString Name(const TParamValue &nev) { return nev ? FromWin1250(*nev) : QString(); }
 
 // "A hiba oka. Semmi sem változott" reads on a row as its reason alone.
 QString RowReason(QString message)
@@ -47,17 +43,9 @@ QString RowReason(QString message)
 // While the server works the page takes no input; what was typed meanwhile is
 // dropped when the work ends, so that a second Enter does not store the next
 // page unseen.
-class ReviewPage::Busy {
+class ReviewPage::Busy : public BusyScope {
 public:
-    explicit Busy(ReviewPage &page) : m_page(page) { m_page.m_busy = true; }
-    ~Busy()
-    {
-        Dispatch([this] { DiscardQueuedInput(m_page.window()); });
-        m_page.m_busy = false;
-    }
-
-private:
-    ReviewPage &m_page;
+    explicit Busy(ReviewPage &page) : BusyScope(&page, page.m_busy) {}
 };
 
 ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent)
@@ -169,12 +157,7 @@ ReviewPage::~ReviewPage() = default;
 
 void ReviewPage::SetService(pairing::PairingService *service)
 {
-    if (service != m_service) {
-        if (m_service)
-            disconnect(m_service, nullptr, this, nullptr);
-        m_service = service;
-        connect(service, &pairing::PairingService::PartnersChanged, this, &ReviewPage::PartnersChanged);
-    }
+    pairing::Listen(m_service, service, this, &ReviewPage::PartnersChanged);
     if (!m_loaded || !service->IsBound() || m_pageServer == service->Server())
         return;
     // The page and its leases belong to the server they were claimed on; there
@@ -414,13 +397,7 @@ void ReviewPage::Undo()
         after = m_storedPageAfter.back();
         m_storedPageAfter.pop_back();
     }
-    QString said = undone.Pairs.size() == 1
-                       ? QStringLiteral("Visszavonva: „%1” – „%2”.")
-                             .arg(Name(undone.Pairs[0].Inserted.Nev4), Name(undone.Pairs[0].Inserted.Nev3))
-                       : QStringLiteral("Visszavonva: az utolsó tárolt oldal, %1 pár.").arg(Count(int(undone.Pairs.size())));
-    if (!undone.Refusals.isEmpty())
-        said += QStringLiteral(" %1 pár nem vonható vissza: %2")
-                    .arg(Count(undone.Refusals.size()), undone.Refusals.join(QStringLiteral("; ")));
+    const QString said = QStringLiteral("Visszavonva: %1.").arg(pairing::UndoneText(undone));
     Say(said);
     if (!m_queue)
         return;
@@ -507,14 +484,9 @@ void ReviewPage::ShowMissing(const QString &text)
 void ReviewPage::WireKeys()
 {
     m_view->installEventFilter(this);
-    auto shortcut = [this](const QKeySequence &keys, void (ReviewPage::*action)()) {
-        auto *s = new QShortcut(keys, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, action] { Dispatch([&] { (this->*action)(); }); });
-    };
-    shortcut(QKeySequence::Undo, &ReviewPage::Undo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), &ReviewPage::SkipPage);
-    shortcut(QKeySequence(Qt::Key_F5), &ReviewPage::Refresh);
+    AddPageKey(this, QKeySequence::Undo, [this] { Undo(); });
+    AddPageKey(this, QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { SkipPage(); });
+    AddPageKey(this, QKeySequence(Qt::Key_F5), [this] { Refresh(); });
 }
 
 bool ReviewPage::eventFilter(QObject *watched, QEvent *event)

@@ -119,15 +119,8 @@ void SuggestionsPage::Undo()
     for (const pairing::StoredPair &pair : undone.Pairs)
         changes.push_back(pairing::ChangeOf(pair, pairing::Origin::Suggestion, true));
     std::reverse(changes.begin(), changes.end()); // the oldest last: its partner is shown
-    const QString what =
-        undone.Pairs.size() == 1
-            ? QStringLiteral("„%1” – „%2”").arg(Name(undone.Pairs[0].Inserted.Nev4), Name(undone.Pairs[0].Inserted.Nev3))
-            : QStringLiteral("a biztos párok utolsó oldala, %1 pár").arg(Count(int(undone.Pairs.size())));
-    QString said = QStringLiteral("Visszavonva: %1.").arg(what);
-    if (!undone.Refusals.isEmpty())
-        said += QStringLiteral(" %1 pár nem vonható vissza: %2").arg(Count(undone.Refusals.size()),
-                                                                      undone.Refusals.join(QStringLiteral("; ")));
-    Say(said);
+    const QString what = pairing::UndoneText(undone);
+    Say(QStringLiteral("Visszavonva: %1.").arg(what));
     if (changes.empty())
         return;
     try {
