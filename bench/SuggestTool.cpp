@@ -18,7 +18,7 @@
 //       as the database owner, printing each step as it finishes, then
 //       refresh_s and band_rows. The owner's session comes from libpq's own
 //       defaults (PGHOST, PGPORT, PGUSER, ~/.pgpass); only the database is given.
-//   kavro_suggest band --db NAME [--pages 5]
+//   kavro_suggest band --db NAME [--pages 5] [--screenshot FILE]
 //       the review page of the sure band itself (pages/review, offscreen), as
 //       the program's role: the first page claimed and drawn, --pages pages
 //       skipped (the next page claimed and drawn), the count of what remains,
@@ -26,6 +26,7 @@
 //       taken back with Ctrl+Z; then the one-at-a-time path for as many pairs
 //       (the top 5 of pairing::Candidates, then StorePair). Prints the times
 //       in ms; everything stored is taken back at the end. Needs queue.sql.
+//       --screenshot: the first page drawn into a PNG file (scripts/band-page.sh).
 //
 //   kavro_suggest search --db NAME TEXT...
 //       the manual search (Ctrl+F) for each text: time and number found
@@ -49,6 +50,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QTableView>
 #include <QSet>
 #include <QTextStream>
 
@@ -733,7 +735,7 @@ int Band(const QStringList &args)
     SetErrorBoxHandler([&errors](const QString &text) { errors << text; });
     pairing::PairingService service(connection);
     ReviewPage page(connection, &service);
-    page.resize(1000, 640);
+    page.resize(1005, 451); // the window's page
     page.show(); // its first reading is queued; it runs below, timed
     auto drawn = [&] {
         page.grab(); // draws the page now, as the screen would
@@ -748,6 +750,16 @@ int Band(const QStringList &args)
     firstMs.push_back(timer.nsecsElapsed() / 1e6);
     if (page.Model()->Count() == 0)
         Fail(QStringLiteral("no sure pair to claim: run CALL kavro_biztos_frissit() first"));
+    // The first page as the operator sees it, the fourth pair unticked.
+    const QString picture = Option(args, QStringLiteral("--screenshot"), QString());
+    if (!picture.isEmpty()) {
+        page.View()->setFocus();
+        page.ToggleRow(3);
+        page.View()->setCurrentIndex(page.Model()->index(3, ReviewModel::ColTick));
+        if (!page.grab().save(picture))
+            Fail(QStringLiteral("cannot write %1").arg(picture));
+        page.ToggleRow(3);
+    }
     for (int i = 0; i < pageCount; ++i) {
         timer.start();
         page.SkipPage();

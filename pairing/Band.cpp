@@ -88,7 +88,9 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLo
 {
     return ReadPairs(connection.Execute(
         "SELECT partner_kod_4, nev_4, partner_kod_3, nev_3, pont FROM public.kavro_biztos_nyitott"
-        " WHERE partner_kod_4 > $1::integer ORDER BY partner_kod_4 LIMIT $2::integer",
+        " WHERE partner_kod_4 > $1::integer"
+        "   AND public.kavro_biztos_atviheto(nev_4) AND public.kavro_biztos_atviheto(nev_3)"
+        " ORDER BY partner_kod_4 LIMIT $2::integer",
         {QByteArray::number(afterLogisticsKod), QByteArray::number(limit)}));
 }
 

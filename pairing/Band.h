@@ -37,17 +37,19 @@ constexpr int kSurePageSize = 50;
 // Up to limit open sure pairs, by logistics code, starting after the code
 // given (0: from the start), without claiming them. Open: both partners
 // without a complete pair, both names as the refresh scored them
-// (kavro_biztos_nyitott).
+// (kavro_biztos_nyitott); as the claims, it passes by names the session's
+// code page cannot carry.
 std::vector<SurePair> SurePairs(TZConnection &connection, int limit = kSurePageSize, int afterLogisticsKod = 0);
 
 // How many sure pairs are still open.
 int SurePairsRemaining(TZConnection &connection);
 
 // Claims up to count open sure pairs for the queue's holder, by logistics
-// code after afterLogisticsKod (0: from the start), then from the start: rows
-// another window holds are passed by, and the queue's other leases are given
-// back. The leases are renewed and released through the queue (Renew,
-// ReleaseAll). One short transaction; never waits for another window.
+// code after afterLogisticsKod (0: from the start), then from the start. Rows
+// another window holds, and rows with a name the session's code page cannot
+// carry, are passed by; the queue's other leases are given back. The leases
+// are renewed and released through the queue (Renew, ReleaseAll). One short
+// transaction; never waits for another window.
 std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int count = kSurePageSize);
 
 // The requests that store these pairs as the band's (journal action word

@@ -326,11 +326,28 @@ CREATE OR REPLACE VIEW public.kavro_biztos_nyitott AS
                         WHERE k.partner_kod_4 = b.partner_kod_4
                           AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4));
 
+-- Whether the session can receive the name: the program reads in WIN1250, and
+-- one name the code page lacks ("õ" typed for "ő") would fail the whole page
+-- it stands on, again at every claim. Such a pair cannot be stored from the
+-- program either; the claim passes it by.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_atviheto(p_nev text) RETURNS boolean
+    LANGUAGE plpgsql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    PERFORM convert_to(p_nev, current_setting('client_encoding'));
+    RETURN true;
+EXCEPTION WHEN untranslatable_character THEN
+    RETURN false;
+END
+$$;
+
 -- Claims up to p_db open rows of the band for the holder p_munkamenet, by
 -- logistics code: after p_utan (NULL: from the start) to the end, then from
 -- the start up to p_utan, so that the rows a window skipped come back to it
--- only after a round. Rows another holder has a live lease on are passed by;
--- the holder's own count as free (they are renewed). Its other leases are
+-- only after a round. Rows another holder has a live lease on are passed by,
+-- and so are rows with a name the session cannot receive
+-- (kavro_biztos_atviheto); the holder's own count as free (they are renewed). Its other leases are
 -- given back. Each page is an index range of the band's primary key, read a
 -- batch at a time: no scan and no sort of the whole band. A lease is taken as
 -- kavro_foglal of queue.sql takes it (kavro_foglalas_vesz: the row's
@@ -377,7 +394,8 @@ BEGIN
             LOOP
                 seen := seen + 1;
                 a := c.partner_kod_4;
-                CONTINUE WHEN NOT public.kavro_foglalas_vesz(c.partner_kod_4, p_munkamenet, p_gep, p_felhasznalo,
+                CONTINUE WHEN NOT public.kavro_biztos_atviheto(c.nev_4) OR NOT public.kavro_biztos_atviheto(c.nev_3)
+                           OR NOT public.kavro_foglalas_vesz(c.partner_kod_4, p_munkamenet, p_gep, p_felhasznalo,
                                                              p_folyamat);
                 kaptam := kaptam || c.partner_kod_4;
                 f_kod_4 := c.partner_kod_4;

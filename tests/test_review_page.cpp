@@ -140,7 +140,7 @@ void TestReviewPage::pageShownTicked()
     QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                                "munkamenetben: 0")),
              qPrintable(Text(page(), "Progress")));
-    QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Ctrl+→: az oldal kihagyása")));
+    QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Ctrl+→: oldal kihagyása")));
     // The window holds the page, nothing more.
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 50);
 }
@@ -281,6 +281,9 @@ void TestReviewPage::differingWordsAreMarked_data()
     QTest::newRow("an abbreviation matches what it begins") << "Ker. Bt." << "Kereskedelmi Bt" << "";
     QTest::newRow("a whole word does not match a longer one") << "Ker Bt" << "Kereskedelmi Bt" << "Ker";
     QTest::newRow("a word more") << "Kecskeméti Autójavító 2000 Kft." << "Kecskeméti Autójavító Kft." << "2000";
+    QTest::newRow("a legal form written out") << "Érdi Húsipari Betéti Társaság" << "Érdi Húsipari Bt." << "";
+    QTest::newRow("its short form") << "Kő János e.v." << "Kő János egyéni vállalkozó" << "";
+    QTest::newRow("initials of other words") << "Érdi Húsipari Bt." << "Érdi Bolt Társaság" << "Húsipari";
 }
 
 void TestReviewPage::differingWordsAreMarked()

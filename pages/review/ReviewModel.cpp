@@ -115,9 +115,9 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
         if (index.column() == ColState && !row.Reason.isEmpty())
             return row.Reason;
         if (index.column() == ColLogistics)
-            return QStringLiteral("Logisztikai kód: %1").arg(row.Pair.Logistics.Kod);
+            return QStringLiteral("%1 (logisztikai kód: %2)").arg(Name(row.Pair.Logistics.Nev)).arg(row.Pair.Logistics.Kod);
         if (index.column() == ColBilling)
-            return QStringLiteral("Számlázó kód: %1").arg(row.Pair.Billing.Kod);
+            return QStringLiteral("%1 (számlázó kód: %2)").arg(Name(row.Pair.Billing.Nev)).arg(row.Pair.Billing.Kod);
         return {};
     case Qt::ForegroundRole:
         if (row.Now == State::Refused || row.Now == State::Taken)
@@ -196,10 +196,15 @@ void NameDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, 
         const QFont &font = mark ? bold : opt.font;
         painter->setFont(font);
         painter->setPen(mark && !selected && !decided ? DifferenceColour() : plain);
-        const int width = QFontMetrics(font).horizontalAdvance(word.Text);
-        painter->drawText(QRect(x, text.top(), width + 1, text.height()), Qt::AlignLeft | Qt::AlignVCenter, word.Text);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(word.Text);
+        // What does not fit ends in "…" (the whole name is the cell's tooltip).
+        const bool last = x + width > text.right();
+        const QString shown = last ? metrics.elidedText(word.Text, Qt::ElideRight, text.right() - x) : word.Text;
+        painter->drawText(QRect(x, text.top(), text.right() - x + 1, text.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          shown);
         x += width + space;
-        if (x > text.right())
+        if (last)
             break;
     }
     painter->restore();

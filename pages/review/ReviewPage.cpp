@@ -58,6 +58,12 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     m_refresh = new QPushButton(QStringLiteral("Újraolvasás (F5)"), this);
     m_refresh->setObjectName(QStringLiteral("RefreshButton"));
     m_refresh->setAutoDefault(false);
+    m_store = new QPushButton(QStringLiteral("Bejelöltek tárolása (Enter)"), this);
+    m_store->setObjectName(QStringLiteral("StoreButton"));
+    m_store->setAutoDefault(false);
+    m_skip = new QPushButton(QStringLiteral("Oldal kihagyása (Ctrl+→)"), this);
+    m_skip->setObjectName(QStringLiteral("SkipButton"));
+    m_skip->setAutoDefault(false);
     auto *top = new QHBoxLayout;
     top->addWidget(m_progress, 1);
     top->addWidget(m_refresh);
@@ -95,22 +101,12 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_missing);
 
-    m_store = new QPushButton(QStringLiteral("Bejelöltek tárolása (Enter)"), this);
-    m_store->setObjectName(QStringLiteral("StoreButton"));
-    m_store->setAutoDefault(false);
-    m_skip = new QPushButton(QStringLiteral("Oldal kihagyása (Ctrl+→)"), this);
-    m_skip->setObjectName(QStringLiteral("SkipButton"));
-    m_skip->setAutoDefault(false);
-    auto *help = new QLabel(QStringLiteral("Szóköz vagy kattintás a négyzetre: a pár be- vagy kijelölése  ·  Enter: a "
-                                           "bejelölt párok tárolása  ·  Ctrl+→: az oldal kihagyása  ·  Ctrl+Z: az "
-                                           "utolsó tárolt oldal visszavonása  ·  F5: újraolvasás"),
+    auto *help = new QLabel(QStringLiteral("Szóköz vagy kattintás a négyzetre: be- vagy kijelölés  ·  Enter: a "
+                                           "bejelöltek tárolása  ·  Ctrl+→: oldal kihagyása  ·  Ctrl+Z: az utolsó "
+                                           "tárolt oldal visszavonása"),
                             this);
     help->setObjectName(QStringLiteral("KeyHelp"));
     help->setWordWrap(true);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(help, 1);
-    bottom->addWidget(m_store);
-    bottom->addWidget(m_skip);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("Status"));
@@ -118,13 +114,18 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_status->setMinimumHeight(m_status->fontMetrics().height() + 8);
 
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_store);
+    bottom->addWidget(m_skip);
+
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(6, 6, 6, 6);
     page->setSpacing(4);
     page->addLayout(top);
     page->addWidget(m_stack, 1);
+    page->addWidget(help);
     page->addLayout(bottom);
-    page->addWidget(m_status);
 
     // After a button the keys work on the pairs again (also after an error box).
     auto button = [this](QPushButton *b, void (ReviewPage::*action)()) {
