@@ -186,7 +186,8 @@ void ReviewPage::showEvent(QShowEvent *event)
     QTimer::singleShot(0, this, [this] {
         if (!isVisible() || m_busy)
             return;
-        if (!m_loaded)
+        // Not read yet, or the set-up was missing: perhaps it is there now.
+        if (!m_loaded || !m_queue)
             Dispatch([this] { Refresh(); });
         else if (m_queue)
             Dispatch([this] {
