@@ -18,7 +18,7 @@
 //       as the database owner, printing each step as it finishes, then
 //       refresh_s and band_rows. The owner's session comes from libpq's own
 //       defaults (PGHOST, PGPORT, PGUSER, ~/.pgpass); only the database is given.
-//   kavro_suggest band --db NAME [--pages 5] [--screenshot FILE]
+//   kavro_suggest band --db NAME [--pages 5] [--screenshot FILE] [--page-only]
 //       the review page of the sure band itself (pages/review, offscreen), as
 //       the program's role: the first page claimed and drawn, --pages pages
 //       skipped (the next page claimed and drawn), the count of what remains,
@@ -27,6 +27,8 @@
 //       (the top 5 of pairing::Candidates, then StorePair). Prints the times
 //       in ms; everything stored is taken back at the end. Needs queue.sql.
 //       --screenshot: the first page drawn into a PNG file (scripts/band-page.sh).
+//       --page-only: without the one-at-a-time comparison (it needs the
+//       ranking of suggest.sql; the page does not).
 //
 //   kavro_suggest search --db NAME TEXT...
 //       the manual search (Ctrl+F) for each text: time and number found
@@ -784,9 +786,11 @@ int Band(const QStringList &args)
         undoMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     // The same amount of work one partner at a time, as the suggestions page
-    // does it: its candidates, then the store of the best one.
+    // does it: its candidates, then the store of the best one (--page-only:
+    // not, e.g. on a database without the ranking's indexes).
     std::vector<pairing::StoredPair> single;
-    for (int i = 0; i < pageCount; ++i) {
+    const bool pageOnly = args.contains(QStringLiteral("--page-only"));
+    for (int i = 0; i < pageCount && !pageOnly; ++i) {
         const std::vector<pairing::SurePair> pairs = pairing::SurePairs(connection, pairing::kSurePageSize);
         timer.start();
         for (const pairing::SurePair &pair : pairs) {
@@ -810,7 +814,7 @@ int Band(const QStringList &args)
                 "store_and_next_max_ms %.1f\nstored %d\nundo_page_median_ms %.1f\none_by_one_50_median_ms %.1f\n",
                 pageCount, firstMs[0], Median(showMs), Percentile(showMs, 0.95), Percentile(showMs, 1.0),
                 Median(countMs), Median(storeMs), Percentile(storeMs, 1.0), stored, Median(undoMs),
-                Median(oneByOneMs));
+                pageOnly ? 0.0 : Median(oneByOneMs));
     return 0;
 }
 

@@ -362,8 +362,8 @@ AS $$
 DECLARE
     batch constant integer := 64;
     kaptam integer[] := '{}';
-    a integer;  -- walk after this code
-    b integer;  -- up to this one
+    a integer;     -- walk after this code
+    b_ig integer;  -- up to this one
     c record;
     seen integer;
 BEGIN
@@ -376,29 +376,34 @@ BEGIN
         EXIT WHEN cardinality(kaptam) >= p_db;
         CONTINUE WHEN fazis = 2 AND p_utan IS NULL;
         IF fazis = 1 THEN
-            a := coalesce(p_utan, -2147483648); b := 2147483647;
+            a := coalesce(p_utan, -2147483648); b_ig := 2147483647;
         ELSE
-            a := -2147483648; b := p_utan;
+            a := -2147483648; b_ig := p_utan;
         END IF;
         LOOP
             seen := 0;
+            -- The next batch of the band's keys on their own (a range of the
+            -- primary key, whatever the planner thinks of the view), then
+            -- each looked up in the view: a key it leaves out is not open.
             FOR c IN
-                SELECT v.partner_kod_4, v.nev_4, v.partner_kod_3, v.nev_3, v.pont
-                  FROM public.kavro_biztos_nyitott v
-                 WHERE v.partner_kod_4 > a AND v.partner_kod_4 <= b
-                   AND NOT EXISTS (SELECT 1 FROM public.partner_foglalas f
-                                    WHERE f.partner_kod_4 = v.partner_kod_4 AND f.munkamenet <> p_munkamenet
-                                      AND f.lejar > statement_timestamp())
-                 ORDER BY v.partner_kod_4
-                 LIMIT batch
+                SELECT k.partner_kod_4 AS kulcs, v.nev_4, v.partner_kod_3, v.nev_3, v.pont,
+                       EXISTS (SELECT 1 FROM public.partner_foglalas f
+                                WHERE f.partner_kod_4 = k.partner_kod_4 AND f.munkamenet <> p_munkamenet
+                                  AND f.lejar > statement_timestamp()) AS masnal
+                  FROM (SELECT b.partner_kod_4 FROM public.kavro_biztos b
+                         WHERE b.partner_kod_4 > a AND b.partner_kod_4 <= b_ig
+                         ORDER BY b.partner_kod_4
+                         LIMIT batch) k
+                  LEFT JOIN public.kavro_biztos_nyitott v ON v.partner_kod_4 = k.partner_kod_4
+                 ORDER BY k.partner_kod_4
             LOOP
                 seen := seen + 1;
-                a := c.partner_kod_4;
-                CONTINUE WHEN NOT public.kavro_biztos_atviheto(c.nev_4) OR NOT public.kavro_biztos_atviheto(c.nev_3)
-                           OR NOT public.kavro_foglalas_vesz(c.partner_kod_4, p_munkamenet, p_gep, p_felhasznalo,
-                                                             p_folyamat);
-                kaptam := kaptam || c.partner_kod_4;
-                f_kod_4 := c.partner_kod_4;
+                a := c.kulcs;
+                CONTINUE WHEN c.nev_4 IS NULL OR c.masnal
+                           OR NOT public.kavro_biztos_atviheto(c.nev_4) OR NOT public.kavro_biztos_atviheto(c.nev_3)
+                           OR NOT public.kavro_foglalas_vesz(c.kulcs, p_munkamenet, p_gep, p_felhasznalo, p_folyamat);
+                kaptam := kaptam || c.kulcs;
+                f_kod_4 := c.kulcs;
                 f_nev_4 := c.nev_4;
                 f_kod_3 := c.partner_kod_3;
                 f_nev_3 := c.nev_3;

@@ -137,9 +137,9 @@ void TestReviewPage::pageShownTicked()
     QCOMPARE(Codes(page()), Range(101, 150));
     QCOMPARE(page()->Model()->TickedOpen().size(), size_t(50));
     QCOMPARE(page()->Model()->index(0, ReviewModel::ColScore).data().toString(), QStringLiteral("95%"));
-    QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
-                                                               "munkamenetben: 0")),
-             qPrintable(Text(page(), "Progress")));
+    QTRY_VERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
+                                                                   "munkamenetben: 0")),
+                 qPrintable(Text(page(), "Progress")));
     QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Ctrl+→: oldal kihagyása")));
     // The window holds the page, nothing more.
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 50);
@@ -149,6 +149,7 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
 {
     form->Timer1Timer(); // the partner page's lists, to see them follow
     QCOMPARE(boxes->errors, QStringList());
+    QTRY_VERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
     page()->View()->setFocus();
     // Space unticks the current row (the first); a click on the third row's box
     // unticks it.

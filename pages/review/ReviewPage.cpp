@@ -189,13 +189,13 @@ void ReviewPage::showEvent(QShowEvent *event)
         // Not read yet, or the set-up was missing: perhaps it is there now.
         if (!m_loaded || !m_queue)
             Dispatch([this] { Refresh(); });
-        else if (m_queue)
+        else
             Dispatch([this] {
                 Busy busy(*this);
                 m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
-                if (m_countStale)
-                    Recount();
                 ClaimPage(m_pageAfter);
+                if (m_countStale)
+                    CountLater();
             });
     });
 }
@@ -241,15 +241,30 @@ void ReviewPage::Refresh()
         w->setEnabled(true);
     if (!m_queue || !m_queue->IsOnServerOf(m_connection))
         m_queue = std::make_unique<pairing::WorkQueue>(m_connection);
-    Recount();
     ClaimPage(m_pageAfter);
     m_view->setFocus(Qt::OtherFocusReason);
+    CountLater();
 }
 
-void ReviewPage::Recount()
+void ReviewPage::CountLater()
 {
-    m_remaining = pairing::SurePairsRemaining(m_connection);
-    m_countStale = false;
+    m_countStale = true;
+    UpdateProgress();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_countStale || !m_queue)
+            return;
+        // Timers also run while the page's own handler ends (the input queued
+        // meanwhile is being dropped): then once that is over.
+        if (m_busy || m_connection.InTransaction()) {
+            CountLater();
+            return;
+        }
+        Dispatch([this] {
+            m_remaining = pairing::SurePairsRemaining(m_connection);
+            m_countStale = false;
+            UpdateProgress();
+        });
+    });
 }
 
 void ReviewPage::ClaimPage(int after)
@@ -272,6 +287,12 @@ void ReviewPage::ClaimPage(int after)
         m_view->scrollToTop();
     } else {
         m_renewal.stop();
+        // Whether others hold the rest or nothing is left: rare enough to count
+        // at once.
+        if (m_countStale || m_remaining < 0) {
+            m_remaining = pairing::SurePairsRemaining(m_connection);
+            m_countStale = false;
+        }
         Say(NothingToShow());
     }
     UpdateProgress();
@@ -317,12 +338,10 @@ void ReviewPage::Store()
         } catch (const Exception &) {
             // The error box tells what happened; what was stored before it is
             // one step of the undo, and the page is claimed again from the server.
-            if (m_service->CanUndo())
-                m_storedPageAfter.push_back(m_pageAfter);
             Say(QString());
             Dispatch([this] {
-                Recount();
                 ClaimPage(m_pageAfter);
+                CountLater();
             });
             throw;
         }
@@ -403,8 +422,10 @@ void ReviewPage::Undo()
     Say(said);
     if (!m_queue)
         return;
+    // The pairs taken back are open again.
+    if (m_remaining >= 0)
+        m_remaining += int(undone.Pairs.size());
     try {
-        Recount();
         // The page taken back is shown again, as it was claimed.
         if (mine)
             m_model->Clear();
@@ -466,7 +487,9 @@ void ReviewPage::UpdateProgress()
     const int ticked = int(m_model->TickedOpen().size());
     m_progress->setText(QStringLiteral("Hátralévő biztos pár: %1   ·   tárolva ebben a munkamenetben: %2   ·   "
                                        "ezen az oldalon: %3 pár, ebből bejelölve: %4")
-                            .arg(m_remaining >= 0 ? Count(m_remaining) : QStringLiteral("–"))
+                            .arg(m_countStale ? QStringLiteral("számolás…")
+                                 : m_remaining >= 0 ? Count(m_remaining)
+                                                    : QStringLiteral("–"))
                             .arg(Count(m_storedHere))
                             .arg(Count(m_model->OpenCount()))
                             .arg(Count(ticked)));

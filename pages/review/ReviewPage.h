@@ -70,7 +70,10 @@ private:
     void ReleaseAll() noexcept;
     void Renew();
     void PartnersChanged(const pairing::PartnerChange &change);
-    void Recount();
+    // The open pairs counted once the page is drawn: at a million partners per
+    // side the count takes seconds, the page a few milliseconds. Until then the
+    // progress line says it is counting.
+    void CountLater();
     void UpdateProgress();
     void Say(const QString &text);
     void ShowMissing(const QString &text);
