@@ -45,7 +45,8 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit = kSurePageS
 int SurePairsRemaining(TZConnection &connection);
 
 // Claims up to count open sure pairs for the queue's holder, by logistics
-// code after afterLogisticsKod (0: from the start), then from the start. Rows
+// code after afterLogisticsKod (0: a window new to the band, from where the
+// server last found the first open pair), then from the start. Rows
 // another window holds, and rows with a name the session's code page cannot
 // carry, are passed by; the queue's other leases are given back. The leases
 // are renewed and released through the queue (Renew, ReleaseAll). One short

@@ -342,10 +342,22 @@ EXCEPTION WHEN untranslatable_character THEN
 END
 $$;
 
+-- Where a window new to the band starts: after the first open row that such a
+-- claim last found, in the band of that refresh. Without it every new window
+-- would walk past all the pairs stored since the refresh before its first
+-- page (20,000 of them take two seconds). Only a hint: the rows before it (a
+-- page taken back) are reached when a window comes round to the start.
+CREATE TABLE IF NOT EXISTS public.kavro_biztos_kezdet (
+    egy       boolean     PRIMARY KEY DEFAULT true CHECK (egy),
+    utan      integer     NOT NULL,
+    frissitve timestamptz NOT NULL
+);
+REVOKE ALL ON public.kavro_biztos_kezdet FROM PUBLIC;
+
 -- Claims up to p_db open rows of the band for the holder p_munkamenet, by
--- logistics code: after p_utan (NULL: from the start) to the end, then from
--- the start up to p_utan, so that the rows a window skipped come back to it
--- only after a round. Rows another holder has a live lease on are passed by,
+-- logistics code: after p_utan (NULL: a window new to the band, from
+-- kavro_biztos_kezdet) to the end, then from the start up to p_utan, so that
+-- the rows a window skipped come back to it only after a round. Rows another holder has a live lease on are passed by,
 -- and so are rows with a name the session cannot receive
 -- (kavro_biztos_atviheto); the holder's own count as free (they are renewed). Its other leases are
 -- given back. Each page is an index range of the band's primary key, read a
@@ -366,12 +378,19 @@ DECLARE
     b_ig integer;  -- up to this one
     c record;
     seen integer;
+    uj boolean := p_utan IS NULL; -- a window new to the band
+    friss timestamptz;            -- the refresh the band is of
+    elso integer;                 -- the first open row walked by
 BEGIN
     IF p_munkamenet IS NULL OR length(p_munkamenet) < 16 THEN
         RAISE EXCEPTION 'kavro_biztos_foglal: a holder token of at least 16 characters is needed';
     END IF;
     PERFORM set_config('synchronous_commit', 'off', true); -- as in kavro_foglal
     p_db := least(greatest(coalesce(p_db, 50), 1), 100);
+    IF uj THEN
+        SELECT b.frissitve INTO friss FROM public.kavro_biztos b ORDER BY b.partner_kod_4 LIMIT 1;
+        SELECT k.utan INTO p_utan FROM public.kavro_biztos_kezdet k WHERE k.frissitve = friss;
+    END IF;
     FOR fazis IN 1 .. 2 LOOP
         EXIT WHEN cardinality(kaptam) >= p_db;
         CONTINUE WHEN fazis = 2 AND p_utan IS NULL;
@@ -399,6 +418,9 @@ BEGIN
             LOOP
                 seen := seen + 1;
                 a := c.kulcs;
+                IF elso IS NULL AND fazis = 1 AND c.nev_4 IS NOT NULL THEN
+                    elso := c.kulcs;
+                END IF;
                 CONTINUE WHEN c.nev_4 IS NULL OR c.masnal
                            OR NOT public.kavro_biztos_atviheto(c.nev_4) OR NOT public.kavro_biztos_atviheto(c.nev_3)
                            OR NOT public.kavro_foglalas_vesz(c.kulcs, p_munkamenet, p_gep, p_felhasznalo, p_folyamat);
@@ -416,6 +438,13 @@ BEGIN
     END LOOP;
 
     PERFORM public.kavro_foglalas_tobbi_vissza(p_munkamenet, kaptam);
+
+    -- The pairs stored before the first open row need not be walked again by
+    -- the next new window; a claim writing the hint right now has its say.
+    IF uj AND elso - 1 > coalesce(p_utan, -2147483648) AND pg_try_advisory_xact_lock(1263534086, 0) THEN
+        INSERT INTO public.kavro_biztos_kezdet AS k (utan, frissitve) VALUES (elso - 1, friss)
+        ON CONFLICT (egy) DO UPDATE SET utan = excluded.utan, frissitve = excluded.frissitve;
+    END IF;
 END
 $$;
 

@@ -55,6 +55,7 @@ private slots:
     void pageStoredAroundAPairTakenMeanwhile();
     void undoTakesBackTheWholePage();
     void claimsNeverGiveTwoQueuesTheSameRows();
+    void newWindowStartsAfterWhatWasStored();
     void journalOfAnEarlierVersionWidened();
     void missingSetupNamesTheScript_data();
     void missingSetupNamesTheScript();
@@ -270,6 +271,23 @@ void TestBand::claimsNeverGiveTwoQueuesTheSameRows()
              QStringLiteral("101,102"));
     mine.ReleaseAll();
     QCOMPARE(Pairs(pairing::ClaimSurePage(theirs, 0, 5)), QStringList({"101>1", "102>2"}));
+}
+
+// A window new to the band does not walk past the pairs stored before the
+// first open one again; a pair taken back before that place is reached when a
+// window comes round to the start.
+void TestBand::newWindowStartsAfterWhatWasStored()
+{
+    pairing::WorkQueue first(*m_conn);
+    StorePage(pairing::ClaimSurePage(first, 0, 1)); // 101
+    TZConnection otherConn;
+    UseTestServer(otherConn, kDb);
+    otherConn.Connect();
+    pairing::WorkQueue second(otherConn), third(otherConn);
+    QCOMPARE(Pairs(pairing::ClaimSurePage(second, 0, 1)), QStringList({"102>2"}));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT utan FROM kavro_biztos_kezdet")), QStringLiteral("101"));
+    QCOMPARE(m_service->UndoLast(pairing::Origin::Band).Pairs.size(), size_t(1));
+    QCOMPARE(Pairs(pairing::ClaimSurePage(third, 0, 5)), QStringList({"114>14", "101>1"}));
 }
 
 void TestBand::journalOfAnEarlierVersionWidened()

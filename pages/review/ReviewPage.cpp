@@ -276,7 +276,9 @@ void ReviewPage::ClaimPage(int after)
             unticked.insert(m_model->At(row).Pair.Logistics.Kod);
     std::vector<pairing::SurePair> page = pairing::ClaimSurePage(*m_queue, after);
     m_pageServer = m_service->SessionServer();
-    m_pageAfter = after;
+    // A window new to the band starts where the server says new windows start
+    // (0); from then on the page has a place of its own.
+    m_pageAfter = after == 0 && !page.empty() ? page.front().Logistics.Kod - 1 : after;
     m_lastKod = page.empty() ? after : page.back().Logistics.Kod;
     m_model->SetPage(std::move(page));
     for (int kod : unticked)
