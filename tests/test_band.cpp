@@ -267,7 +267,8 @@ void TestBand::claimsNeverGiveTwoQueuesTheSameRows()
     // A pair stored takes its lease with it.
     page.resize(1);
     StorePage(page);
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT string_agg(partner_kod_4::text, ',' ORDER BY 1) FROM partner_foglalas")),
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT string_agg(partner_kod_4::text, ',' ORDER BY 1) "
+                                            "FROM partner_foglalas")),
              QStringLiteral("101,102"));
     mine.ReleaseAll();
     QCOMPARE(Pairs(pairing::ClaimSurePage(theirs, 0, 5)), QStringList({"101>1", "102>2"}));
@@ -320,7 +321,8 @@ void TestBand::missingSetupNamesTheScript_data()
     const QStringList all{"suggest.sql", "queue.sql", "band.sql"};
     QTest::newRow("nothing") << QStringList() << QString() << QStringList({"band.sql", "CALL kavro_biztos_frissit()"});
     QTest::newRow("an earlier version")
-        << all << QStringLiteral("CREATE OR REPLACE FUNCTION kavro_biztos_verzio() RETURNS integer LANGUAGE sql AS 'SELECT 1'")
+        << all
+        << QStringLiteral("CREATE OR REPLACE FUNCTION kavro_biztos_verzio() RETURNS integer LANGUAGE sql AS 'SELECT 1'")
         << QStringList({"régi változatú", "band.sql"});
     QTest::newRow("without the work queue") << QStringList({"suggest.sql", "band.sql"}) << QString()
                                             << QStringList({"queue.sql", "munkasor"});
@@ -350,7 +352,8 @@ void TestBand::missingSetupNamesTheScript()
     // Filled, the band is ready; the operator's role still may not refresh it.
     if (QTest::currentDataTag() != QByteArray("never filled"))
         return;
-    AdminExec(bare, QStringLiteral("CALL kavro_biztos_frissit(); INSERT INTO kavro_biztos VALUES (1, 1, 'a', 'a', 1, NULL, now())"));
+    AdminExec(bare, QStringLiteral("CALL kavro_biztos_frissit();"
+                                   "INSERT INTO kavro_biztos VALUES (1, 1, 'a', 'a', 1, NULL, now())"));
     QVERIFY(pairing::CheckBandSetup(other).Ready);
     try {
         other.Execute("CALL kavro_biztos_frissit()");

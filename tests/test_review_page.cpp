@@ -54,7 +54,10 @@ QList<int> Range(int from, int to)
     return codes;
 }
 
-QString Text(const ReviewPage *page, const char *name) { return page->findChild<QLabel *>(QLatin1String(name))->text(); }
+QString Text(const ReviewPage *page, const char *name)
+{
+    return page->findChild<QLabel *>(QLatin1String(name))->text();
+}
 
 int Count(const QString &sql) { return AdminValue(kDb, sql).toInt(); }
 
@@ -192,7 +195,8 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
     QCOMPARE(Codes(page()), Range(101, 150));
-    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 48 pár.")));
+    QVERIFY(Text(page(), "Status").startsWith(
+        QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 48 pár.")));
     QVERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                               "munkamenetben: 0")));
     QVERIFY(!form->Pairing->CanUndo());
@@ -217,7 +221,8 @@ void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow()
 {
     // Another operator pairs the fifth row's logistics partner after the page
     // was shown.
-    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (900, 'Más Cég Bt.', 105, 'DUNAI FUVAROZO 5 KFT')"));
+    AdminExec(kDb,
+              QStringLiteral("INSERT INTO partner_kodok VALUES (900, 'Más Cég Bt.', 105, 'DUNAI FUVAROZO 5 KFT')"));
     Key(Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 50);

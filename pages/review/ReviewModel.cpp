@@ -115,7 +115,9 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
         if (index.column() == ColState && !row.Reason.isEmpty())
             return row.Reason;
         if (index.column() == ColLogistics)
-            return QStringLiteral("%1 (logisztikai kód: %2)").arg(Name(row.Pair.Logistics.Nev)).arg(row.Pair.Logistics.Kod);
+            return QStringLiteral("%1 (logisztikai kód: %2)")
+                .arg(Name(row.Pair.Logistics.Nev))
+                .arg(row.Pair.Logistics.Kod);
         if (index.column() == ColBilling)
             return QStringLiteral("%1 (számlázó kód: %2)").arg(Name(row.Pair.Billing.Nev)).arg(row.Pair.Billing.Kod);
         return {};

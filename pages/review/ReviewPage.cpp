@@ -32,7 +32,8 @@ QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
 QString RowReason(QString message)
 {
     message = message.trimmed();
-    for (const QString &tail : {QStringLiteral(". Semmi sem változott"), QStringLiteral(", ez a párosítás semmit sem írt")})
+    for (const QString &tail :
+         {QStringLiteral(". Semmi sem változott"), QStringLiteral(", ez a párosítás semmit sem írt")})
         if (message.endsWith(tail))
             message.chop(tail.size());
     return message;
