@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "pages/partner/PartnerFollow.h"
+#include "pages/review/ReviewPage.h"
 #include "pages/suggestions/SuggestionsPage.h"
 
 void TForm1::RadioButton_data(QObject *)
@@ -41,4 +42,5 @@ void TForm1::FollowServer()
     Pairing->Server();
     m_partnerFollow->SetService(Pairing);
     Javaslatok->SetService(Pairing);
+    BiztosParok->SetService(Pairing);
 }

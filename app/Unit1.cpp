@@ -4,6 +4,7 @@
 #include "db/Settings.h"
 #include "pages/partner/PartnerFollow.h"
 #include "pages/partner/PartnerUndo.h"
+#include "pages/review/ReviewPage.h"
 #include "pages/suggestions/SuggestionsPage.h"
 #include "widgets/AppShell.h"
 
@@ -231,6 +232,9 @@ void TForm1::BuildLayout()
     Javaslatok = new SuggestionsPage(*ZConnection1, Pairing);
     Javaslatok->setObjectName(QStringLiteral("Javaslatok"));
     PageControl1->addTab(Javaslatok, QStringLiteral("Javaslatok"));
+    BiztosParok = new ReviewPage(*ZConnection1, Pairing);
+    BiztosParok->setObjectName(QStringLiteral("BiztosParok"));
+    PageControl1->addTab(BiztosParok, QStringLiteral("Biztos párok"));
 
     PageControl1->setCurrentWidget(TabSheet2);
 }

@@ -21,6 +21,7 @@
 // of its methods. The handlers of the two pages live beside their pages
 // (pages/partner, pages/items), the reload cycle in ReloadCycle.cpp.
 class SuggestionsPage;
+class ReviewPage;
 class PartnerFollow;
 
 class TForm1 : public QWidget {
@@ -84,6 +85,8 @@ public:
 
     // Suggestions page (a class of its own, pages/suggestions).
     SuggestionsPage *Javaslatok;
+    // Review page of the sure band (a class of its own, pages/review).
+    ReviewPage *BiztosParok;
 
     // The remote server's host name (the "tarnovik" data location).
     QString RemoteHostName;

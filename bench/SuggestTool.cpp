@@ -18,14 +18,17 @@
 //       as the database owner, printing each step as it finishes, then
 //       refresh_s and band_rows. The owner's session comes from libpq's own
 //       defaults (PGHOST, PGPORT, PGUSER, ~/.pgpass); only the database is given.
-//   kavro_suggest band --db NAME [--pages 5]
-//       the sure band as the review page uses it (pairing/Band.h), as the
-//       program's role: for --pages pages of 50, reading the page and counting
-//       what remains, storing it, then the one-at-a-time path for 50 other
-//       pairs of the band (the top 5 of pairing::Candidates, then StorePair).
-//       Prints the medians in ms; everything stored is taken back at the end.
-//       Pages the program's connection cannot read (a name WIN1250 cannot
-//       carry) are passed over and counted (unreadable_pages).
+//   kavro_suggest band --db NAME [--pages 5] [--screenshot FILE] [--page-only]
+//       the review page of the sure band itself (pages/review, offscreen), as
+//       the program's role: the first page claimed and drawn, --pages pages
+//       skipped (the next page claimed and drawn), the count of what remains,
+//       --pages pages stored with Enter (store, next page claimed and drawn),
+//       taken back with Ctrl+Z; then the one-at-a-time path for as many pairs
+//       (the top 5 of pairing::Candidates, then StorePair). Prints the times
+//       in ms; everything stored is taken back at the end. Needs queue.sql.
+//       --screenshot: the first page drawn into a PNG file (scripts/band-page.sh).
+//       --page-only: without the one-at-a-time comparison (it needs the
+//       ranking of suggest.sql; the page does not).
 //
 //   kavro_suggest search --db NAME TEXT...
 //       the manual search (Ctrl+F) for each text: time and number found
@@ -37,14 +40,19 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "db/ZConnection.h"
+#include "pages/review/ReviewModel.h"
+#include "pages/review/ReviewPage.h"
 #include "pairing/Band.h"
+#include "pairing/PairingService.h"
 #include "pairing/Suggestions.h"
+#include "widgets/AppShell.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QTableView>
 #include <QSet>
 #include <QTextStream>
 
@@ -716,63 +724,76 @@ int Time(const QStringList &args)
     return 0;
 }
 
+// The review page itself (pages/review), offscreen, on the tool's session: a
+// page claimed and drawn, as the operator sees it after Ctrl+Right, then pages
+// stored with Enter (the store, the next page claimed and drawn), then taken
+// back with Ctrl+Z. Beside it the count of what remains, and the same amount
+// of pairs stored one at a time as the suggestions page does.
 int Band(const QStringList &args)
 {
     TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
     const int pageCount = std::max(1, IntOption(args, QStringLiteral("--pages"), 5));
-    std::vector<double> readMs, countMs, storeMs, oneByOneMs;
-    QElapsedTimer timer;
-    // The generated sets spell the logistics side's ő and ű as õ and û (a
-    // Latin-1 system), which the program's WIN1250 connection cannot carry:
-    // a page holding such a name cannot be read. Such pages are counted and
-    // passed over (the band's next 50 logistics codes after them).
-    int unreadable = 0;
-    int after = 0;
-    auto nextPage = [&]() {
-        for (;;) {
-            try {
-                timer.start();
-                std::vector<pairing::SurePair> page = pairing::SurePairs(connection, 50, after);
-                const double ms = timer.nsecsElapsed() / 1e6;
-                if (page.empty())
-                    Fail(QStringLiteral("the band has too few readable pages: run CALL kavro_biztos_frissit() "
-                                        "first, or ask for fewer --pages"));
-                after = page.back().Logistics.Kod;
-                readMs.push_back(ms);
-                return page;
-            } catch (const EZSQLException &e) {
-                if (e.SqlState() != "22P05") // untranslatable character
-                    throw;
-                ++unreadable;
-                PGresultPtr r = connection.Execute(
-                    "SELECT max(partner_kod_4) FROM (SELECT partner_kod_4 FROM public.kavro_biztos"
-                    " WHERE partner_kod_4 > $1::integer ORDER BY partner_kod_4 LIMIT 50) s",
-                    {QByteArray::number(after)});
-                if (PQgetisnull(r.get(), 0, 0))
-                    Fail(QStringLiteral("the band has too few readable pages"));
-                after = atoi(PQgetvalue(r.get(), 0, 0));
-            }
-        }
+    QStringList errors;
+    SetErrorBoxHandler([&errors](const QString &text) { errors << text; });
+    pairing::PairingService service(connection);
+    ReviewPage page(connection, &service);
+    page.resize(1005, 451); // the window's page
+    page.show(); // its first reading is queued; it runs below, timed
+    auto drawn = [&] {
+        page.grab(); // draws the page now, as the screen would
+        if (!errors.isEmpty())
+            Fail(errors.join(QLatin1Char('\n')));
     };
-    pairing::SurePages pages;
-    int refused = 0;
+    std::vector<double> firstMs, showMs, countMs, storeMs, undoMs, oneByOneMs;
+    QElapsedTimer timer;
+    timer.start();
+    page.Refresh(); // set-up, count, first page claimed
+    drawn();
+    firstMs.push_back(timer.nsecsElapsed() / 1e6);
+    if (page.Model()->Count() == 0)
+        Fail(QStringLiteral("no sure pair to claim: run CALL kavro_biztos_frissit() first"));
+    // The first page as the operator sees it, the fourth pair unticked.
+    const QString picture = Option(args, QStringLiteral("--screenshot"), QString());
+    if (!picture.isEmpty()) {
+        page.View()->setFocus();
+        page.ToggleRow(3);
+        page.View()->setCurrentIndex(page.Model()->index(3, ReviewModel::ColTick));
+        if (!page.grab().save(picture))
+            Fail(QStringLiteral("cannot write %1").arg(picture));
+        page.ToggleRow(3);
+    }
     for (int i = 0; i < pageCount; ++i) {
-        const std::vector<pairing::SurePair> page = nextPage();
+        timer.start();
+        page.SkipPage();
+        drawn();
+        showMs.push_back(timer.nsecsElapsed() / 1e6);
         timer.start();
         pairing::SurePairsRemaining(connection);
         countMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    int stored = 0;
+    for (int i = 0; i < pageCount && page.Model()->Count() > 0; ++i) {
+        stored += int(page.Model()->TickedOpen().size());
         timer.start();
-        for (const pairing::PageRowOutcome &row : pages.StorePage(connection, page))
-            refused += !row.Stored;
+        page.Store();
+        drawn();
         storeMs.push_back(timer.nsecsElapsed() / 1e6);
     }
-    // The same amount of work one partner at a time, as the suggestions page
-    // does it: its candidates, then the store of the best one.
-    std::vector<pairing::StoredPair> single;
-    for (int i = 0; i < pageCount; ++i) {
-        const std::vector<pairing::SurePair> page = nextPage();
+    while (service.CanUndo()) {
         timer.start();
-        for (const pairing::SurePair &pair : page) {
+        page.Undo();
+        drawn();
+        undoMs.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    // The same amount of work one partner at a time, as the suggestions page
+    // does it: its candidates, then the store of the best one (--page-only:
+    // not, e.g. on a database without the ranking's indexes).
+    std::vector<pairing::StoredPair> single;
+    const bool pageOnly = args.contains(QStringLiteral("--page-only"));
+    for (int i = 0; i < pageCount && !pageOnly; ++i) {
+        const std::vector<pairing::SurePair> pairs = pairing::SurePairs(connection, pairing::kSurePageSize);
+        timer.start();
+        for (const pairing::SurePair &pair : pairs) {
             const std::vector<pairing::Candidate> candidates = pairing::Candidates(connection, pair.Logistics.Kod, 5);
             pairing::PairRequest request;
             request.Billing = pair.Billing;
@@ -787,17 +808,13 @@ int Band(const QStringList &args)
     }
     for (auto it = single.rbegin(); it != single.rend(); ++it)
         pairing::UndoPair(connection, *it);
-    std::vector<double> undoMs;
-    while (!pages.IsEmpty()) {
-        timer.start();
-        pages.UndoLastPage(connection);
-        undoMs.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::printf("pages %d\nread_page_median_ms %.1f\nread_page_max_ms %.1f\ncount_remaining_median_ms %.1f\n"
-                "store_page_median_ms %.1f\nstore_page_max_ms %.1f\nrefused %d\nundo_page_median_ms %.1f\n"
-                "one_by_one_50_median_ms %.1f\nunreadable_pages %d\n",
-                pageCount, Median(readMs), Percentile(readMs, 1.0), Median(countMs), Median(storeMs),
-                Percentile(storeMs, 1.0), refused, Median(undoMs), Median(oneByOneMs), unreadable);
+    page.hide(); // gives the leases back
+    std::printf("pages %d\nfirst_page_shown_ms %.1f\nshow_page_median_ms %.1f\nshow_page_p95_ms %.1f\n"
+                "show_page_max_ms %.1f\ncount_remaining_median_ms %.1f\nstore_and_next_median_ms %.1f\n"
+                "store_and_next_max_ms %.1f\nstored %d\nundo_page_median_ms %.1f\none_by_one_50_median_ms %.1f\n",
+                pageCount, firstMs[0], Median(showMs), Percentile(showMs, 0.95), Percentile(showMs, 1.0),
+                Median(countMs), Median(storeMs), Percentile(storeMs, 1.0), stored, Median(undoMs),
+                pageOnly ? 0.0 : Median(oneByOneMs));
     return 0;
 }
 
@@ -850,8 +867,14 @@ int Search(const QStringList &args)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    // The band mode draws the review page (offscreen unless told otherwise);
+    // the others need no display.
+    const bool band = argc > 1 && QByteArray(argv[1]) == "band";
+    if (band && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        band ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList args = app->arguments();
     try {
         const QString mode = args.value(1);
         if (mode == QLatin1String("gen"))

@@ -1,6 +1,6 @@
 #include "pairing/Band.h"
 
-#include "pairing/Paired.h"
+#include "pairing/WorkQueue.h"
 
 #include <libpq-fe.h>
 
@@ -11,22 +11,13 @@ namespace pairing {
 namespace {
 
 // The version of schema/band.sql this code expects at least.
-constexpr int kBandVersion = 1;
+constexpr int kBandVersion = 2;
 
-// The band's rows still to offer: both partners unpaired, both names as the
-// refresh scored them. band: the band's table, or a part of it.
-QByteArray OpenRows(const QByteArray &band = "public.kavro_biztos")
-{
-    const QByteArray complete = CompletePair(QStringLiteral("k")).toLatin1();
-    return " FROM " + band + " b"
-           " JOIN partner_3 p3 ON p3.kod = b.partner_kod_3 AND p3.nev = b.nev_3"
-           " JOIN partner_4 p4 ON p4.kod = b.partner_kod_4 AND p4.nev = b.nev_4"
-           " WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_3 = b.partner_kod_3 AND " +
-           complete +
-           ")"
-           "   AND NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_4 = b.partner_kod_4 AND " +
-           complete + ")";
-}
+const QString kRefreshHint = QStringLiteral(
+    "Az adatbázis tulajdonosa futtassa le a band.sql beállító parancsfájlt (a forrásban schema/band.sql, telepítve "
+    "/usr/share/kavro-egyesit/band.sql), majd töltse fel a listát, például: "
+    "psql -d Kavrosoftix_egyesit_Data -f band.sql, utána "
+    "psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
 
 TParamValue Cell(const PGresultPtr &result, int row, int column)
 {
@@ -35,57 +26,90 @@ TParamValue Cell(const PGresultPtr &result, int row, int column)
     return QByteArray(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column));
 }
 
+// Rows of (kod_4, nev_4, kod_3, nev_3, pont).
+std::vector<SurePair> ReadPairs(const PGresultPtr &result)
+{
+    std::vector<SurePair> pairs;
+    for (int i = 0; i < PQntuples(result.get()); ++i) {
+        SurePair pair;
+        pair.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
+        pair.Billing = Partner{atoi(PQgetvalue(result.get(), i, 2)), Cell(result, i, 3)};
+        pair.Score = QByteArray(PQgetvalue(result.get(), i, 4)).toDouble();
+        pairs.push_back(std::move(pair));
+    }
+    return pairs;
+}
+
 } // namespace
 
 BandSetup CheckBandSetup(TZConnection &connection)
 {
+    // Present and executable for this role: a script run before the role
+    // existed granted nothing.
     PGresultPtr result = connection.Execute(
-        "SELECT to_regclass('public.kavro_biztos') IS NOT NULL "
-        "   AND to_regprocedure('public.kavro_biztos_verzio()') IS NOT NULL");
-    BandSetup setup;
+        "SELECT to_regclass('public.kavro_biztos') IS NOT NULL"
+        "   AND coalesce(has_table_privilege(to_regclass('public.kavro_biztos_nyitott'), 'SELECT'), false)"
+        "   AND coalesce(has_function_privilege(to_regprocedure("
+        "         'public.kavro_biztos_foglal(text, text, text, integer, integer, integer)'), 'EXECUTE'), false)"
+        "   AND coalesce(has_function_privilege(to_regprocedure('public.kavro_biztos_verzio()'), 'EXECUTE'), false)");
     bool current = PQgetvalue(result.get(), 0, 0)[0] == 't';
     if (current) {
         PGresultPtr version = connection.Execute("SELECT public.kavro_biztos_verzio()");
         current = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() >= kBandVersion;
     }
-    setup.Ready = current;
-    if (!current)
-        setup.Missing = QStringLiteral(
-            "A biztos párok listája hiányzik az adatbázisból, vagy régi változatú. Az adatbázis tulajdonosa "
-            "futtassa le a band.sql beállító parancsfájlt (a forrásban schema/band.sql, telepítve "
-            "/usr/share/kavro-egyesit/band.sql), majd töltse fel a listát, például: "
-            "psql -d Kavrosoftix_egyesit_Data -f band.sql, utána "
-            "psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
+    BandSetup setup;
+    if (!current) {
+        setup.Missing = QStringLiteral("A biztos párok listája hiányzik az adatbázisból, vagy régi változatú. %1")
+                            .arg(kRefreshHint);
+        return setup;
+    }
+    // The pages are claimed through the work queue's leases.
+    PGresultPtr taking =
+        connection.Execute("SELECT to_regprocedure('public.kavro_foglalas_vesz(integer, text, text, text, integer)') "
+                           "IS NOT NULL");
+    if (!CheckWorkQueueSetup(connection).Ready || PQgetvalue(taking.get(), 0, 0)[0] != 't') {
+        setup.Missing = QStringLiteral("A biztos párok oldalait a munkasor foglalásai osztják szét a munkatársak "
+                                       "között, ez pedig hiányzik az adatbázisból vagy régi változatú. Az adatbázis "
+                                       "tulajdonosa futtassa le a queue.sql beállító parancsfájlt (a forrásban "
+                                       "schema/queue.sql, telepítve /usr/share/kavro-egyesit/queue.sql), például: "
+                                       "psql -d Kavrosoftix_egyesit_Data -f queue.sql");
+        return setup;
+    }
+    PGresultPtr filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos)");
+    if (PQgetvalue(filled.get(), 0, 0)[0] != 't') {
+        setup.Missing = QStringLiteral("A biztos párok listája üres: még nem töltötték fel, vagy a legutóbbi "
+                                       "feltöltés nem talált biztos párt. Az adatbázis tulajdonosa töltse fel, "
+                                       "például: psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
+        return setup;
+    }
+    setup.Ready = true;
     return setup;
 }
 
 std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLogisticsKod)
 {
-    // The band is read in windows of its own rows, by logistics code, and the
-    // checks run on a window only: over the whole band the planner expects
-    // almost no row to pass the name checks (two columns joined at once), so
-    // it checks all of them before taking the first fifty (seconds at a
-    // million partners). A window that leaves too few open rows (pairs stored
-    // since) is followed by a larger one.
+    // The band is read in windows of its own keys, by logistics code, and the
+    // open-row checks run on a window only: over the whole band the planner
+    // expects almost no row to pass the name checks, so it would check all of
+    // them before taking the first fifty (seconds at a million partners). A
+    // window that leaves too few open rows (pairs stored since) is followed
+    // by a larger one.
     std::vector<SurePair> pairs;
     if (limit <= 0)
         return pairs;
     int after = afterLogisticsKod;
     int window = std::max(2 * limit, 100);
     for (;;) {
-        PGresultPtr result = connection.Execute(
-            "SELECT b.partner_kod_3, p3.nev, b.partner_kod_4, p4.nev, b.pont" +
-                OpenRows("(SELECT * FROM public.kavro_biztos WHERE partner_kod_4 > $1::integer"
-                         " ORDER BY partner_kod_4 LIMIT $3::integer)") +
-                " ORDER BY b.partner_kod_4 LIMIT $2::integer",
-            {QByteArray::number(after), QByteArray::number(limit - int(pairs.size())), QByteArray::number(window)});
-        for (int i = 0; i < PQntuples(result.get()); ++i) {
-            SurePair pair;
-            pair.Billing = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
-            pair.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 2)), Cell(result, i, 3)};
-            pair.Score = QByteArray(PQgetvalue(result.get(), i, 4)).toDouble();
+        std::vector<SurePair> found = ReadPairs(connection.Execute(
+            "SELECT v.partner_kod_4, v.nev_4, v.partner_kod_3, v.nev_3, v.pont"
+            "  FROM (SELECT partner_kod_4 FROM public.kavro_biztos WHERE partner_kod_4 > $1::integer"
+            "         ORDER BY partner_kod_4 LIMIT $3::integer) w"
+            "  JOIN public.kavro_biztos_nyitott v ON v.partner_kod_4 = w.partner_kod_4"
+            " WHERE public.kavro_biztos_atviheto(v.nev_4) AND public.kavro_biztos_atviheto(v.nev_3)"
+            " ORDER BY v.partner_kod_4 LIMIT $2::integer",
+            {QByteArray::number(after), QByteArray::number(limit - int(pairs.size())), QByteArray::number(window)}));
+        for (SurePair &pair : found)
             pairs.push_back(std::move(pair));
-        }
         if (int(pairs.size()) >= limit)
             return pairs;
         PGresultPtr end = connection.Execute(
@@ -101,62 +125,35 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLo
 
 int SurePairsRemaining(TZConnection &connection)
 {
-    PGresultPtr result = connection.Execute("SELECT count(*)" + OpenRows());
+    PGresultPtr result = connection.Execute("SELECT count(*) FROM public.kavro_biztos_nyitott");
     return atoi(PQgetvalue(result.get(), 0, 0));
 }
 
-std::vector<PageRowOutcome> SurePages::StorePage(TZConnection &connection, const std::vector<SurePair> &pairs)
+std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int count)
 {
-    std::vector<PageRowOutcome> outcome;
-    std::vector<StoredPair> stored;
-    // Whatever was stored before a failure is still one page to take back.
-    auto keep = [&] {
-        if (!stored.empty())
-            m_pages.push_back(std::move(stored));
-    };
-    try {
-        for (const SurePair &pair : pairs) {
-            PairRequest request;
-            request.Billing = pair.Billing;
-            request.Logistics = pair.Logistics;
-            request.From = Origin::Band;
-            request.Rank = 1;
-            request.Score = pair.Score;
-            request.RequireUnpaired = true;
-            PageRowOutcome row;
-            try {
-                stored.push_back(StorePair(connection, request));
-                row.Stored = true;
-            } catch (const EPairingRefused &e) {
-                row.Refusal = e.Message();
-            }
-            outcome.push_back(row);
-        }
-    } catch (...) {
-        keep();
-        throw;
-    }
-    keep();
-    return outcome;
+    const QueueOwner &owner = queue.Owner();
+    return ReadPairs(queue.Call(
+        "SELECT f_kod_4, f_nev_4, f_kod_3, f_nev_3, f_pont FROM public.kavro_biztos_foglal($1, $2, $3, $4::integer, "
+        "$5::integer, $6::integer)",
+        {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),
+         afterLogisticsKod ? TParamValue(QByteArray::number(afterLogisticsKod)) : std::nullopt,
+         QByteArray::number(count)}));
 }
 
-PageUndo SurePages::UndoLastPage(TZConnection &connection)
+std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs)
 {
-    if (m_pages.empty())
-        throw Exception(QStringLiteral("Nincs visszavonható oldal"));
-    std::vector<StoredPair> &page = m_pages.back();
-    PageUndo undo;
-    while (!page.empty()) {
-        try {
-            UndoPair(connection, page.back());
-            ++undo.Undone;
-        } catch (const EPairingRefused &e) {
-            undo.Refusals << e.Message();
-        }
-        page.pop_back();
+    std::vector<PairRequest> requests;
+    for (const SurePair &pair : pairs) {
+        PairRequest request;
+        request.Billing = pair.Billing;
+        request.Logistics = pair.Logistics;
+        request.From = Origin::Band;
+        request.Rank = 1;
+        request.Score = pair.Score;
+        request.RequireUnpaired = true;
+        requests.push_back(std::move(request));
     }
-    m_pages.pop_back();
-    return undo;
+    return requests;
 }
 
 } // namespace pairing

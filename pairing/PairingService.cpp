@@ -89,7 +89,7 @@ void PairingService::RequireSessionOnServer()
                             .arg(session.Shown(), m_server.Shown()));
 }
 
-StoredPair PairingService::Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom)
+void PairingService::RequireStoreOnServer(const PairRequest &request, const std::vector<ServerIdentity> &readFrom)
 {
     RequireSessionOnServer();
     for (const ServerIdentity &from : readFrom) {
@@ -101,6 +101,10 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
                             .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev),
                                  from.IsKnown() ? from.Shown() : QStringLiteral("(ismeretlen)"), m_server.Shown()));
     }
+}
+
+StoredPair PairingService::StoreOne(const PairRequest &request)
+{
     StoredPair stored;
     try {
         stored = StorePair(m_connection, request);
@@ -122,31 +126,98 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
                                       .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev)));
         throw;
     }
-    m_history.push_back({stored, Server()});
+    return stored;
+}
+
+StoredPair PairingService::Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom)
+{
+    RequireStoreOnServer(request, readFrom);
+    const StoredPair stored = StoreOne(request);
+    m_history.push_back({{stored}, Server()});
     emit PartnersChanged(ChangeOf(stored, request.From, false));
     return stored;
 }
 
-StoredPair PairingService::UndoLast(Origin by)
+std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vector<PairRequest> &requests,
+                                                                  const std::vector<ServerIdentity> &readFrom)
+{
+    std::vector<RowOutcome> outcome;
+    if (requests.empty())
+        return outcome;
+    RequireStoreOnServer(requests.front(), readFrom);
+    Entry page{{}, Server()};
+    std::vector<PartnerChange> changes;
+    // Whatever was stored before a failure is still one entry to take back,
+    // and the other pages hear of it.
+    auto keep = [&] {
+        if (page.Pairs.empty())
+            return;
+        m_history.push_back(std::move(page));
+        for (const PartnerChange &change : changes)
+            emit PartnersChanged(change);
+    };
+    try {
+        for (const PairRequest &request : requests) {
+            RowOutcome row;
+            try {
+                page.Pairs.push_back(StoreOne(request));
+                changes.push_back(ChangeOf(page.Pairs.back(), request.From, false));
+                row.Stored = true;
+            } catch (const EPairingRefused &e) {
+                row.Refusal = e.Message();
+            }
+            outcome.push_back(row);
+        }
+    } catch (...) {
+        keep();
+        throw;
+    }
+    keep();
+    return outcome;
+}
+
+PairingService::Undone PairingService::UndoLast(Origin by)
 {
     if (m_history.empty())
         throw Exception(QStringLiteral("Ebben az ablakban nincs visszavonható párosítás"));
-    const Entry &last = m_history.back();
+    Entry &last = m_history.back();
+    const StoredPair &newest = last.Pairs.back();
     if (last.Server != Server())
         throw Exception(QStringLiteral("Az utolsó párosítás („%1” – „%2”) a(z) %3 adatbázisban történt, ezért csak "
                                        "ott vonható vissza: válassza ki újra azt az adatbázist. Semmi sem változott")
-                            .arg(Shown(last.Pair.Inserted.Nev4), Shown(last.Pair.Inserted.Nev3), last.Server.Shown()));
+                            .arg(Shown(newest.Inserted.Nev4), Shown(newest.Inserted.Nev3), last.Server.Shown()));
     RequireSessionOnServer();
-    const StoredPair pair = last.Pair;
+    const bool page = last.Pairs.size() > 1;
+    Undone undone;
+    // Newest first; each pair leaves the entry once taken back or refused (a
+    // refused one can never succeed later).
+    auto done = [&] {
+        if (last.Pairs.empty())
+            m_history.pop_back();
+        for (const StoredPair &pair : undone.Pairs)
+            emit PartnersChanged(ChangeOf(pair, by, true));
+    };
     try {
-        UndoPair(m_connection, pair);
-    } catch (const EPairingRefused &) {
-        m_history.pop_back(); // it can never succeed later
+        while (!last.Pairs.empty()) {
+            const StoredPair pair = last.Pairs.back();
+            try {
+                UndoPair(m_connection, pair);
+                undone.Pairs.push_back(pair);
+            } catch (const EPairingRefused &e) {
+                if (!page) {
+                    last.Pairs.pop_back();
+                    throw;
+                }
+                undone.Refusals << e.Message();
+            }
+            last.Pairs.pop_back();
+        }
+    } catch (...) {
+        done();
         throw;
     }
-    m_history.pop_back();
-    emit PartnersChanged(ChangeOf(pair, by, true));
-    return pair;
+    done();
+    return undone;
 }
 
 PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
@@ -162,6 +233,19 @@ PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
         AddCode(change.Logistics, row.Kod4);
     }
     return change;
+}
+
+QString UndoneText(const PairingService::Undone &undone)
+{
+    QString text = undone.Pairs.size() == 1
+                       ? QStringLiteral("„%1” – „%2”").arg(Shown(undone.Pairs[0].Inserted.Nev4),
+                                                           Shown(undone.Pairs[0].Inserted.Nev3))
+                       : QStringLiteral("a biztos párok utolsó tárolt oldala, %1 pár").arg(int(undone.Pairs.size()));
+    if (!undone.Refusals.isEmpty())
+        text += QStringLiteral("; %1 pár nem vonható vissza: %2")
+                    .arg(undone.Refusals.size())
+                    .arg(undone.Refusals.join(QStringLiteral("; ")));
+    return text;
 }
 
 QString StoredButNotRead(const StoredPair &pair, const QString &readError)

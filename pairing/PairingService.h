@@ -8,6 +8,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 #include <QString>
 
 #include <vector>
@@ -67,14 +69,39 @@ public:
     // when the table forbids it, nothing is written and an Exception says why.
     StoredPair Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom);
 
-    bool CanUndo() const { return !m_history.empty(); }
-    // Takes the window's newest pairing back. One stored on another server is
-    // refused, naming that server, and stays to be taken back there.
-    StoredPair UndoLast(Origin by);
+    // What storing one pair of a page did.
+    struct RowOutcome {
+        bool Stored = false;
+        QString Refusal; // not stored: why, in Hungarian (another operator paired one of them)
+    };
+    // Stores a page of pairs, each in a transaction of its own as Store does
+    // (the server checked once, before the first), while both partners are
+    // still unpaired: a pair another operator took meanwhile is refused on its
+    // row and the rest are stored. One outcome per request, in order. The pairs
+    // stored make one entry of the history, taken back as a whole. A failure
+    // other than a refusal (a lost session) is raised; the pairs stored before
+    // it still make that entry.
+    std::vector<RowOutcome> StorePage(const std::vector<PairRequest> &requests,
+                                      const std::vector<ServerIdentity> &readFrom);
 
-    // The window's pairings, handed from one service to the next.
+    bool CanUndo() const { return !m_history.empty(); }
+    // What an undo took back: one pair, or every pair of a page, newest first.
+    struct Undone {
+        std::vector<StoredPair> Pairs;
+        QStringList Refusals; // pairs of a page that could not be taken back any more, and why
+    };
+    // Takes the window's newest entry back: a pairing, or a whole page. One
+    // stored on another server is refused, naming that server, and stays to be
+    // taken back there. A single pairing that cannot be taken back any more is
+    // raised (EPairingRefused); of a page, such pairs are reported in Refusals
+    // and the rest taken back. Any other failure is raised, and the pairs not
+    // yet taken back stay the newest entry.
+    Undone UndoLast(Origin by);
+
+    // The window's pairings, handed from one service to the next: one entry per
+    // store, all the pairs of a page in one.
     struct Entry {
-        StoredPair Pair;
+        std::vector<StoredPair> Pairs;
         ServerIdentity Server;
     };
     std::vector<Entry> TakeHistory() { return std::move(m_history); }
@@ -86,6 +113,11 @@ signals:
 
 private:
     void RequireSessionOnServer();
+    // The checks before a store: the session and every list on this server.
+    void RequireStoreOnServer(const PairRequest &request, const std::vector<ServerIdentity> &readFrom);
+    // One pair in its transaction; the listeners told. A refusal says whether
+    // the other operator stored this very pair.
+    StoredPair StoreOne(const PairRequest &request);
 
     TZConnection &m_connection;
     ServerIdentity m_server;
@@ -93,5 +125,24 @@ private:
     QByteArray m_sessionKey;
     std::vector<Entry> m_history;
 };
+
+// Points held at service and the service's PartnersChanged at the listener's
+// slot, letting go of the service held before. False when it already was.
+template <class Listener>
+bool Listen(QPointer<PairingService> &held, PairingService *service, Listener *listener,
+            void (Listener::*slot)(const PartnerChange &))
+{
+    if (held == service)
+        return false;
+    if (held)
+        QObject::disconnect(held, nullptr, listener, nullptr);
+    held = service;
+    QObject::connect(service, &PairingService::PartnersChanged, listener, slot);
+    return true;
+}
+
+// What an undo took back, for the status line: the pair, or a page of the sure
+// band with its count, and the pairs of it that could not be taken back.
+QString UndoneText(const PairingService::Undone &undone);
 
 } // namespace pairing

@@ -82,9 +82,11 @@ public:
     // The partners skipped here in this session.
     const std::set<int> &Skipped() const { return m_skipped; }
 
-private:
-    // Runs one statement in a READ COMMITTED transaction of its own.
+    // Runs one statement in a READ COMMITTED transaction of its own on this
+    // queue's server (the sure band's claims use it too).
     PGresultPtr Call(const QByteArray &sql, const TParamValues &params);
+
+private:
     // Runs body in one READ COMMITTED transaction on this queue's server.
     void InTransaction(const std::function<void()> &body);
 

@@ -60,6 +60,63 @@ CREATE OR REPLACE FUNCTION public.kavro_munka_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$ SELECT 1 $$;
 
+-- Takes the lease on the logistics partner p_kod for the holder, unless another
+-- transaction is on it right now (its transaction lock is only tried), the
+-- partner has a complete pair by now, or another holder's lease on it is
+-- still live. Returns whether the holder has it. Only the claims below (and
+-- band.sql's) call it, inside their own transaction.
+CREATE OR REPLACE FUNCTION public.kavro_foglalas_vesz(p_kod integer, p_munkamenet text, p_gep text,
+                                                     p_felhasznalo text, p_folyamat integer) RETURNS boolean
+    LANGUAGE plpgsql VOLATILE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    x integer;
+BEGIN
+    IF NOT pg_try_advisory_xact_lock(1263534085, p_kod) THEN
+        RETURN false;
+    END IF;
+    -- A new statement, so it sees every lease and pair committed up to the
+    -- lock (READ COMMITTED).
+    INSERT INTO public.partner_foglalas AS f
+                (partner_kod_4, munkamenet, gep, felhasznalo, folyamat, foglalva, lejar)
+         SELECT p_kod, p_munkamenet, p_gep, p_felhasznalo, p_folyamat, statement_timestamp(),
+                statement_timestamp() + public.kavro_foglalas_ideje()
+          WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
+                             WHERE k.partner_kod_4 = p_kod
+                               AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+    ON CONFLICT (partner_kod_4) DO UPDATE
+            SET munkamenet = excluded.munkamenet, gep = excluded.gep,
+                felhasznalo = excluded.felhasznalo, folyamat = excluded.folyamat,
+                foglalva = CASE WHEN f.munkamenet = excluded.munkamenet THEN f.foglalva
+                                ELSE excluded.foglalva END,
+                lejar = excluded.lejar
+          WHERE f.munkamenet = excluded.munkamenet OR f.lejar <= statement_timestamp()
+      RETURNING f.partner_kod_4 INTO x;
+    RETURN x IS NOT NULL;
+END
+$$;
+
+-- Gives back what the holder held besides p_kaptam (what a claim just got); a
+-- row another claim is taking over right now is left to it.
+CREATE OR REPLACE FUNCTION public.kavro_foglalas_tobbi_vissza(p_munkamenet text, p_kaptam integer[])
+    RETURNS void
+    LANGUAGE plpgsql VOLATILE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    x integer;
+BEGIN
+    FOR x IN SELECT f.partner_kod_4 FROM public.partner_foglalas f
+              WHERE f.munkamenet = p_munkamenet AND f.partner_kod_4 <> ALL (p_kaptam)
+    LOOP
+        IF pg_try_advisory_xact_lock(1263534085, x) THEN
+            DELETE FROM public.partner_foglalas f WHERE f.partner_kod_4 = x AND f.munkamenet = p_munkamenet;
+        END IF;
+    END LOOP;
+END
+$$;
+
 -- Claims up to p_db logistics partners without a complete pair for the holder
 -- p_munkamenet, in queue order: from the partner p_honnan on (itself included;
 -- NULL or an unknown code: from the start), then from the start up to it.
@@ -90,7 +147,6 @@ DECLARE
     kihagyott boolean;
     c record;
     seen integer;
-    x integer;
 BEGIN
     IF p_munkamenet IS NULL OR length(p_munkamenet) < 16 THEN
         RAISE EXCEPTION 'kavro_foglal: a holder token of at least 16 characters is needed';
@@ -139,30 +195,12 @@ BEGIN
                 a_kod := c.kod;
                 -- Another claim, a renewal or a store is on it right now: its
                 -- holder will have it.
-                CONTINUE WHEN c.kod = ANY (kaptam) OR NOT pg_try_advisory_xact_lock(1263534085, c.kod);
-                -- A new statement, so it sees every lease and pair committed
-                -- up to the lock (READ COMMITTED).
-                INSERT INTO public.partner_foglalas AS f
-                            (partner_kod_4, munkamenet, gep, felhasznalo, folyamat, foglalva, lejar)
-                     SELECT c.kod, p_munkamenet, p_gep, p_felhasznalo, p_folyamat, statement_timestamp(),
-                            statement_timestamp() + public.kavro_foglalas_ideje()
-                      WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
-                                         WHERE k.partner_kod_4 = c.kod
-                                           AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-                ON CONFLICT (partner_kod_4) DO UPDATE
-                        SET munkamenet = excluded.munkamenet, gep = excluded.gep,
-                            felhasznalo = excluded.felhasznalo, folyamat = excluded.folyamat,
-                            foglalva = CASE WHEN f.munkamenet = excluded.munkamenet THEN f.foglalva
-                                            ELSE excluded.foglalva END,
-                            lejar = excluded.lejar
-                      WHERE f.munkamenet = excluded.munkamenet OR f.lejar <= statement_timestamp()
-                  RETURNING f.partner_kod_4 INTO x;
-                CONTINUE WHEN x IS NULL;
+                CONTINUE WHEN c.kod = ANY (kaptam)
+                           OR NOT public.kavro_foglalas_vesz(c.kod, p_munkamenet, p_gep, p_felhasznalo, p_folyamat);
                 kaptam := kaptam || c.kod;
                 f_kod := c.kod;
                 f_nev := c.nev;
                 RETURN NEXT;
-                x := NULL;
                 EXIT WHEN cardinality(kaptam) >= p_db;
             END LOOP;
             EXIT WHEN seen < batch OR cardinality(kaptam) >= p_db;
@@ -170,14 +208,8 @@ BEGIN
     END LOOP;
 
     -- What this holder held before and did not get again goes back to the
-    -- queue; a row another claim is taking over right now is left to it.
-    FOR x IN SELECT f.partner_kod_4 FROM public.partner_foglalas f
-              WHERE f.munkamenet = p_munkamenet AND f.partner_kod_4 <> ALL (kaptam)
-    LOOP
-        IF pg_try_advisory_xact_lock(1263534085, x) THEN
-            DELETE FROM public.partner_foglalas f WHERE f.partner_kod_4 = x AND f.munkamenet = p_munkamenet;
-        END IF;
-    END LOOP;
+    -- queue.
+    PERFORM public.kavro_foglalas_tobbi_vissza(p_munkamenet, kaptam);
 END
 $$;
 
@@ -265,6 +297,9 @@ $$;
 -- and every write keeps the locking rules above. Functions are executable by
 -- everyone unless revoked.
 REVOKE ALL ON public.partner_foglalas FROM PUBLIC;
+REVOKE EXECUTE ON FUNCTION public.kavro_foglalas_vesz(integer, text, text, text, integer),
+                          public.kavro_foglalas_tobbi_vissza(text, integer[])
+   FROM PUBLIC;
 REVOKE EXECUTE ON FUNCTION public.kavro_foglal(text, text, text, integer, integer, integer, integer[]),
                           public.kavro_foglalas_megujit(text), public.kavro_foglalas_elenged(text, integer[]),
                           public.kavro_foglalt_masnal(text), public.kavro_foglalas_tarolva(integer)

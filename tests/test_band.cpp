@@ -10,6 +10,8 @@
 #include "db/Win1250.h"
 #include "db/ZConnection.h"
 #include "pairing/Band.h"
+#include "pairing/PairingService.h"
+#include "pairing/WorkQueue.h"
 
 #include <memory>
 
@@ -24,6 +26,7 @@ void SetUp(const QString &database)
 {
     LoadSetupScript(database, QStringLiteral("suggest.sql"));
     LoadSetupScript(database, QStringLiteral("journal.sql"));
+    LoadSetupScript(database, QStringLiteral("queue.sql"));
     LoadSetupScript(database, QStringLiteral("band.sql"));
 }
 
@@ -52,11 +55,20 @@ private slots:
     void pageFoundPastALongStretchPairedSince();
     void pageStoredAroundAPairTakenMeanwhile();
     void undoTakesBackTheWholePage();
+    void claimsNeverGiveTwoQueuesTheSameRows();
+    void newWindowStartsAfterWhatWasStored();
     void journalOfAnEarlierVersionWidened();
+    void missingSetupNamesTheScript_data();
     void missingSetupNamesTheScript();
 
 private:
+    std::vector<pairing::PairingService::RowOutcome> StorePage(const std::vector<SurePair> &page)
+    {
+        return m_service->StorePage(pairing::SurePairRequests(page), {m_service->Server()});
+    }
+
     std::unique_ptr<TZConnection> m_conn;
+    std::unique_ptr<pairing::PairingService> m_service;
 };
 
 void TestBand::initTestCase()
@@ -70,7 +82,7 @@ void TestBand::initTestCase()
 void TestBand::init()
 {
     AdminExec(kDb, QStringLiteral(
-        "TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo;"
+        "TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas;"
         "INSERT INTO partner_3 VALUES (0, '- nincs partner -'),"
         " (1, 'Kovács és Társa Építőipari Kft.'), (2, 'Dunai Fuvarozó Bt.'), (3, 'Dunai Fuvarozó Kft.'),"
         " (4, 'Alföldi Tejfeldolgozó Zrt.'), (5, 'Mátrai Kertészet Kft.'), (6, 'Mátrai Kertészet Kft'),"
@@ -102,9 +114,14 @@ void TestBand::init()
     m_conn = std::make_unique<TZConnection>();
     UseTestServer(*m_conn, kDb);
     m_conn->Connect();
+    m_service = std::make_unique<pairing::PairingService>(*m_conn);
 }
 
-void TestBand::cleanup() { m_conn.reset(); }
+void TestBand::cleanup()
+{
+    m_service.reset();
+    m_conn.reset();
+}
 
 void TestBand::onlyUndoubtedBestCandidates_data()
 {
@@ -180,8 +197,10 @@ void TestBand::pageStoredAroundAPairTakenMeanwhile()
     // page was shown.
     AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (3, 'Dunai Fuvarozó Kft.', 102, 'Dunai Fuvarozó Bt')"));
 
-    pairing::SurePages pages;
-    const std::vector<pairing::PageRowOutcome> outcome = pages.StorePage(*m_conn, page);
+    QList<pairing::PartnerChange> heard;
+    connect(m_service.get(), &pairing::PairingService::PartnersChanged, this,
+            [&](const pairing::PartnerChange &change) { heard << change; });
+    const auto outcome = StorePage(page);
     QCOMPARE(outcome.size(), size_t(3));
     QVERIFY(outcome[0].Stored);
     QVERIFY(!outcome[1].Stored);
@@ -197,45 +216,98 @@ void TestBand::pageStoredAroundAPairTakenMeanwhile()
                                            "FROM partner_kodok_naplo ORDER BY azonosito")),
              QStringList({"biztos|1|101|1|t", "biztos|14|114|1|t"}));
     QCOMPARE(pairing::SurePairsRemaining(*m_conn), 0);
+    // The other pages hear of each pair stored.
+    QCOMPARE(heard.size(), 2);
+    QCOMPARE(heard[1].Logistics, QList<int>({114}));
+    QVERIFY(heard[1].By == pairing::Origin::Band && !heard[1].Undone);
 }
 
 void TestBand::undoTakesBackTheWholePage()
 {
     const QStringList before = PairTable(kDb);
-    pairing::SurePages pages;
-    pages.StorePage(*m_conn, pairing::SurePairs(*m_conn, 1));
-    pages.StorePage(*m_conn, pairing::SurePairs(*m_conn, 50));
+    // A pairing of the partner page first: Ctrl+Z takes back one entry at a time.
+    pairing::PairRequest single;
+    single.Billing = {9, QByteArray("Szegedi Pékség Kft.")};
+    single.Logistics = {115, QByteArray("Valami Egészen Más Bt.")};
+    m_service->Store(single, {});
+    StorePage(pairing::SurePairs(*m_conn, 1));
+    StorePage(pairing::SurePairs(*m_conn, 50));
     QCOMPARE(pairing::SurePairsRemaining(*m_conn), 0);
 
     // The newest page (two pairs), then the one before it.
-    pairing::PageUndo undo = pages.UndoLastPage(*m_conn);
-    QCOMPARE(undo.Undone, 2);
+    pairing::PairingService::Undone undo = m_service->UndoLast(pairing::Origin::Band);
+    QCOMPARE(undo.Pairs.size(), size_t(2));
     QVERIFY(undo.Refusals.isEmpty());
     QCOMPARE(Pairs(pairing::SurePairs(*m_conn)), QStringList({"102>2", "114>14"}));
 
     // A pair of the page changed by someone else since stays, and says so; the
     // page is still taken back around it.
-    pages.StorePage(*m_conn, pairing::SurePairs(*m_conn));
+    StorePage(pairing::SurePairs(*m_conn));
     AdminExec(kDb, QStringLiteral("UPDATE partner_kodok SET nev_4 = 'átírva' WHERE partner_kod_4 = 102"));
-    undo = pages.UndoLastPage(*m_conn);
-    QCOMPARE(undo.Undone, 1);
+    undo = m_service->UndoLast(pairing::Origin::Band);
+    QCOMPARE(undo.Pairs.size(), size_t(1));
     QCOMPARE(undo.Refusals.size(), 1);
     QVERIFY2(undo.Refusals[0].contains(QStringLiteral("nem vonható vissza")), qPrintable(undo.Refusals[0]));
 
-    pages.UndoLastPage(*m_conn);
-    QVERIFY(pages.IsEmpty());
+    QCOMPARE(m_service->UndoLast(pairing::Origin::Band).Pairs.size(), size_t(1)); // the page of one
+    QCOMPARE(m_service->UndoLast(pairing::Origin::Band).Pairs.size(), size_t(1)); // the single pairing
+    QVERIFY(!m_service->CanUndo());
     QStringList expected = before;
     expected << QStringLiteral("2|Dunai Fuvarozó Bt.|102|átírva");
     expected.sort();
     QCOMPARE(PairTable(kDb), expected);
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'visszavonas'")),
-             QStringLiteral("4"));
-    try {
-        pages.UndoLastPage(*m_conn);
-        QFAIL("an undo without a stored page went through");
-    } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Nincs visszavonható oldal"));
-    }
+             QStringLiteral("5"));
+}
+
+// Two windows claim pages of the band on their own sessions: never a row in
+// both; a page given back goes to the other; a store takes its lease with it;
+// a claim walks on from the position and comes round to the start.
+void TestBand::claimsNeverGiveTwoQueuesTheSameRows()
+{
+    TZConnection otherConn;
+    UseTestServer(otherConn, kDb);
+    otherConn.Connect();
+    pairing::WorkQueue mine(*m_conn), theirs(otherConn);
+
+    QCOMPARE(Pairs(pairing::ClaimSurePage(mine, 0, 2)), QStringList({"101>1", "102>2"}));
+    QCOMPARE(Pairs(pairing::ClaimSurePage(theirs, 0, 2)), QStringList({"114>14"}));
+    QCOMPARE(Pairs(pairing::ClaimSurePage(theirs, 114, 2)), QStringList({"114>14"})); // round to the start: its own
+    QCOMPARE(Pairs(pairing::ClaimSurePage(mine, 102, 2)), QStringList({"101>1", "102>2"}));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QStringLiteral("3"));
+
+    // Once the other window has left, the next page walks on from the
+    // position and round to the start, and what the window held besides goes back.
+    theirs.ReleaseAll();
+    std::vector<SurePair> page = pairing::ClaimSurePage(mine, 102, 2);
+    QCOMPARE(Pairs(page), QStringList({"114>14", "101>1"}));
+    QCOMPARE(Pairs(pairing::ClaimSurePage(theirs, 0, 5)), QStringList({"102>2"}));
+
+    // A pair stored takes its lease with it.
+    page.resize(1);
+    StorePage(page);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT string_agg(partner_kod_4::text, ',' ORDER BY 1) "
+                                            "FROM partner_foglalas")),
+             QStringLiteral("101,102"));
+    mine.ReleaseAll();
+    QCOMPARE(Pairs(pairing::ClaimSurePage(theirs, 0, 5)), QStringList({"101>1", "102>2"}));
+}
+
+// A window new to the band does not walk past the pairs stored before the
+// first open one again; a pair taken back before that place is reached when a
+// window comes round to the start.
+void TestBand::newWindowStartsAfterWhatWasStored()
+{
+    pairing::WorkQueue first(*m_conn);
+    StorePage(pairing::ClaimSurePage(first, 0, 1)); // 101
+    TZConnection otherConn;
+    UseTestServer(otherConn, kDb);
+    otherConn.Connect();
+    pairing::WorkQueue second(otherConn), third(otherConn);
+    QCOMPARE(Pairs(pairing::ClaimSurePage(second, 0, 1)), QStringList({"102>2"}));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT utan FROM kavro_biztos_kezdet")), QStringLiteral("101"));
+    QCOMPARE(m_service->UndoLast(pairing::Origin::Band).Pairs.size(), size_t(1));
+    QCOMPARE(Pairs(pairing::ClaimSurePage(third, 0, 5)), QStringList({"114>14", "101>1"}));
 }
 
 void TestBand::journalOfAnEarlierVersionWidened()
@@ -259,27 +331,55 @@ void TestBand::journalOfAnEarlierVersionWidened()
     }
 }
 
+void TestBand::missingSetupNamesTheScript_data()
+{
+    QTest::addColumn<QStringList>("scripts"); // run on a fresh database
+    QTest::addColumn<QString>("sql");         // then this, as the owner
+    QTest::addColumn<QStringList>("named");   // what the message must name
+
+    const QStringList all{"suggest.sql", "queue.sql", "band.sql"};
+    QTest::newRow("nothing") << QStringList() << QString() << QStringList({"band.sql", "CALL kavro_biztos_frissit()"});
+    QTest::newRow("an earlier version")
+        << all
+        << QStringLiteral("CREATE OR REPLACE FUNCTION kavro_biztos_verzio() RETURNS integer LANGUAGE sql AS 'SELECT 1'")
+        << QStringList({"régi változatú", "band.sql"});
+    QTest::newRow("without the work queue") << QStringList({"suggest.sql", "band.sql"}) << QString()
+                                            << QStringList({"queue.sql", "munkasor"});
+    QTest::newRow("never filled") << all << QString() << QStringList({"üres", "CALL kavro_biztos_frissit()"});
+}
+
 void TestBand::missingSetupNamesTheScript()
 {
-    QVERIFY(pairing::CheckBandSetup(*m_conn).Ready);
-    // The operator's role reads the band but may not refresh it.
-    try {
-        m_conn->Execute("CALL kavro_biztos_frissit()");
-        QFAIL("the operator's role refreshed the band");
-    } catch (const EZSQLException &e) {
-        QCOMPARE(e.SqlState(), QByteArray("42501"));
-    }
-
+    QFETCH(QStringList, scripts);
+    QFETCH(QString, sql);
+    QFETCH(QStringList, named);
     const QString bare = QStringLiteral("kavro_test_band_bare");
     FreshDatabase(bare);
+    for (const QString &script : scripts)
+        LoadSetupScript(bare, script);
+    if (!sql.isEmpty())
+        AdminExec(bare, sql);
     TZConnection other;
     UseTestServer(other, bare);
     other.Connect();
     const pairing::BandSetup setup = pairing::CheckBandSetup(other);
     QVERIFY(!setup.Ready);
-    QVERIFY2(setup.Missing.contains(QStringLiteral("band.sql")) && setup.Missing.contains(QStringLiteral("CALL kavro_biztos_frissit()")),
-             qPrintable(setup.Missing));
+    for (const QString &name : named)
+        QVERIFY2(setup.Missing.contains(name), qPrintable(setup.Missing));
     QVERIFY(!setup.Missing.endsWith(QStringLiteral("..")));
+
+    // Filled, the band is ready; the operator's role still may not refresh it.
+    if (QTest::currentDataTag() != QByteArray("never filled"))
+        return;
+    AdminExec(bare, QStringLiteral("CALL kavro_biztos_frissit();"
+                                   "INSERT INTO kavro_biztos VALUES (1, 1, 'a', 'a', 1, NULL, now())"));
+    QVERIFY(pairing::CheckBandSetup(other).Ready);
+    try {
+        other.Execute("CALL kavro_biztos_frissit()");
+        QFAIL("the operator's role refreshed the band");
+    } catch (const EZSQLException &e) {
+        QCOMPARE(e.SqlState(), QByteArray("42501"));
+    }
 }
 
 KAVRO_TEST_MAIN(TestBand)

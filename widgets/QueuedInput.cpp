@@ -1,7 +1,10 @@
 #include "widgets/QueuedInput.h"
 
+#include "widgets/AppShell.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QShortcut>
 #include <QWidget>
 #include <QWindow>
 
@@ -47,4 +50,19 @@ void DiscardQueuedInput(QWidget *window)
     qApp->installEventFilter(&swallower);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     qApp->removeEventFilter(&swallower);
+}
+
+BusyScope::BusyScope(QWidget *page, bool &busy) : m_page(page), m_busy(busy) { m_busy = true; }
+
+BusyScope::~BusyScope()
+{
+    Dispatch([this] { DiscardQueuedInput(m_page->window()); });
+    m_busy = false;
+}
+
+void AddPageKey(QWidget *page, const QKeySequence &keys, std::function<void()> action)
+{
+    auto *shortcut = new QShortcut(keys, page);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, page, [action = std::move(action)] { Dispatch(action); });
 }

@@ -22,12 +22,7 @@ PartnerFollow::PartnerFollow(TForm1 *form) : QObject(form), m_form(form)
 
 void PartnerFollow::SetService(pairing::PairingService *service)
 {
-    if (m_service == service)
-        return;
-    if (m_service)
-        disconnect(m_service, nullptr, this, nullptr);
-    m_service = service;
-    connect(service, &pairing::PairingService::PartnersChanged, this, &PartnerFollow::Changed);
+    pairing::Listen(m_service, service, this, &PartnerFollow::Changed);
 }
 
 void PartnerFollow::Changed(const pairing::PartnerChange &change)

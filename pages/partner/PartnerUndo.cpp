@@ -23,8 +23,9 @@ void PartnerUndo::UndoLastPairing()
         throw Exception(QStringLiteral("Ebben az ablakban nincs visszavonható párosítás"));
     // The server check runs before the transaction, as for a pairing.
     m_form->ZQuery_partner->PingServerAndReconnect();
+    pairing::PairingService::Undone undone;
     try {
-        m_form->Pairing->UndoLast(pairing::Origin::PartnerPage);
+        undone = m_form->Pairing->UndoLast(pairing::Origin::PartnerPage);
     } catch (const pairing::EPairingRefused &) {
         // Nothing was written, but the lists should show why.
         ReadListsAgain();
@@ -32,6 +33,9 @@ void PartnerUndo::UndoLastPairing()
     }
     ReadListsAgain();
     DiscardQueuedInput(m_form);
+    // A page of the sure band went back around pairs changed since: say which.
+    if (!undone.Refusals.isEmpty())
+        throw Exception(QStringLiteral("Visszavonva: %1").arg(pairing::UndoneText(undone)));
 }
 
 void PartnerUndo::ReadListsAgain() { ReadPartnerListsAgain(*m_form); }

@@ -27,18 +27,9 @@ inline void CheckServer(TZConnection &connection) { connection.PingServerAndReco
 } // namespace suggestions
 
 // While the server works the window takes no input, and what the operator typed
-// meanwhile is queued; it is dropped when the work ends, also after a failure,
-// so that an Enter pressed twice stores one pair, not a second one with the
-// next partner.
-class SuggestionsPage::Busy {
+// meanwhile is dropped when the work ends (BusyScope), so that an Enter pressed
+// twice stores one pair, not a second one with the next partner.
+class SuggestionsPage::Busy : public BusyScope {
 public:
-    explicit Busy(SuggestionsPage &page) : m_page(page) { m_page.m_busy = true; }
-    ~Busy()
-    {
-        Dispatch([this] { DiscardQueuedInput(m_page.window()); });
-        m_page.m_busy = false;
-    }
-
-private:
-    SuggestionsPage &m_page;
+    explicit Busy(SuggestionsPage &page) : BusyScope(&page, page.m_busy) {}
 };

@@ -20,14 +20,9 @@ void SuggestionsPage::WireKeys()
 
     // Within a text box Ctrl+Z, Ctrl+→ keep their meaning there: the box takes
     // them before a shortcut of the page sees them.
-    auto shortcut = [this](const QKeySequence &keys, void (SuggestionsPage::*action)()) {
-        auto *s = new QShortcut(keys, this);
-        s->setContext(Qt::WidgetWithChildrenShortcut);
-        connect(s, &QShortcut::activated, this, [this, action] { Dispatch([&] { (this->*action)(); }); });
-    };
-    shortcut(QKeySequence::Undo, &SuggestionsPage::Undo);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), &SuggestionsPage::Skip);
-    shortcut(QKeySequence(Qt::Key_F5), &SuggestionsPage::Refresh);
+    AddPageKey(this, QKeySequence::Undo, [this] { Undo(); });
+    AddPageKey(this, QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { Skip(); });
+    AddPageKey(this, QKeySequence(Qt::Key_F5), [this] { Refresh(); });
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, [this] {

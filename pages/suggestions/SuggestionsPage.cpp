@@ -196,12 +196,7 @@ SuggestionsPage::~SuggestionsPage() = default;
 
 void SuggestionsPage::SetService(pairing::PairingService *service)
 {
-    if (service != m_service) {
-        if (m_service)
-            disconnect(m_service, nullptr, this, nullptr);
-        m_service = service;
-        connect(service, &pairing::PairingService::PartnersChanged, this, &SuggestionsPage::PartnersChanged);
-    }
+    pairing::Listen(m_service, service, this, &SuggestionsPage::PartnersChanged);
     if (!m_loaded || !service->IsBound() || m_queueServer == service->Server())
         return;
     // The queue belongs to the server it was read from, and so do its leases.

@@ -113,14 +113,21 @@ void SuggestionsPage::Undo()
     }
     Busy busy(*this);
     CheckServer(m_connection);
-    const pairing::StoredPair undone = m_service->UndoLast(pairing::Origin::Suggestion);
-    Say(QStringLiteral("Visszavonva: „%1” – „%2”.").arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3)));
+    const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Suggestion);
+    // A page of the sure band goes back as a whole.
+    std::vector<pairing::PartnerChange> changes;
+    for (const pairing::StoredPair &pair : undone.Pairs)
+        changes.push_back(pairing::ChangeOf(pair, pairing::Origin::Suggestion, true));
+    std::reverse(changes.begin(), changes.end()); // the oldest last: its partner is shown
+    const QString what = pairing::UndoneText(undone);
+    Say(QStringLiteral("Visszavonva: %1.").arg(what));
+    if (changes.empty())
+        return;
     try {
-        Follow({pairing::ChangeOf(undone, pairing::Origin::Suggestion, true)});
+        Follow(changes);
     } catch (const Exception &e) {
-        throw Exception(QStringLiteral("A párosítás visszavonva („%1” – „%2”), de a lista olvasása utána nem "
-                                       "sikerült: %3")
-                            .arg(Name(undone.Inserted.Nev4), Name(undone.Inserted.Nev3), e.Message()));
+        throw Exception(QStringLiteral("A párosítás visszavonva (%1), de a lista olvasása utána nem sikerült: %2")
+                            .arg(what, e.Message()));
     }
 }
 

@@ -1,0 +1,72 @@
+#pragma once
+
+// The review page's table: one page of sure pairs, each with its tick box,
+// both names (the words that differ marked by NameDelegate), the score and
+// what became of it.
+
+#include "pages/review/WordMarks.h"
+#include "pairing/Band.h"
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+class ReviewModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColTick, ColLogistics, ColBilling, ColScore, ColState, ColumnCount };
+    enum class State {
+        Open,     // not stored yet
+        Stored,   // stored from this page
+        Refused,  // another operator paired a partner first; Reason says how
+        Taken,    // the lease ran out and another window has the row now
+    };
+    struct Row {
+        pairing::SurePair Pair;
+        bool Ticked = true;
+        State Now = State::Open;
+        QString Reason;
+        QVector<MarkedWord> LogisticsWords, BillingWords;
+    };
+
+    explicit ReviewModel(QObject *parent = nullptr);
+
+    // A new page: every row ticked.
+    void SetPage(std::vector<pairing::SurePair> pairs);
+    void Clear() { SetPage({}); }
+    int Count() const { return int(m_rows.size()); }
+    const Row &At(int row) const { return m_rows[size_t(row)]; }
+    // Ticks or unticks an open row; rows already decided stay as they are.
+    void Toggle(int row);
+    // The open rows that are ticked, in page order.
+    std::vector<int> TickedOpen() const;
+    int OpenCount() const;
+    void SetState(int row, State state, const QString &reason = QString());
+    int Find(int logisticsKod) const;
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void RowChanged(int row);
+    std::vector<Row> m_rows;
+};
+
+// Draws a name cell word by word, the words without a counterpart in the other
+// name bold and in a colour of their own.
+class NameDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    NameDelegate(ReviewModel *model, QObject *parent);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    static QColor DifferenceColour() { return QColor(0xb0, 0x1c, 0x1c); }
+
+private:
+    ReviewModel *m_model;
+};

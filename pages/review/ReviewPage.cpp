@@ -1,0 +1,542 @@
+// The review page of the sure band: its layout, the claims of its pages, the
+// store of the ticked pairs, skipping, taking a page back, and following the
+// window's other pages.
+
+#include "pages/review/ReviewPage.h"
+
+#include "db/Exceptions.h"
+#include "db/ZConnection.h"
+#include "pages/review/ReviewModel.h"
+#include "pairing/WorkQueue.h"
+#include "widgets/AppShell.h"
+#include "widgets/QueuedInput.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
+
+// "A hiba oka. Semmi sem változott" reads on a row as its reason alone.
+QString RowReason(QString message)
+{
+    message = message.trimmed();
+    for (const QString &tail :
+         {QStringLiteral(". Semmi sem változott"), QStringLiteral(", ez a párosítás semmit sem írt")})
+        if (message.endsWith(tail))
+            message.chop(tail.size());
+    return message;
+}
+
+} // namespace
+
+// While the server works the page takes no input; what was typed meanwhile is
+// dropped when the work ends, so that a second Enter does not store the next
+// page unseen.
+class ReviewPage::Busy : public BusyScope {
+public:
+    explicit Busy(ReviewPage &page) : BusyScope(&page, page.m_busy) {}
+};
+
+ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent)
+    : QWidget(parent), m_connection(connection)
+{
+    m_model = new ReviewModel(this);
+
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("Progress"));
+    m_refresh = new QPushButton(QStringLiteral("Újraolvasás (F5)"), this);
+    m_refresh->setObjectName(QStringLiteral("RefreshButton"));
+    m_refresh->setAutoDefault(false);
+    m_store = new QPushButton(QStringLiteral("Bejelöltek tárolása (Enter)"), this);
+    m_store->setObjectName(QStringLiteral("StoreButton"));
+    m_store->setAutoDefault(false);
+    m_skip = new QPushButton(QStringLiteral("Oldal kihagyása (Ctrl+→)"), this);
+    m_skip->setObjectName(QStringLiteral("SkipButton"));
+    m_skip->setAutoDefault(false);
+    auto *top = new QHBoxLayout;
+    top->addWidget(m_progress, 1);
+    top->addWidget(m_refresh);
+
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("ReviewView"));
+    m_view->setModel(m_model);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setTabKeyNavigation(false);
+    m_view->setWordWrap(false);
+    m_view->verticalHeader()->hide();
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(ReviewModel::ColTick, QHeaderView::Fixed);
+    header->setSectionResizeMode(ReviewModel::ColLogistics, QHeaderView::Stretch);
+    header->setSectionResizeMode(ReviewModel::ColBilling, QHeaderView::Stretch);
+    header->setSectionResizeMode(ReviewModel::ColScore, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ReviewModel::ColState, QHeaderView::Interactive);
+    m_view->setColumnWidth(ReviewModel::ColTick, 28);
+    m_view->setColumnWidth(ReviewModel::ColState, 210);
+    auto *names = new NameDelegate(m_model, this);
+    m_view->setItemDelegateForColumn(ReviewModel::ColLogistics, names);
+    m_view->setItemDelegateForColumn(ReviewModel::ColBilling, names);
+
+    m_missing = new QLabel(this);
+    m_missing->setObjectName(QStringLiteral("SetupMissing"));
+    m_missing->setWordWrap(true);
+    m_missing->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_missing->setMargin(12);
+    m_missing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_view);
+    m_stack->addWidget(m_missing);
+
+    auto *help = new QLabel(QStringLiteral("Szóköz vagy kattintás a négyzetre: be- vagy kijelölés  ·  Enter: a "
+                                           "bejelöltek tárolása  ·  Ctrl+→: oldal kihagyása  ·  Ctrl+Z: az utolsó "
+                                           "tárolt oldal visszavonása"),
+                            this);
+    help->setObjectName(QStringLiteral("KeyHelp"));
+    help->setWordWrap(true);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("Status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_status->setMinimumHeight(m_status->fontMetrics().height() + 8);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(m_status, 1);
+    bottom->addWidget(m_store);
+    bottom->addWidget(m_skip);
+
+    auto *page = new QVBoxLayout(this);
+    page->setContentsMargins(6, 6, 6, 6);
+    page->setSpacing(4);
+    page->addLayout(top);
+    page->addWidget(m_stack, 1);
+    page->addWidget(help);
+    page->addLayout(bottom);
+
+    // After a button the keys work on the pairs again (also after an error box).
+    auto button = [this](QPushButton *b, void (ReviewPage::*action)()) {
+        connect(b, &QPushButton::clicked, this, [this, action] {
+            Dispatch([&] { (this->*action)(); });
+            m_view->setFocus(Qt::OtherFocusReason);
+        });
+    };
+    button(m_store, &ReviewPage::Store);
+    button(m_skip, &ReviewPage::SkipPage);
+    button(m_refresh, &ReviewPage::Refresh);
+
+    m_renewal.setInterval(pairing::WorkQueue::kRenewIntervalMs);
+    connect(&m_renewal, &QTimer::timeout, this, [this] { Renew(); });
+    // Closing the program gives the pairs back, not only their expiry.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ReviewPage::ReleaseAll);
+
+    // A tick changed by key or by a click on its box.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ReviewPage::UpdateProgress);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ReviewPage::UpdateProgress);
+
+    WireKeys();
+    SetService(service);
+    UpdateProgress();
+}
+
+// No statement here: the connection may already be gone. The page gives its
+// pairs back when it is hidden, and the program when it quits.
+ReviewPage::~ReviewPage() = default;
+
+void ReviewPage::SetService(pairing::PairingService *service)
+{
+    pairing::Listen(m_service, service, this, &ReviewPage::PartnersChanged);
+    if (!m_loaded || !service->IsBound() || m_pageServer == service->Server())
+        return;
+    // The page and its leases belong to the server they were claimed on; there
+    // the leases run out on their own.
+    m_renewal.stop();
+    m_queue.reset();
+    m_loaded = false;
+    m_remaining = -1;
+    m_pageAfter = m_lastKod = 0;
+    m_model->Clear();
+    Say(QString());
+    UpdateProgress();
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] {
+            if (!m_loaded && isVisible())
+                Dispatch([this] { Refresh(); });
+        });
+}
+
+void ReviewPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Read when the operator first opens the page, after it has been drawn;
+    // back on the page, the pairs given back on leaving are claimed again.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || m_busy)
+            return;
+        // Not read yet, or the set-up was missing: perhaps it is there now.
+        if (!m_loaded || !m_queue)
+            Dispatch([this] { Refresh(); });
+        else
+            Dispatch([this] {
+                Busy busy(*this);
+                m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
+                ClaimPage(m_pageAfter);
+                if (m_countStale)
+                    CountLater();
+            });
+    });
+}
+
+void ReviewPage::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    ReleaseAll();
+}
+
+void ReviewPage::ReleaseAll() noexcept
+{
+    m_renewal.stop();
+    if (!m_queue || !m_connection.Connected() || m_connection.InTransaction())
+        return;
+    try {
+        m_queue->ReleaseAll();
+    } catch (const Exception &) {
+        // Not the operator's business here: the leases run out on their own.
+    }
+}
+
+void ReviewPage::Refresh()
+{
+    if (m_busy)
+        return;
+    Busy busy(*this);
+    m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
+    const pairing::BandSetup setup = pairing::CheckBandSetup(m_connection);
+    m_loaded = true;
+    m_pageServer = m_service->SessionServer();
+    if (!setup.Ready) {
+        ReleaseAll();
+        m_queue.reset();
+        m_remaining = -1;
+        m_model->Clear();
+        ShowMissing(setup.Missing);
+        UpdateProgress();
+        return;
+    }
+    m_stack->setCurrentWidget(m_view);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_store, m_skip})
+        w->setEnabled(true);
+    if (!m_queue || !m_queue->IsOnServerOf(m_connection))
+        m_queue = std::make_unique<pairing::WorkQueue>(m_connection);
+    ClaimPage(m_pageAfter);
+    m_view->setFocus(Qt::OtherFocusReason);
+    CountLater();
+}
+
+void ReviewPage::CountLater()
+{
+    m_countStale = true;
+    UpdateProgress();
+    QTimer::singleShot(0, this, [this] {
+        if (!m_countStale || !m_queue)
+            return;
+        // Timers also run while the page's own handler ends (the input queued
+        // meanwhile is being dropped): then once that is over.
+        if (m_busy || m_connection.InTransaction()) {
+            CountLater();
+            return;
+        }
+        Dispatch([this] {
+            m_remaining = pairing::SurePairsRemaining(m_connection);
+            m_countStale = false;
+            UpdateProgress();
+        });
+    });
+}
+
+void ReviewPage::ClaimPage(int after)
+{
+    // Ticks the operator took away stay away while the same pairs are shown.
+    std::set<int> unticked;
+    for (int row = 0; row < m_model->Count(); ++row)
+        if (!m_model->At(row).Ticked && m_model->At(row).Now == ReviewModel::State::Open)
+            unticked.insert(m_model->At(row).Pair.Logistics.Kod);
+    std::vector<pairing::SurePair> page = pairing::ClaimSurePage(*m_queue, after);
+    m_pageServer = m_service->SessionServer();
+    // A window new to the band starts where the server says new windows start
+    // (0); from then on the page has a place of its own.
+    m_pageAfter = after == 0 && !page.empty() ? page.front().Logistics.Kod - 1 : after;
+    m_lastKod = page.empty() ? after : page.back().Logistics.Kod;
+    m_model->SetPage(std::move(page));
+    for (int kod : unticked)
+        m_model->Toggle(m_model->Find(kod));
+    if (m_model->Count() > 0) {
+        m_renewal.start();
+        m_view->setCurrentIndex(m_model->index(0, ReviewModel::ColTick));
+        m_view->scrollToTop();
+    } else {
+        m_renewal.stop();
+        // Whether others hold the rest or nothing is left: rare enough to count
+        // at once.
+        if (m_countStale || m_remaining < 0) {
+            m_remaining = pairing::SurePairsRemaining(m_connection);
+            m_countStale = false;
+        }
+        Say(NothingToShow());
+    }
+    UpdateProgress();
+}
+
+QString ReviewPage::NothingToShow() const
+{
+    return m_remaining > 0 ? QStringLiteral("A többi biztos párt most más munkatársak nézik át. F5: újra.")
+                           : QStringLiteral("Nincs több átnézendő biztos pár.");
+}
+
+void ReviewPage::ToggleRow(int row)
+{
+    if (m_busy)
+        return;
+    m_model->Toggle(row);
+}
+
+void ReviewPage::Store()
+{
+    if (m_busy || !m_queue)
+        return;
+    const std::vector<int> rows = m_model->TickedOpen();
+    if (rows.empty()) {
+        Say(QStringLiteral("Nincs bejelölt pár ezen az oldalon, semmi sem tárolódott. Ctrl+→: a következő oldal."));
+        return;
+    }
+    Busy busy(*this);
+    std::vector<pairing::SurePair> pairs;
+    for (int row : rows)
+        pairs.push_back(m_model->At(row).Pair);
+    m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
+    std::vector<pairing::PairingService::RowOutcome> outcome;
+    {
+        Say(QStringLiteral("Tárolás folyamatban: %1 pár…").arg(Count(int(pairs.size()))));
+        m_status->repaint();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct RestoreCursor {
+            ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
+        } restore;
+        try {
+            outcome = m_service->StorePage(pairing::SurePairRequests(pairs), {m_pageServer});
+        } catch (const Exception &) {
+            // The error box tells what happened; what was stored before it is
+            // one step of the undo, and the page is claimed again from the server.
+            Say(QString());
+            Dispatch([this] {
+                ClaimPage(m_pageAfter);
+                CountLater();
+            });
+            throw;
+        }
+    }
+    int stored = 0, refused = 0;
+    for (size_t i = 0; i < outcome.size(); ++i) {
+        const pairing::SurePair &pair = pairs[i];
+        if (outcome[i].Stored) {
+            ++stored;
+            m_storedPairs.insert({pair.Billing.Kod, pair.Logistics.Kod});
+            m_model->SetState(rows[i], ReviewModel::State::Stored);
+        } else {
+            ++refused;
+            m_model->SetState(rows[i], ReviewModel::State::Refused, RowReason(outcome[i].Refusal));
+        }
+    }
+    m_storedHere += stored;
+    if (stored > 0)
+        m_storedPageAfter.push_back(m_pageAfter);
+    // A refused pair is no longer open either: another operator paired it.
+    if (m_remaining >= 0)
+        m_remaining = std::max(0, m_remaining - stored - refused);
+    if (refused == 0) {
+        ClaimPage(m_lastKod);
+        QString said = QStringLiteral("Tárolva: %1 pár. Ctrl+Z: az oldal visszavonása.").arg(Count(stored));
+        if (m_model->Count() == 0)
+            said += QLatin1Char(' ') + NothingToShow();
+        Say(said);
+        return;
+    }
+    // The refused rows stay in sight with their reasons until the operator moves on.
+    UpdateProgress();
+    Say(QStringLiteral("Tárolva: %1 pár; %2 pár nem tárolódott, mert közben más párosította (lásd az Állapot "
+                       "oszlopot). Ctrl+→: a következő oldal, Ctrl+Z: az oldal visszavonása.")
+            .arg(Count(stored), Count(refused)));
+}
+
+void ReviewPage::SkipPage()
+{
+    if (m_busy || !m_queue)
+        return;
+    Busy busy(*this);
+    m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
+    const bool wasEmpty = m_model->Count() == 0;
+    m_model->Clear(); // the ticks of a page left are not carried on
+    ClaimPage(m_lastKod);
+    if (!wasEmpty && m_model->Count() > 0)
+        Say(QStringLiteral("Az előző oldal kihagyva, semmi sem tárolódott; a párjai visszakerültek a közös "
+                           "munkába."));
+}
+
+void ReviewPage::Undo()
+{
+    if (m_busy)
+        return;
+    if (!m_service || !m_service->CanUndo()) {
+        Say(QStringLiteral("Nincs visszavonható tárolás."));
+        return;
+    }
+    Busy busy(*this);
+    m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
+    const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Band);
+    bool mine = false; // a page stored here
+    for (const pairing::StoredPair &pair : undone.Pairs) {
+        const std::pair<int, int> key{pair.Inserted.Kod3 ? pair.Inserted.Kod3->toInt() : 0,
+                                      pair.Inserted.Kod4 ? pair.Inserted.Kod4->toInt() : 0};
+        if (m_storedPairs.erase(key)) {
+            --m_storedHere;
+            mine = true;
+        }
+    }
+    int after = m_pageAfter;
+    if (mine && !m_storedPageAfter.empty()) {
+        after = m_storedPageAfter.back();
+        m_storedPageAfter.pop_back();
+    }
+    const QString said = QStringLiteral("Visszavonva: %1.").arg(pairing::UndoneText(undone));
+    Say(said);
+    if (!m_queue)
+        return;
+    // The pairs taken back are open again.
+    if (m_remaining >= 0)
+        m_remaining += int(undone.Pairs.size());
+    try {
+        // The page taken back is shown again, as it was claimed.
+        if (mine)
+            m_model->Clear();
+        ClaimPage(after);
+    } catch (const Exception &e) {
+        throw Exception(QStringLiteral("A visszavonás megtörtént, de az oldal olvasása utána nem sikerült: %1")
+                            .arg(e.Message()));
+    }
+    Say(said);
+}
+
+void ReviewPage::Renew()
+{
+    // A timer may fire inside a modal box while the page works: the next tick
+    // will do.
+    if (!m_queue || m_busy || m_connection.InTransaction() || m_model->OpenCount() == 0)
+        return;
+    std::vector<int> held;
+    try {
+        held = m_queue->Renew();
+    } catch (const Exception &) {
+        return; // the server is out of reach; the leases last a while longer
+    }
+    const std::set<int> still(held.begin(), held.end());
+    for (int row = 0; row < m_model->Count(); ++row)
+        if (m_model->At(row).Now == ReviewModel::State::Open && !still.count(m_model->At(row).Pair.Logistics.Kod))
+            m_model->SetState(row, ReviewModel::State::Taken,
+                              QStringLiteral("A foglalás lejárt, amíg a kiszolgáló nem volt elérhető, és a párt "
+                                             "időközben egy másik munkatárs kapta meg."));
+    UpdateProgress();
+}
+
+void ReviewPage::PartnersChanged(const pairing::PartnerChange &change)
+{
+    if (change.By == pairing::Origin::Band)
+        return; // the page's own store and undo follow on themselves
+    m_countStale = true;
+    if (change.Undone) {
+        const std::pair<int, int> key{change.Pair.Kod3 ? change.Pair.Kod3->toInt() : 0,
+                                      change.Pair.Kod4 ? change.Pair.Kod4->toInt() : 0};
+        if (m_storedPairs.erase(key))
+            --m_storedHere;
+        UpdateProgress();
+        return;
+    }
+    // Paired on another page of this window: that row can no longer be stored.
+    for (int row = 0; row < m_model->Count(); ++row) {
+        const pairing::SurePair &pair = m_model->At(row).Pair;
+        if (m_model->At(row).Now == ReviewModel::State::Open &&
+            (change.Billing.contains(pair.Billing.Kod) || change.Logistics.contains(pair.Logistics.Kod)))
+            m_model->SetState(row, ReviewModel::State::Refused,
+                              QStringLiteral("közben ebben az ablakban, egy másik oldalon párosították"));
+    }
+    UpdateProgress();
+}
+
+void ReviewPage::UpdateProgress()
+{
+    const int ticked = int(m_model->TickedOpen().size());
+    m_progress->setText(QStringLiteral("Hátralévő biztos pár: %1   ·   tárolva ebben a munkamenetben: %2   ·   "
+                                       "ezen az oldalon: %3 pár, ebből bejelölve: %4")
+                            .arg(m_countStale ? QStringLiteral("számolás…")
+                                 : m_remaining >= 0 ? Count(m_remaining)
+                                                    : QStringLiteral("–"))
+                            .arg(Count(m_storedHere))
+                            .arg(Count(m_model->OpenCount()))
+                            .arg(Count(ticked)));
+}
+
+void ReviewPage::Say(const QString &text) { m_status->setText(text); }
+
+void ReviewPage::ShowMissing(const QString &text)
+{
+    m_missing->setText(text);
+    m_stack->setCurrentWidget(m_missing);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_store, m_skip})
+        w->setEnabled(false);
+    Say(QString());
+}
+
+void ReviewPage::WireKeys()
+{
+    m_view->installEventFilter(this);
+    AddPageKey(this, QKeySequence::Undo, [this] { Undo(); });
+    AddPageKey(this, QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { SkipPage(); });
+    AddPageKey(this, QKeySequence(Qt::Key_F5), [this] { Refresh(); });
+}
+
+bool ReviewPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress)
+        return HandleKey(static_cast<QKeyEvent *>(event));
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ReviewPage::HandleKey(QKeyEvent *key)
+{
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Space:
+        ToggleRow(m_view->currentIndex().row());
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Dispatch([this] { Store(); });
+        return true;
+    default:
+        return false;
+    }
+}

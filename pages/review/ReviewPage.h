@@ -1,0 +1,107 @@
+#pragma once
+
+// The review page of the sure band: fifty sure pairs a page, each ticked; the
+// operator unticks what looks wrong and stores the rest with one key. Pages are
+// claimed through the work queue's leases, so two windows never review the same
+// pairs, and stored through the window's pairing service, so the whole page is
+// one step of the window's undo.
+
+#include "pairing/Band.h"
+#include "pairing/PairingService.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableView;
+class TZConnection;
+class ReviewModel;
+
+namespace pairing {
+class WorkQueue;
+}
+
+class ReviewPage : public QWidget {
+    Q_OBJECT
+public:
+    // service: the window's pairing service, through which every store and undo
+    // goes and the other pages' pairings are heard.
+    ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent = nullptr);
+    ~ReviewPage() override;
+
+    // The operator's actions; each is also a key (see the page's help line).
+    void Refresh();          // F5: the set-up, the count and the page read again
+    void Store();            // Enter: the ticked pairs of the page
+    void SkipPage();         // Ctrl+Right: the next page, nothing stored
+    void Undo();             // Ctrl+Z: the window's last store taken back (a page as a whole)
+    void ToggleRow(int row); // Space, a click on the row's box
+
+    // The window's service after a reconnect; a page read from another server
+    // is claimed again from this one.
+    void SetService(pairing::PairingService *service);
+
+    QTableView *View() const { return m_view; }
+    ReviewModel *Model() const { return m_model; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // The page left (another tab, the window closed): its pairs go back to the
+    // work queue.
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Busy;
+
+    // Claims and shows the page that follows the logistics code after (0: the
+    // band's start); ticks taken away on the page before stay taken away.
+    void ClaimPage(int after);
+    // Why no page is shown: others hold the rest, or nothing is left.
+    QString NothingToShow() const;
+    void ReleaseAll() noexcept;
+    void Renew();
+    void PartnersChanged(const pairing::PartnerChange &change);
+    // The open pairs counted once the page is drawn: at a million partners per
+    // side the count takes seconds, the page a few milliseconds. Until then the
+    // progress line says it is counting.
+    void CountLater();
+    void UpdateProgress();
+    void Say(const QString &text);
+    void ShowMissing(const QString &text);
+    void WireKeys();
+    bool HandleKey(QKeyEvent *key);
+
+    TZConnection &m_connection;
+    QPointer<pairing::PairingService> m_service;
+    std::unique_ptr<pairing::WorkQueue> m_queue;
+    pairing::ServerIdentity m_pageServer; // where the page shown was claimed
+    bool m_loaded = false;
+    bool m_busy = false;
+    bool m_countStale = false;
+    int m_pageAfter = 0; // the code the page shown was claimed after
+    int m_lastKod = 0;   // the page's last logistics code: the next page starts after it
+    int m_remaining = -1;
+    int m_storedHere = 0;
+    std::set<std::pair<int, int>> m_storedPairs; // (billing, logistics) stored from this page, for undos
+    std::vector<int> m_storedPageAfter;          // where each page stored here was claimed, newest last
+    QTimer m_renewal;
+
+    ReviewModel *m_model;
+    QLabel *m_progress;
+    QLabel *m_status;
+    QLabel *m_missing;
+    QStackedWidget *m_stack;
+    QTableView *m_view;
+    QPushButton *m_store;
+    QPushButton *m_skip;
+    QPushButton *m_refresh;
+};

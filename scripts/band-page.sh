@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The review page of the sure band on a labelled set, timed and drawn.
+#
+#   scripts/band-page.sh DIR [--pages N] [--screenshot FILE] [--build-dir DIR]
+#
+# DIR as for scripts/band-eval.sh (build/bench/kavro_suggest gen). Loads the set
+# into a throwaway cluster, runs suggest.sql, queue.sql and band.sql, refreshes
+# the band and runs `kavro_suggest band` on it as the program's role: the
+# page's claim and drawing, storing and undo times (see bench/SuggestTool.cpp),
+# and with --screenshot the first page as a PNG (docs/review-page.png).
+#
+#   build/bench/kavro_suggest gen /tmp/band-set --seed 1
+#   scripts/band-page.sh /tmp/band-set --screenshot docs/review-page.png
+set -euo pipefail
+
+[[ $# -ge 1 ]] || { sed -n '4p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+set_dir=$(cd "$1" && pwd)
+shift
+build_dir=build pages=5 picture=
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --pages) pages=$2; shift ;;
+        --screenshot) picture=$(realpath -m "$2"); shift ;;
+        --build-dir) build_dir=$2; shift ;;
+        *) echo "band-page: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+. scripts/suggest-load.sh
+
+build_target "$build_dir" kavro_suggest
+throwaway_cluster band-page $(( 56800 + $$ % 200 )) >&2
+psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
+psql_super -d postgres -c "CREATE DATABASE band_page TEMPLATE kavro_template"
+load_labelled_set band_page "$set_dir" >&2
+for script in suggest.sql journal.sql queue.sql band.sql; do
+    psql_super -d band_page -f "schema/$script" >&2
+done
+psql_super -d band_page -c "CALL kavro_biztos_frissit()" >&2
+"$build_dir/bench/kavro_suggest" band --db band_page --pages "$pages" ${picture:+--screenshot "$picture"}

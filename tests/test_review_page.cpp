@@ -1,0 +1,308 @@
+// The review page of the sure band against a real server, in the real window
+// offscreen: a page shown ticked, Space and a click on a box, Enter storing
+// only the ticked pairs, skipping a page, Ctrl+Z taking the page back, a pair
+// another operator took meanwhile refused on its row, two windows never shown
+// the same pairs, the missing set-up, and which words are marked as differing.
+
+#include "app/Unit1.h"
+#include "pages/review/ReviewModel.h"
+#include "pages/review/ReviewPage.h"
+#include "pages/review/WordMarks.h"
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_review");
+
+// Sixty sure pairs, logistics codes 101..160 with billing codes 1..60: a page
+// of fifty and ten more. The band is written directly: which pairs are sure is
+// test_band's business.
+const char *const kFixture = R"SQL(
+SET client_min_messages = warning;
+TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas, kavro_biztos;
+INSERT INTO partner_3 VALUES (0, '- nincs partner -');
+INSERT INTO partner_4 VALUES (0, '- nincs partner -');
+INSERT INTO partner_3 SELECT i, format('Dunai Fuvarozó %s Kft.', i) FROM generate_series(1, 60) AS i;
+INSERT INTO partner_4 SELECT 100 + i, format('DUNAI FUVAROZO %s KFT', i) FROM generate_series(1, 60) AS i;
+INSERT INTO partner_3 VALUES (900, 'Más Cég Bt.');
+INSERT INTO kavro_biztos (partner_kod_4, partner_kod_3, nev_4, nev_3, pont, masodik, frissitve)
+    SELECT 100 + i, i, format('DUNAI FUVAROZO %s KFT', i), format('Dunai Fuvarozó %s Kft.', i), 0.95, NULL, now()
+      FROM generate_series(1, 60) AS i;
+)SQL";
+
+QList<int> Codes(const ReviewPage *page)
+{
+    QList<int> codes;
+    for (int row = 0; row < page->Model()->Count(); ++row)
+        codes << page->Model()->At(row).Pair.Logistics.Kod;
+    return codes;
+}
+
+QList<int> Range(int from, int to)
+{
+    QList<int> codes;
+    for (int kod = from; kod <= to; ++kod)
+        codes << kod;
+    return codes;
+}
+
+QString Text(const ReviewPage *page, const char *name)
+{
+    return page->findChild<QLabel *>(QLatin1String(name))->text();
+}
+
+int Count(const QString &sql) { return AdminValue(kDb, sql).toInt(); }
+
+} // namespace
+
+class TestReviewPage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pageShownTicked();
+    void enterStoresOnlyTheTickedAndCtrlZTakesThePageBack();
+    void skipStoresNothing();
+    void pairTakenMeanwhileIsRefusedOnItsRow();
+    void twoWindowsNeverShowTheSamePairs();
+    void missingSetUpSaysWhatToRun();
+    void differingWordsAreMarked_data();
+    void differingWordsAreMarked();
+
+private:
+    // A window on the database, showing the review page once it has read.
+    std::unique_ptr<TForm1> OpenWindow(const QString &database);
+    ReviewPage *page() const { return form->BiztosParok; }
+    void Key(int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(page()->View(), Qt::Key(key), modifiers);
+    }
+
+    std::unique_ptr<Boxes> boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+void TestReviewPage::initTestCase()
+{
+    FreshDatabase(kDb);
+    for (const char *script : {"suggest.sql", "journal.sql", "queue.sql", "band.sql"})
+        LoadSetupScript(kDb, QLatin1String(script));
+}
+
+void TestReviewPage::init()
+{
+    AdminExec(kDb, QString::fromUtf8(kFixture));
+    boxes = std::make_unique<Boxes>();
+    form = OpenWindow(kDb);
+    QVERIFY(form);
+}
+
+void TestReviewPage::cleanup()
+{
+    form.reset();
+    boxes.reset();
+}
+
+std::unique_ptr<TForm1> TestReviewPage::OpenWindow(const QString &database)
+{
+    auto window = std::make_unique<TForm1>();
+    window->Timer1->stop();
+    UseTestServer(*window->ZConnection1, database);
+    window->RadioButton_data_local->setChecked(true);
+    window->Timer1->stop();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return nullptr;
+    window->PageControl1->setCurrentWidget(window->BiztosParok);
+    ReviewPage *review = window->BiztosParok;
+    if (!QTest::qWaitFor([&] { return review->Model()->Count() > 0 || !boxes->errors.isEmpty() ||
+                                      review->findChild<QLabel *>(QStringLiteral("SetupMissing"))->isVisible(); }))
+        return nullptr;
+    review->View()->setFocus();
+    return window;
+}
+
+void TestReviewPage::pageShownTicked()
+{
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(form->PageControl1->tabText(form->PageControl1->indexOf(page())), QStringLiteral("Biztos párok"));
+    QCOMPARE(Codes(page()), Range(101, 150));
+    QCOMPARE(page()->Model()->TickedOpen().size(), size_t(50));
+    QCOMPARE(page()->Model()->index(0, ReviewModel::ColScore).data().toString(), QStringLiteral("95%"));
+    QTRY_VERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
+                                                                   "munkamenetben: 0")),
+                 qPrintable(Text(page(), "Progress")));
+    QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Ctrl+→: oldal kihagyása")));
+    // The window holds the page, nothing more.
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 50);
+}
+
+void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
+{
+    form->Timer1Timer(); // the partner page's lists, to see them follow
+    QCOMPARE(boxes->errors, QStringList());
+    QTRY_VERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
+    page()->View()->setFocus();
+    // Space unticks the current row (the first); a click on the third row's box
+    // unticks it.
+    Key(Qt::Key_Space);
+    QTableView *view = page()->View();
+    const QRect box = view->visualRect(page()->Model()->index(2, ReviewModel::ColTick));
+    QStyleOptionViewItem option;
+    option.rect = box;
+    option.features = QStyleOptionViewItem::HasCheckIndicator;
+    const QRect indicator = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, indicator.center());
+    QCOMPARE(page()->Model()->TickedOpen().size(), size_t(48));
+    QVERIFY(!page()->Model()->At(0).Ticked);
+    QVERIFY(!page()->Model()->At(2).Ticked);
+    QVERIFY(Text(page(), "Progress").endsWith(QStringLiteral("ebből bejelölve: 48")));
+
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 48);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 IN (101, 103)")), 0);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'biztos'")), 48);
+    // On to the next page: the ten left, then round to the two not stored.
+    QCOMPARE(Codes(page()), Range(151, 160) << 101 << 103);
+    QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 12   ·   tárolva ebben a "
+                                                               "munkamenetben: 48")),
+             qPrintable(Text(page(), "Progress")));
+    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 48 pár.")));
+    // The partner page hears of it when turned to; back here, the page is
+    // claimed again.
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QTRY_COMPARE(RowOf(form->ZQuery_partner_4, 102), -1);
+    QVERIFY(RowOf(form->ZQuery_partner_4, 101) >= 0);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 0);
+    form->PageControl1->setCurrentWidget(page());
+    QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 12);
+    page()->View()->setFocus();
+
+    // Ctrl+Z: the whole page back, and shown again from its first pair.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+    QCOMPARE(Codes(page()), Range(101, 150));
+    QVERIFY(Text(page(), "Status").startsWith(
+        QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 48 pár.")));
+    QVERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
+                                                              "munkamenetben: 0")));
+    QVERIFY(!form->Pairing->CanUndo());
+}
+
+void TestReviewPage::skipStoresNothing()
+{
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(page()->Model()->At(0).Pair.Logistics.Kod, 151);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+    QVERIFY(Text(page(), "Status").contains(QStringLiteral("kihagyva, semmi sem tárolódott")));
+    // Nothing stored: Enter with every pair unticked stores nothing either.
+    for (int row = 0; row < page()->Model()->Count(); ++row)
+        page()->ToggleRow(row);
+    Key(Qt::Key_Return);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Nincs bejelölt pár")));
+}
+
+void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow()
+{
+    // Another operator pairs the fifth row's logistics partner after the page
+    // was shown.
+    AdminExec(kDb,
+              QStringLiteral("INSERT INTO partner_kodok VALUES (900, 'Más Cég Bt.', 105, 'DUNAI FUVAROZO 5 KFT')"));
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 50);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT partner_kod_3 FROM partner_kodok WHERE partner_kod_4 = 105")),
+             QStringLiteral("900"));
+    // The page stays, the refused row says why.
+    QCOMPARE(page()->Model()->Count(), 50);
+    const ReviewModel::Row &row = page()->Model()->At(4);
+    QVERIFY(row.Now == ReviewModel::State::Refused);
+    const QString state = page()->Model()->index(4, ReviewModel::ColState).data().toString();
+    QVERIFY2(state.startsWith(QStringLiteral("nem tárolva: ")) && state.contains(QStringLiteral("másik munkatárs")),
+             qPrintable(state));
+    QCOMPARE(page()->Model()->index(3, ReviewModel::ColState).data().toString(), QStringLiteral("tárolva"));
+    QVERIFY2(Text(page(), "Status").contains(QStringLiteral("Tárolva: 49 pár; 1 pár nem tárolódott")),
+             qPrintable(Text(page(), "Status")));
+}
+
+void TestReviewPage::twoWindowsNeverShowTheSamePairs()
+{
+    auto second = OpenWindow(kDb);
+    QVERIFY(second);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Codes(second->BiztosParok), Range(151, 160));
+    // Storing and skipping on either never hands over the other's pairs.
+    QTest::keyClick(second->BiztosParok->View(), Qt::Key_Return);
+    QCOMPARE(Codes(second->BiztosParok), QList<int>());
+    QVERIFY(Text(second->BiztosParok, "Status").contains(QStringLiteral("más munkatársak nézik át")));
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(Codes(page()), Range(101, 150)); // round: its own page again, nothing else is left
+    // Leaving the page gives its pairs back; the other window gets them.
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 0);
+    QTest::keyClick(second->BiztosParok->View(), Qt::Key_F5);
+    QCOMPARE(Codes(second->BiztosParok), Range(101, 150));
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+void TestReviewPage::missingSetUpSaysWhatToRun()
+{
+    const QString bare = kDb + QStringLiteral("_bare");
+    FreshDatabase(bare);
+    auto window = OpenWindow(bare);
+    QVERIFY(window);
+    QCOMPARE(boxes->errors, QStringList());
+    const QString said = Text(window->BiztosParok, "SetupMissing");
+    QVERIFY(window->BiztosParok->findChild<QLabel *>(QStringLiteral("SetupMissing"))->isVisible());
+    QVERIFY2(said.contains(QStringLiteral("band.sql")) && said.contains(QStringLiteral("CALL kavro_biztos_frissit()")),
+             qPrintable(said));
+    QTest::keyClick(window->BiztosParok->View(), Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+void TestReviewPage::differingWordsAreMarked_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<QString>("marked"); // the words of name marked, space-separated
+
+    QTest::newRow("case, accents, punctuation") << "KOVACS ES TARSA KFT" << "Kovács és Társa Kft." << "";
+    QTest::newRow("a typo") << "Dunai Fuvarozo Bt" << "Dunai Fuvarozó Kft." << "Bt";
+    QTest::newRow("one letter off") << "Baranyai Húsipar Kft." << "Baranyai Húsipari Kft" << "Húsipar";
+    QTest::newRow("an abbreviation matches what it begins") << "Ker. Bt." << "Kereskedelmi Bt" << "";
+    QTest::newRow("a whole word does not match a longer one") << "Ker Bt" << "Kereskedelmi Bt" << "Ker";
+    QTest::newRow("a word more") << "Kecskeméti Autójavító 2000 Kft." << "Kecskeméti Autójavító Kft." << "2000";
+    QTest::newRow("a legal form written out") << "Érdi Húsipari Betéti Társaság" << "Érdi Húsipari Bt." << "";
+    QTest::newRow("its short form") << "Kő János e.v." << "Kő János egyéni vállalkozó" << "";
+    QTest::newRow("initials of other words") << "Érdi Húsipari Bt." << "Érdi Bolt Társaság" << "Húsipari";
+}
+
+void TestReviewPage::differingWordsAreMarked()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, other);
+    QFETCH(QString, marked);
+    QStringList found;
+    for (const MarkedWord &word : MarkWords(name, other))
+        if (word.Differs)
+            found << word.Text;
+    QCOMPARE(found.join(QLatin1Char(' ')), marked);
+}
+
+KAVRO_TEST_MAIN(TestReviewPage)
+#include "test_review_page.moc"
