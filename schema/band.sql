@@ -359,20 +359,11 @@ BEGIN
      WHERE a.kod = u.kod_3 AND c.kod = u.kod_4
        AND NOT public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
 
-    -- The words of each side's unpaired names, as hashes like the keys, with
-    -- how many partners of each side use them; and the pairs of words one
-    -- slip apart that the remaining pairs differ by. A pair is left out when
-    -- such two words are both used by both sides, about as often: two words
-    -- spelt right, not a typo.
-    CREATE TEMP TABLE kb_szavak ON COMMIT DROP AS
-        SELECT szo, count(*) FILTER (WHERE oldal = 3) AS n3, count(*) FILTER (WHERE oldal = 4) AS n4
-          FROM (SELECT DISTINCT 3 AS oldal, a.kod, hashtextextended(w, 0) AS szo
-                  FROM kb_3 a, unnest(string_to_array(a.mag, ' ')) AS w
-                UNION ALL
-                SELECT DISTINCT 4, c.kod, hashtextextended(w, 0)
-                  FROM kb_4 c, unnest(string_to_array(c.mag, ' ')) AS w) s
-         GROUP BY szo;
-    ANALYZE kb_szavak;
+    -- The pairs of words one slip apart that the remaining pairs differ by,
+    -- and how many unpaired partners of each side use each such word (as
+    -- hashes like the keys; only these words are counted). A pair is left
+    -- out when such two words are both used by both sides, about as often:
+    -- two words spelt right, not a typo.
     CREATE TEMP TABLE kb_csuszas ON COMMIT DROP AS
         SELECT u.kod_4, hashtextextended(s.szo_a, 0) AS szo_4, hashtextextended(s.szo_b, 0) AS szo_3
           FROM kb_uj u
@@ -380,6 +371,17 @@ BEGIN
           JOIN kb_4 c ON c.kod = u.kod_4,
                LATERAL public.kavro_biztos_csuszasok(c.mag, a.mag) s;
     ANALYZE kb_csuszas;
+    CREATE TEMP TABLE kb_szavak ON COMMIT DROP AS
+        SELECT szo, count(*) FILTER (WHERE oldal = 3) AS n3, count(*) FILTER (WHERE oldal = 4) AS n4
+          FROM (SELECT DISTINCT oldal, kod, szo
+                  FROM (SELECT 3 AS oldal, a.kod, hashtextextended(w, 0) AS szo
+                          FROM kb_3 a, unnest(string_to_array(a.mag, ' ')) AS w
+                        UNION ALL
+                        SELECT 4, c.kod, hashtextextended(w, 0)
+                          FROM kb_4 c, unnest(string_to_array(c.mag, ' ')) AS w) m
+                 WHERE szo IN (SELECT szo_4 FROM kb_csuszas UNION ALL SELECT szo_3 FROM kb_csuszas)) s
+         GROUP BY szo;
+    ANALYZE kb_szavak;
     DELETE FROM kb_uj u
      USING kb_csuszas s, kb_szavak v4, kb_szavak v3
      WHERE s.kod_4 = u.kod_4 AND v4.szo = s.szo_4 AND v3.szo = s.szo_3
