@@ -54,6 +54,11 @@ CREATE INDEX IF NOT EXISTS kavro_biztos_kod_3_idx ON public.kavro_biztos (partne
 --   trade in the same town differs in one word,
 --   no word cut short with a period in either name: "Dun." stands for every
 --   word it begins,
+--   no two words one slip apart that are both words of the other side too,
+--   the rarer used at least a tenth as often as the commoner
+--   (kavro_biztos_csuszasok, kavro_biztos_elteres_arany): then they are two
+--   words spelt right ("Szalai" and "Zalai"), not one with a typo, which is
+--   far rarer than the word it spoils,
 --   and both partners met only in blocks small enough to be scored whole: in a
 --   crowd of namesakes a competitor might have gone unscored.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_min_pont() RETURNS real
@@ -116,6 +121,40 @@ BEGIN
     RETURN true;
 END
 $$;
+
+-- The pairs of words one slip apart (not the same) by which two cores
+-- differ: a word of the first found nowhere in the second and a word of the
+-- second found nowhere in the first.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_csuszasok(mag_a text, mag_b text)
+    RETURNS TABLE (szo_a text, szo_b text)
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+DECLARE
+    a text[] := string_to_array(mag_a, ' ');
+    b text[] := string_to_array(mag_b, ' ');
+    x text;
+    y text;
+BEGIN
+    FOREACH x IN ARRAY a LOOP
+        CONTINUE WHEN x = ANY (b);
+        FOREACH y IN ARRAY b LOOP
+            CONTINUE WHEN y = ANY (a);
+            IF public.kavro_biztos_valtozatok(x) && public.kavro_biztos_valtozatok(y) THEN
+                szo_a := x;
+                szo_b := y;
+                RETURN NEXT;
+            END IF;
+        END LOOP;
+    END LOOP;
+END
+$$;
+
+-- Two words one slip apart, each used by both sides, are two different words
+-- when the rarer is used by at least 1/kavro_biztos_elteres_arany() as many
+-- partners as the commoner: a typo is far rarer than the word it spoils.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_elteres_arany() RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$ SELECT 10 $$;
 
 -- Names sharing a key with more partners of the other side than this are not
 -- paired through that key, and mark their partners as crowded.
@@ -194,7 +233,8 @@ BEGIN
     IF to_regclass('pg_temp.kb_4') IS NOT NULL THEN
         DROP TABLE IF EXISTS pg_temp.kb_4, pg_temp.kb_3, pg_temp.kb_k4, pg_temp.kb_k3, pg_temp.kb_blokk,
                              pg_temp.kb_zsufolt3, pg_temp.kb_zsufolt4, pg_temp.kb_par, pg_temp.kb_pont,
-                             pg_temp.kb_r, pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj;
+                             pg_temp.kb_r, pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj,
+                             pg_temp.kb_szavak, pg_temp.kb_csuszas;
     END IF;
     SET LOCAL client_min_messages = notice;
 
@@ -319,6 +359,36 @@ BEGIN
      USING kb_3 a, kb_4 c
      WHERE a.kod = u.kod_3 AND c.kod = u.kod_4
        AND NOT public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
+
+    -- The pairs of words one slip apart that the remaining pairs differ by,
+    -- and how many unpaired partners of each side use each such word (as
+    -- hashes like the keys; only these words are counted). A pair is left
+    -- out when such two words are both used by both sides, about as often:
+    -- two words spelt right, not a typo.
+    CREATE TEMP TABLE kb_csuszas ON COMMIT DROP AS
+        SELECT u.kod_4, hashtextextended(s.szo_a, 0) AS szo_4, hashtextextended(s.szo_b, 0) AS szo_3
+          FROM kb_uj u
+          JOIN kb_3 a ON a.kod = u.kod_3
+          JOIN kb_4 c ON c.kod = u.kod_4,
+               LATERAL public.kavro_biztos_csuszasok(c.mag, a.mag) s;
+    ANALYZE kb_csuszas;
+    CREATE TEMP TABLE kb_szavak ON COMMIT DROP AS
+        SELECT szo, count(*) FILTER (WHERE oldal = 3) AS n3, count(*) FILTER (WHERE oldal = 4) AS n4
+          FROM (SELECT DISTINCT oldal, kod, szo
+                  FROM (SELECT 3 AS oldal, a.kod, hashtextextended(w, 0) AS szo
+                          FROM kb_3 a, unnest(string_to_array(a.mag, ' ')) AS w
+                        UNION ALL
+                        SELECT 4, c.kod, hashtextextended(w, 0)
+                          FROM kb_4 c, unnest(string_to_array(c.mag, ' ')) AS w) m
+                 WHERE szo IN (SELECT szo_4 FROM kb_csuszas UNION ALL SELECT szo_3 FROM kb_csuszas)) s
+         GROUP BY szo;
+    ANALYZE kb_szavak;
+    DELETE FROM kb_uj u
+     USING kb_csuszas s, kb_szavak v4, kb_szavak v3
+     WHERE s.kod_4 = u.kod_4 AND v4.szo = s.szo_4 AND v3.szo = s.szo_3
+       AND v4.n3 > 0 AND v3.n4 > 0
+       AND least(v4.n3 + v4.n4, v3.n3 + v3.n4) * public.kavro_biztos_elteres_arany()
+           >= greatest(v4.n3 + v4.n4, v3.n3 + v3.n4);
 
     DELETE FROM public.kavro_biztos;
     INSERT INTO public.kavro_biztos (partner_kod_4, partner_kod_3, nev_4, nev_3, pont, masodik, frissitve)

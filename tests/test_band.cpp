@@ -88,7 +88,7 @@ void TestBand::init()
         " (4, 'Alföldi Tejfeldolgozó Zrt.'), (5, 'Mátrai Kertészet Kft.'), (6, 'Mátrai Kertészet Kft'),"
         " (7, 'Pécsi Nyomda Kft.'), (9, 'Szegedi Pékség Kft.'), (11, 'Baranyai Húsipari Kft.'),"
         " (12, 'Baranyai Húsipar Kft.'), (13, 'Zalai Üveggyártó Bt.'), (14, 'Somogyi Borászat Kft.'),"
-        " (15, 'Dun. Kft.'), (16, 'Kecskeméti Autójavító 2000 Kft.');"
+        " (15, 'Dun. Kft.'), (16, 'Kecskeméti Autójavító 2000 Kft.'), (17, 'Szalai Gumiszerviz Bt.');"
         "INSERT INTO partner_4 VALUES (0, '- nincs partner -'),"
         // sure: the same firm spelt otherwise; the namesake with another form is far behind
         " (101, 'KOVACS ES TARSA EPITOIPARI KFT'), (102, 'Dunai Fuvarozó Bt'),"
@@ -106,7 +106,9 @@ void TestBand::init()
         " (113, 'Zalai Üveggyártó Kft.'),"
         " (114, 'Somogyi Borászat Kft.'), (115, 'Valami Egészen Más Bt.'),"
         // a word cut short stands for many; a word more scores high still
-        " (116, 'Dun. Kft'), (117, 'Kecskeméti Autójavító Kft.');"
+        " (116, 'Dun. Kft'), (117, 'Kecskeméti Autójavító Kft.'),"
+        // one letter apart, but both sides use both words: two towns, not a typo
+        " (118, 'Zalai Gumiszerviz Bt.'), (119, 'Szalai Ács Kft.');"
         "INSERT INTO partner_kodok VALUES (7, 'Pécsi Nyomda Kft.', 900, 'Régi pár'),"
         // a half row pairs nobody
         " (14, 'Somogyi Borászat Kft.', NULL, NULL);"
@@ -141,6 +143,7 @@ void TestBand::onlyUndoubtedBestCandidates_data()
     QTest::newRow("stranger") << 115 << 0;
     QTest::newRow("abbreviated word") << 116 << 0;
     QTest::newRow("a word more") << 117 << 0;
+    QTest::newRow("two words both sides use, one letter apart") << 118 << 0;
 }
 
 void TestBand::onlyUndoubtedBestCandidates()
