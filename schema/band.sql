@@ -164,10 +164,13 @@ AS $$ SELECT 50 $$;
 
 -- Raised whenever the rule above or the review page's functions below
 -- change; the program asks for it to learn that the band is set up (2: the
--- open rows as a view, pages claimed through the work queue's leases).
+-- open rows as a view, pages claimed through the work queue's leases; 3: two
+-- words both sides use, one slip apart, are not taken for a typo). The
+-- program needs 2 at least: the rule's changes take effect at the next
+-- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 2 $$;
+AS $$ SELECT 3 $$;
 
 -- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
 -- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
