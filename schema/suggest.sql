@@ -764,6 +764,24 @@ BEGIN
 END
 $$;
 
+-- The name as the rough score before the cut of kavro_javaslatok compares
+-- it: lower case, accents folded, a written-out legal form in its short
+-- spelling. Written out ("Betéti Társaság") a form outweighed a typo in the
+-- trigram similarity, and namesakes spelt right with a short form pushed the
+-- right name out of the names scored. Plain replacements, no pattern: this
+-- runs for up to a thousand names a look-up. A sql function declared STABLE
+-- like unaccent(), so that it is inlined where it is called.
+CREATE OR REPLACE FUNCTION public.kavro_durva(nev text) RETURNS text
+    LANGUAGE sql STABLE STRICT PARALLEL SAFE
+AS $$
+SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(
+           public.unaccent('public.unaccent'::regdictionary, lower(nev)),
+           'zartkoruen mukodo reszvenytarsasag', 'zrt'), 'zartkoru mukodo reszvenytarsasag', 'zrt'),
+           'nyilvanosan mukodo reszvenytarsasag', 'nyrt'), 'korlatolt felelossegu tarsasag', 'kft'),
+           'beteti tarsasag', 'bt'), 'kozkereseti tarsasag', 'kkt'), 'kozhasznu tarsasag', 'kht'),
+           'egyeni vallalkozo', 'ev'), 'reszvenytarsasag', 'rt')
+$$;
+
 -- The best unpaired billing partners for one logistics partner, best first, at
 -- most p_db of them. A billing partner named by a complete pair (both codes
 -- non-zero) is never offered; a half row does not count.
@@ -810,7 +828,8 @@ DECLARE
     l_kerdes tsquery;
     rough constant text := $q$
         SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
-          FROM (SELECT n.kod, public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(n.nev)), $2) AS r
+          FROM (SELECT n.kod,
+                       public.similarity(public.kavro_durva(n.nev), $2) AS r
                   FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
                          WHERE public.kavro_nev_szavak(p3.nev) @@ %s AND p3.kod <> 0
                          LIMIT 1000) n
@@ -863,10 +882,11 @@ BEGIN
     -- Names with every word of this one, each spelt alike; when fewer than
     -- p_db, also those with every word but one. At most 1000 names a query
     -- are read, ordered by a rough score (trigram similarity of the folded
-    -- names, cheap to compute) and the best 30 scored: namesakes of a common
-    -- word cannot push the right one out unscored.
+    -- names, legal forms in their short spelling: kavro_durva, cheap to
+    -- compute) and the best 30 scored: namesakes of a common word cannot push
+    -- the right one out unscored.
     IF cardinality(pool) < p_db THEN
-        l_durva := public.unaccent('public.unaccent'::regdictionary, lower(l_nev));
+        l_durva := public.kavro_durva(l_nev);
         l_kerdes := public.kavro_szo_kerdes(l_jelolt);
         IF l_kerdes IS NOT NULL THEN
             EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
@@ -1024,7 +1044,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 4 $$;
+AS $$ SELECT 5 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -1110,7 +1130,7 @@ BEGIN
                                   public.kavro_szakszo_teljes(), public.kavro_szo_pont(text, text),
                                   public.kavro_osszeirt_pont(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
-                                  public.kavro_szo_kerdes(text, integer)
+                                  public.kavro_szo_kerdes(text, integer), public.kavro_durva(text)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
