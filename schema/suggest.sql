@@ -826,18 +826,23 @@ DECLARE
     l_jelolt text;
     l_durva text;
     l_kerdes tsquery;
+    l_reszek text;
     rough constant text := $q$
         SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
           FROM (SELECT n.kod,
                        public.similarity(public.kavro_durva(n.nev), $2) AS r
-                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
-                         WHERE public.kavro_nev_szavak(p3.nev) @@ %s AND p3.kod <> 0
-                         LIMIT 1000) n
+                  FROM (%s) n
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
                                     WHERE k.partner_kod_3 = n.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                  ORDER BY r DESC, n.kod
                  LIMIT 30) m
+        $q$;
+    -- The names read for a query of word keys, 1000 at most.
+    read_1000 constant text := $q$
+        SELECT p3.kod, p3.nev FROM partner_3 p3
+         WHERE public.kavro_nev_szavak(p3.nev) @@ $1 AND p3.kod <> 0
+         LIMIT 1000
         $q$;
     l_mag text;
     l_forma text;
@@ -889,15 +894,26 @@ BEGIN
         l_durva := public.kavro_durva(l_nev);
         l_kerdes := public.kavro_szo_kerdes(l_jelolt);
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+            EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
             pool := pool || more;
             IF cardinality(more) < p_db THEN
-                SELECT string_agg('(' || public.kavro_szo_kerdes(l_jelolt, i)::text || ')', ' | ')::tsquery
-                  INTO l_kerdes
-                  FROM generate_series(1, least(8, array_length(string_to_array(l_mag, ' '), 1))) AS i
-                 WHERE public.kavro_szo_kerdes(l_jelolt, i) IS NOT NULL;
-                IF l_kerdes IS NOT NULL THEN
-                    EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+                -- One look-up for each word left out, each bounded to its
+                -- share of the 1000 names: in one query for all, a common
+                -- word's thousands of names (a town, a trade) filled the 1000
+                -- before a rarer word's few were read, and the right name was
+                -- often among those few.
+                SELECT string_agg(format($q$(SELECT p3.kod, p3.nev FROM partner_3 p3
+                                             WHERE public.kavro_nev_szavak(p3.nev) @@ %L::tsquery AND p3.kod <> 0
+                                             LIMIT %s)$q$, g.kerdes, 1000 / g.db),
+                                  ' UNION ')
+                  INTO l_reszek
+                  FROM (SELECT h.kerdes, count(*) OVER () AS db
+                          FROM (SELECT public.kavro_szo_kerdes(l_jelolt, i) AS kerdes
+                                  FROM generate_series(1, least(8, cardinality(array_remove(string_to_array(l_mag, ' '), 'es'))))
+                                       AS i) h
+                         WHERE h.kerdes IS NOT NULL) g;
+                IF l_reszek IS NOT NULL THEN
+                    EXECUTE format(rough, l_reszek) INTO more USING NULL::tsquery, l_durva;
                     pool := pool || more;
                 END IF;
             END IF;
@@ -912,7 +928,7 @@ BEGIN
           FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
          WHERE x NOT IN ('', 'es');
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+            EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
@@ -944,7 +960,7 @@ BEGIN
               FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
              WHERE length(x) >= 4;
             IF l_kerdes IS NOT NULL THEN
-                EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+                EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
                 pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
             END IF;
         END IF;
