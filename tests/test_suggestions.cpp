@@ -638,6 +638,12 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
     QCOMPARE(wordKeys.size(), 4);
     for (int i = 0; i < 4; ++i)
         QVERIFY2((wordKeys[i] != after[i]) == (i == 2), "not only the word index was rebuilt");
+
+    // Version 5 changed the ranking alone: a run over version 4 rebuilds nothing.
+    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
+                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 4 $$"));
+    LoadSuggestSql(kDb);
+    QCOMPARE(AdminValue(kDb, fileNode).split(QLatin1Char(',')), wordKeys);
 }
 
 void TestSuggestions::missingPairIndexesNamed()
