@@ -764,6 +764,24 @@ BEGIN
 END
 $$;
 
+-- The name as the rough score before the cut of kavro_javaslatok compares
+-- it: lower case, accents folded, a written-out legal form in its short
+-- spelling. Written out ("Betéti Társaság") a form outweighed a typo in the
+-- trigram similarity, and namesakes spelt right with a short form pushed the
+-- right name out of the names scored. Plain replacements, no pattern: this
+-- runs for up to a thousand names a look-up. A sql function declared STABLE
+-- like unaccent(), so that it is inlined where it is called.
+CREATE OR REPLACE FUNCTION public.kavro_durva(nev text) RETURNS text
+    LANGUAGE sql STABLE STRICT PARALLEL SAFE
+AS $$
+SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(
+           public.unaccent('public.unaccent'::regdictionary, lower(nev)),
+           'zartkoruen mukodo reszvenytarsasag', 'zrt'), 'zartkoru mukodo reszvenytarsasag', 'zrt'),
+           'nyilvanosan mukodo reszvenytarsasag', 'nyrt'), 'korlatolt felelossegu tarsasag', 'kft'),
+           'beteti tarsasag', 'bt'), 'kozkereseti tarsasag', 'kkt'), 'kozhasznu tarsasag', 'kht'),
+           'egyeni vallalkozo', 'ev'), 'reszvenytarsasag', 'rt')
+$$;
+
 -- The best unpaired billing partners for one logistics partner, best first, at
 -- most p_db of them. A billing partner named by a complete pair (both codes
 -- non-zero) is never offered; a half row does not count.
@@ -808,17 +826,23 @@ DECLARE
     l_jelolt text;
     l_durva text;
     l_kerdes tsquery;
+    l_reszek text;
     rough constant text := $q$
         SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
-          FROM (SELECT n.kod, public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(n.nev)), $2) AS r
-                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
-                         WHERE public.kavro_nev_szavak(p3.nev) @@ %s AND p3.kod <> 0
-                         LIMIT 1000) n
+          FROM (SELECT n.kod,
+                       public.similarity(public.kavro_durva(n.nev), $2) AS r
+                  FROM (%s) n
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
                                     WHERE k.partner_kod_3 = n.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                  ORDER BY r DESC, n.kod
                  LIMIT 30) m
+        $q$;
+    -- The names read for a query of word keys, 1000 at most.
+    read_1000 constant text := $q$
+        SELECT p3.kod, p3.nev FROM partner_3 p3
+         WHERE public.kavro_nev_szavak(p3.nev) @@ $1 AND p3.kod <> 0
+         LIMIT 1000
         $q$;
     l_mag text;
     l_forma text;
@@ -863,21 +887,33 @@ BEGIN
     -- Names with every word of this one, each spelt alike; when fewer than
     -- p_db, also those with every word but one. At most 1000 names a query
     -- are read, ordered by a rough score (trigram similarity of the folded
-    -- names, cheap to compute) and the best 30 scored: namesakes of a common
-    -- word cannot push the right one out unscored.
+    -- names, legal forms in their short spelling: kavro_durva, cheap to
+    -- compute) and the best 30 scored: namesakes of a common word cannot push
+    -- the right one out unscored.
     IF cardinality(pool) < p_db THEN
-        l_durva := public.unaccent('public.unaccent'::regdictionary, lower(l_nev));
+        l_durva := public.kavro_durva(l_nev);
         l_kerdes := public.kavro_szo_kerdes(l_jelolt);
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+            EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
             pool := pool || more;
             IF cardinality(more) < p_db THEN
-                SELECT string_agg('(' || public.kavro_szo_kerdes(l_jelolt, i)::text || ')', ' | ')::tsquery
-                  INTO l_kerdes
-                  FROM generate_series(1, least(8, array_length(string_to_array(l_mag, ' '), 1))) AS i
-                 WHERE public.kavro_szo_kerdes(l_jelolt, i) IS NOT NULL;
-                IF l_kerdes IS NOT NULL THEN
-                    EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+                -- One look-up for each word left out, each bounded to its
+                -- share of the 1000 names: in one query for all, a common
+                -- word's thousands of names (a town, a trade) filled the 1000
+                -- before a rarer word's few were read, and the right name was
+                -- often among those few.
+                SELECT string_agg(format($q$(SELECT p3.kod, p3.nev FROM partner_3 p3
+                                             WHERE public.kavro_nev_szavak(p3.nev) @@ %L::tsquery AND p3.kod <> 0
+                                             LIMIT %s)$q$, g.kerdes, 1000 / g.db),
+                                  ' UNION ')
+                  INTO l_reszek
+                  FROM (SELECT h.kerdes, count(*) OVER () AS db
+                          FROM (SELECT public.kavro_szo_kerdes(l_jelolt, i) AS kerdes
+                                  FROM generate_series(1, least(8, cardinality(array_remove(string_to_array(l_mag, ' '), 'es'))))
+                                       AS i) h
+                         WHERE h.kerdes IS NOT NULL) g;
+                IF l_reszek IS NOT NULL THEN
+                    EXECUTE format(rough, l_reszek) INTO more USING NULL::tsquery, l_durva;
                     pool := pool || more;
                 END IF;
             END IF;
@@ -892,7 +928,7 @@ BEGIN
           FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
          WHERE x NOT IN ('', 'es');
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+            EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
@@ -924,7 +960,7 @@ BEGIN
               FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
              WHERE length(x) >= 4;
             IF l_kerdes IS NOT NULL THEN
-                EXECUTE format(rough, '$1') INTO more USING l_kerdes, l_durva;
+                EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
                 pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
             END IF;
         END IF;
@@ -1024,7 +1060,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 4 $$;
+AS $$ SELECT 5 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -1110,7 +1146,7 @@ BEGIN
                                   public.kavro_szakszo_teljes(), public.kavro_szo_pont(text, text),
                                   public.kavro_osszeirt_pont(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
-                                  public.kavro_szo_kerdes(text, integer)
+                                  public.kavro_szo_kerdes(text, integer), public.kavro_durva(text)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';

@@ -101,6 +101,8 @@ private slots:
     void rightOneAboveTheNamesake_data();
     void rightOneAboveTheNamesake();
     void namesakesOfACommonKeyScoredBeforeTheCut();
+    void rightNameKeptThroughTheCut_data();
+    void rightNameKeptThroughTheCut();
     void newNormalisationRebuildsTheIndexes();
     void missingPairIndexesNamed();
 
@@ -572,6 +574,41 @@ void TestSuggestions::namesakesOfACommonKeyScoredBeforeTheCut()
     QCOMPARE(pairing::Candidates(*m_conn, 402).front().Kod, 2001); // a typo in one of two
 }
 
+void TestSuggestions::rightNameKeptThroughTheCut_data()
+{
+    QTest::addColumn<QString>("namesakes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("logistics");
+    // 40 namesakes spelt right with the short legal form; the right one has
+    // its form written out and the logistics name a typo.
+    QTest::newRow("written-out legal form")
+        << QStringLiteral("'Nyírbátori Optikai ' || i || ' Kft.'") << 40
+        << QStringLiteral("Nyírbátori Optikai Korlátolt Felelősségű Társaság")
+        << QStringLiteral("Nyíírbátori Optikai KFT.");
+    // 1,200 names hold the town the logistics name appends; the right one
+    // holds the firm's own word only.
+    QTest::newRow("a common word left out")
+        << QStringLiteral("'Zalaegerszegi Bolt' || i || ' Kft.'") << 1200
+        << QStringLiteral("Plastagro Kft.")
+        << QStringLiteral("Plastagro (Zalaegerszeg) KFT.");
+}
+
+void TestSuggestions::rightNameKeptThroughTheCut()
+{
+    QFETCH(QString, namesakes);
+    QFETCH(int, count);
+    QFETCH(QString, right);
+    QFETCH(QString, logistics);
+    // The namesakes come first in the table, where a look-up reads first.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 SELECT 1000 + i, %1 FROM generate_series(1, %2) AS i;"
+                                  "INSERT INTO partner_3 VALUES (3000, %3);"
+                                  "INSERT INTO partner_4 VALUES (401, %4);"
+                                  "ANALYZE partner_3")
+                       .arg(namesakes, QString::number(count), Literal(right), Literal(logistics)));
+    QCOMPARE(pairing::Candidates(*m_conn, 401).front().Kod, 3000);
+}
+
 void TestSuggestions::newNormalisationRebuildsTheIndexes()
 {
     // The name indexes hold what the normalising functions returned: a run over
@@ -601,6 +638,12 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
     QCOMPARE(wordKeys.size(), 4);
     for (int i = 0; i < 4; ++i)
         QVERIFY2((wordKeys[i] != after[i]) == (i == 2), "not only the word index was rebuilt");
+
+    // Version 5 changed the ranking alone: a run over version 4 rebuilds nothing.
+    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
+                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 4 $$"));
+    LoadSuggestSql(kDb);
+    QCOMPARE(AdminValue(kDb, fileNode).split(QLatin1Char(',')), wordKeys);
 }
 
 void TestSuggestions::missingPairIndexesNamed()
