@@ -17,7 +17,7 @@ namespace pairing {
 namespace {
 
 // The version of schema/suggest.sql this code expects at least.
-constexpr int kSetupVersion = 5;
+constexpr int kSetupVersion = 6;
 
 const QString kScriptHint = QStringLiteral(
     "Az adatbázis tulajdonosa futtassa le a suggest.sql beállító parancsfájlt "

@@ -713,55 +713,150 @@ CREATE OR REPLACE FUNCTION public.kavro_nev_szavak(nev text) RETURNS tsvector
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$ SELECT public.kavro_jelolt_szavak(public.kavro_nev_jelolt(nev)) $$;
 
--- The query for kavro_jelolt_szavak that a name's words ask: for each word one
--- group of its spellings (itself, with a letter left out, the beginning an
--- abbreviation stands for, the abbreviations that could stand for it, run
--- together with a neighbour), every group required; with kihagy > 0, the
--- kihagy-th word's group left out (a word one name has and the other has not).
--- NULL when no word is left.
-CREATE OR REPLACE FUNCTION public.kavro_szo_kerdes(jelolt text, kihagy integer DEFAULT 0) RETURNS tsquery
+-- A word's d keys as kavro_jelolt_szavak writes them: the word itself and,
+-- for four letters or more, the word with each one letter left out.
+CREATE OR REPLACE FUNCTION public.kavro_d_kulcsok(x text) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT ARRAY['d' || x] || CASE WHEN length(x) >= 4
+                               THEN ARRAY(SELECT 'd' || overlay(x PLACING '' FROM j FOR 1)
+                                            FROM generate_series(1, length(x)) AS j)
+                               ELSE '{}'::text[] END
+$$;
+
+-- The spellings one word of a core (w[i], words without "es") asks for in
+-- the word keys of kavro_jelolt_szavak, as one group of a tsquery: itself,
+-- with a letter left out, the beginning an abbreviation stands for, the
+-- abbreviations that could stand for it or begin as it does, run together
+-- with a neighbour as it is, split before a trade word it ends with. A trade
+-- word in its one spelling ("szolg") also asks for its full spellings with a
+-- slip (a "Szolgáltaató" keeps its own spelling in the other name), and with
+-- its neighbour as one word ("Textil Ip." - "Textilipari"); an abbreviation
+-- for the trade words whose full spelling it begins ("Kereske." for "ker"),
+-- as the score compares them. NULL for an empty word.
+CREATE OR REPLACE FUNCTION public.kavro_szo_csoport(w text[], i integer) RETURNS text
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
 DECLARE
-    w text[];
-    n integer;
-    x text;
+    n integer := cardinality(w);
+    x text := rtrim(w[i], '.');
+    u text;
+    v text;
+    f text;
     alt text[];
-    groups text[] := '{}';
+    teljes constant jsonb := public.kavro_szakszo_teljes();
 BEGIN
-    w := array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), '');
-    n := least(coalesce(array_length(w, 1), 0), 8);
-    FOR i IN 1 .. n LOOP
-        CONTINUE WHEN i = kihagy;
-        x := rtrim(w[i], '.');
-        CONTINUE WHEN x = '';
-        alt := ARRAY['d' || x, 'x' || x];
-        IF right(w[i], 1) = '.' THEN
-            alt := alt || ('p' || left(x, 4));
-        ELSIF length(x) >= 3 THEN
-            -- Abbreviations that may stand for it; a trade word's short form
-            -- ("ker") for those of its full spelling ("Kereske.").
-            alt := alt || ('a' || left(x, 3)) || ('a' || left(x, 4));
-        END IF;
-        IF length(x) >= 4 THEN
-            FOR j IN 1 .. length(x) LOOP
-                alt := alt || ('d' || overlay(x PLACING '' FROM j FOR 1));
-            END LOOP;
-        END IF;
-        IF i > 1 THEN
-            alt := alt || ('x' || rtrim(w[i - 1], '.') || x);
-        END IF;
-        IF i < n THEN
-            alt := alt || ('x' || x || rtrim(w[i + 1], '.'));
-        END IF;
-        -- The keys hold letters and digits only: quoting them is enough.
-        groups := groups || ('(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ') FROM unnest(alt) AS a) || ')');
-    END LOOP;
-    IF cardinality(groups) = 0 THEN
+    IF x = '' THEN
         RETURN NULL;
     END IF;
-    RETURN array_to_string(groups, ' & ')::tsquery;
+    alt := ARRAY['x' || x] || public.kavro_d_kulcsok(x);
+    IF length(x) >= 3 THEN
+        -- Abbreviations that may stand for it, or begin as this one does;
+        -- a trade word's short form ("ker") for those of its full spelling
+        -- ("Kereske.").
+        alt := alt || ('a' || left(x, 3)) || ('a' || left(x, 4));
+    END IF;
+    IF right(w[i], 1) = '.' THEN
+        alt := alt || ('p' || left(x, 4));
+        IF length(x) >= 3 THEN
+            alt := alt || ARRAY(SELECT p || t.key
+                                  FROM jsonb_each_text(teljes) AS t, unnest(ARRAY['x', 'd']) AS p
+                                 WHERE EXISTS (SELECT 1 FROM unnest(string_to_array(t.value, ' ')) AS g
+                                                WHERE g LIKE x || '%'));
+        END IF;
+    END IF;
+    FOREACH f IN ARRAY coalesce(string_to_array(teljes ->> x, ' '), '{}') LOOP
+        alt := alt || public.kavro_d_kulcsok(f);
+    END LOOP;
+    -- A word that ends with a trade word's full spelling, as the other name
+    -- may write the two apart ("Húsipari" - "Hús Ipari").
+    alt := alt || ARRAY(SELECT 'x' || left(x, length(x) - length(g)) || t.key
+                          FROM jsonb_each_text(teljes) AS t, unnest(string_to_array(t.value, ' ')) AS g
+                         WHERE length(x) > length(g) + 2 AND right(x, length(g)) = g);
+    FOR k IN greatest(i - 1, 1) .. least(i, n - 1) LOOP
+        u := rtrim(w[k], '.');
+        v := rtrim(w[k + 1], '.');
+        alt := alt || ('x' || u || v);
+        FOREACH f IN ARRAY coalesce(string_to_array(teljes ->> v, ' '), '{}') LOOP
+            alt := alt || ('d' || u || f);
+        END LOOP;
+    END LOOP;
+    -- The keys hold letters and digits only: quoting them is enough.
+    RETURN '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ') FROM unnest(alt) AS a) || ')';
 END
+$$;
+
+-- The words of a core as kavro_szo_csoport and kavro_osszeirt_csoport ask for
+-- them: without "es", eight at most.
+CREATE OR REPLACE FUNCTION public.kavro_kerdes_szavai(jelolt text) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT (array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), ''))[1:8]
+$$;
+
+-- The groups of kavro_szo_csoport of every word of a core, in order.
+CREATE OR REPLACE FUNCTION public.kavro_szo_csoportok(w text[]) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT ARRAY(SELECT public.kavro_szo_csoport(w, i) FROM generate_series(1, cardinality(w)) AS i ORDER BY i)
+$$;
+
+-- The groups joined into one query, every group required, the kihagy-th
+-- (and the next kihagy_db - 1) left out. NULL when no group is left.
+CREATE OR REPLACE FUNCTION public.kavro_csoportok_kerdes(csoportok text[], kihagy integer DEFAULT 0,
+                                                         kihagy_db integer DEFAULT 1) RETURNS tsquery
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT nullif(array_to_string(csoportok[:kihagy - 1] || csoportok[kihagy + kihagy_db:], ' & '), '')::tsquery
+$$;
+
+-- The query for kavro_jelolt_szavak that a name's words ask: for each word one
+-- group of its spellings (kavro_szo_csoport), every group required; with
+-- kihagy > 0, the kihagy-th word's group left out (a word one name has and
+-- the other has not). NULL when no word is left.
+CREATE OR REPLACE FUNCTION public.kavro_szo_kerdes(jelolt text, kihagy integer DEFAULT 0) RETURNS tsquery
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT public.kavro_csoportok_kerdes(public.kavro_szo_csoportok(public.kavro_kerdes_szavai(jelolt)), kihagy)
+$$;
+
+-- The group for the names that write the k-th and next word of a core as one
+-- word with a slip (the d keys of the two run together meet the other name's
+-- word and its deletions: "Pinntér Attila" - "PintérAttila"), in the other
+-- order ("Béla Vass" - "Vassbéla"), or with an abbreviation second, every word
+-- the two begin ("Vitahold Káv." - "VitaholdKávépörkölő"); asked together
+-- with every other word's group. Apart from the groups of kavro_szo_csoport,
+-- which hold the two run together only as they are: two common words (a
+-- trade, a town) run together stand for thousands of names whose keys hold
+-- them as neighbours, and their deletions in every group made each look-up
+-- half as slow again. NULL when there is no k-th pair.
+CREATE OR REPLACE FUNCTION public.kavro_osszeirt_csoport(w text[], k integer) RETURNS text
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+SELECT '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ')
+                 FROM unnest(public.kavro_d_kulcsok(p.u || p.v) || ('d' || p.v || p.u)) AS a)
+           || CASE WHEN right(w[k + 1], 1) = '.' AND length(p.v) >= 3
+                   THEN ' | ' || quote_literal('x' || p.u || p.v) || ':*' ELSE '' END
+           || ')'
+  FROM (SELECT rtrim(w[k], '.') AS u, rtrim(w[k + 1], '.') AS v) p
+ WHERE k >= 1 AND k < cardinality(w) AND p.u <> '' AND p.v <> ''
+   -- Two trade words ("Termelő és Kereskedelmi"): the normalising splits them
+   -- where the other name runs them together, and thousands of names hold them.
+   AND NOT (public.kavro_szakszo_teljes() ? p.u AND public.kavro_szakszo_teljes() ? p.v)
+$$;
+
+-- The names several queries of word keys find, each query bounded to its
+-- share of osszesen names, as the text of one statement (a UNION) for the
+-- rough cut of kavro_javaslatok; NULL queries are passed by. NULL when none is
+-- left.
+CREATE OR REPLACE FUNCTION public.kavro_reszek_olvasasa(kerdesek tsquery[], osszesen integer) RETURNS text
+    LANGUAGE sql STABLE STRICT PARALLEL SAFE
+AS $$
+SELECT string_agg(format($q$(SELECT p3.kod, p3.nev FROM partner_3 p3
+                             WHERE public.kavro_nev_szavak(p3.nev) @@ %L::tsquery AND p3.kod <> 0
+                             LIMIT %s)$q$, k.kerdes, osszesen / cardinality(q.kerdesek)),
+                  ' UNION ')
+  FROM (SELECT array_remove(kerdesek, NULL) AS kerdesek) q, unnest(q.kerdesek) AS k(kerdes)
 $$;
 
 -- The name as the rough score before the cut of kavro_javaslatok compares
@@ -827,22 +922,34 @@ DECLARE
     l_durva text;
     l_kerdes tsquery;
     l_reszek text;
+    l_szavak text[];
+    l_csoportok text[];
+    -- The rough score: trigram similarity of the folded names, and a fifth
+    -- more when the last word is this name's legal form (the score weighs the
+    -- form as heavily: namesakes with another form, spelt right, pushed a
+    -- right one with a typo or an abbreviation out of the 30). The names are
+    -- sorted first and only then checked for a pair, until 30 unpaired are
+    -- found: most of the names read may be paired already.
     rough constant text := $q$
         SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
-          FROM (SELECT n.kod,
-                       public.similarity(public.kavro_durva(n.nev), $2) AS r
-                  FROM (%s) n
+          FROM (SELECT s.kod, s.r
+                  FROM (SELECT d.kod,
+                               public.similarity(d.durva, $2)
+                               + CASE WHEN replace(split_part(d.durva, ' ', -1), '.', '') = $3 THEN 0.2 ELSE 0 END AS r
+                          FROM (SELECT n.kod, public.kavro_durva(n.nev) AS durva FROM (%s) n OFFSET 0) d
+                         ORDER BY r DESC, d.kod
+                        OFFSET 0) s
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                    WHERE k.partner_kod_3 = n.kod
+                                    WHERE k.partner_kod_3 = s.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-                 ORDER BY r DESC, n.kod
+                 ORDER BY s.r DESC, s.kod
                  LIMIT 30) m
         $q$;
-    -- The names read for a query of word keys, 1000 at most.
-    read_1000 constant text := $q$
+    -- The names read for a query of word keys, at most as many as given.
+    read_n constant text := $q$
         SELECT p3.kod, p3.nev FROM partner_3 p3
          WHERE public.kavro_nev_szavak(p3.nev) @@ $1 AND p3.kod <> 0
-         LIMIT 1000
+         LIMIT %s
         $q$;
     l_mag text;
     l_forma text;
@@ -852,6 +959,7 @@ DECLARE
     tax boolean := p_ado_3 IS NOT NULL AND p_ado_4 IS NOT NULL;
     pool integer[];
     more integer[];
+    more2 integer[];
     c record;
     c_kulcsok text[];
     o_jelolt text;
@@ -892,28 +1000,39 @@ BEGIN
     -- the right one out unscored.
     IF cardinality(pool) < p_db THEN
         l_durva := public.kavro_durva(l_nev);
-        l_kerdes := public.kavro_szo_kerdes(l_jelolt);
+        l_szavak := public.kavro_kerdes_szavai(l_jelolt);
+        l_csoportok := public.kavro_szo_csoportok(l_szavak);
+        l_kerdes := public.kavro_csoportok_kerdes(l_csoportok);
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
+            EXECUTE format(rough, format(read_n, 1000)) INTO more USING l_kerdes, l_durva, l_forma;
             pool := pool || more;
+            -- Two of its words written as one, with a slip, in the other
+            -- name, when the words found fewer names than the rough cut keeps
+            -- (a word spelt as no other name spells it): one look-up for each
+            -- two neighbours, each bounded to its share of 100 names. Where
+            -- the words are common, the names they find are many, and a look-up
+            -- for each two of them run together cost more than all the rest.
+            IF cardinality(more) < 30 THEN
+                l_reszek := public.kavro_reszek_olvasasa(ARRAY(
+                    SELECT CASE WHEN o.kerdes IS NULL THEN j.kerdes ELSE j.kerdes && o.kerdes END
+                      FROM generate_series(1, cardinality(l_szavak) - 1) AS i,
+                           LATERAL (SELECT public.kavro_osszeirt_csoport(l_szavak, i)::tsquery AS kerdes) j,
+                           LATERAL (SELECT public.kavro_csoportok_kerdes(l_csoportok, i, 2) AS kerdes) o), 100);
+                IF l_reszek IS NOT NULL THEN
+                    EXECUTE format(rough, l_reszek) INTO more2 USING NULL::tsquery, l_durva, l_forma;
+                    pool := pool || more2;
+                END IF;
+            END IF;
             IF cardinality(more) < p_db THEN
                 -- One look-up for each word left out, each bounded to its
                 -- share of the 1000 names: in one query for all, a common
                 -- word's thousands of names (a town, a trade) filled the 1000
                 -- before a rarer word's few were read, and the right name was
                 -- often among those few.
-                SELECT string_agg(format($q$(SELECT p3.kod, p3.nev FROM partner_3 p3
-                                             WHERE public.kavro_nev_szavak(p3.nev) @@ %L::tsquery AND p3.kod <> 0
-                                             LIMIT %s)$q$, g.kerdes, 1000 / g.db),
-                                  ' UNION ')
-                  INTO l_reszek
-                  FROM (SELECT h.kerdes, count(*) OVER () AS db
-                          FROM (SELECT public.kavro_szo_kerdes(l_jelolt, i) AS kerdes
-                                  FROM generate_series(1, least(8, cardinality(array_remove(string_to_array(l_mag, ' '), 'es'))))
-                                       AS i) h
-                         WHERE h.kerdes IS NOT NULL) g;
+                l_reszek := public.kavro_reszek_olvasasa(ARRAY(
+                    SELECT public.kavro_csoportok_kerdes(l_csoportok, i) FROM generate_series(1, cardinality(l_szavak)) AS i), 1000);
                 IF l_reszek IS NOT NULL THEN
-                    EXECUTE format(rough, l_reszek) INTO more USING NULL::tsquery, l_durva;
+                    EXECUTE format(rough, l_reszek) INTO more USING NULL::tsquery, l_durva, l_forma;
                     pool := pool || more;
                 END IF;
             END IF;
@@ -928,7 +1047,7 @@ BEGIN
           FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
          WHERE x NOT IN ('', 'es');
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
+            EXECUTE format(rough, format(read_n, 1000)) INTO more USING l_kerdes, l_durva, l_forma;
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
@@ -960,7 +1079,7 @@ BEGIN
               FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
              WHERE length(x) >= 4;
             IF l_kerdes IS NOT NULL THEN
-                EXECUTE format(rough, read_1000) INTO more USING l_kerdes, l_durva;
+                EXECUTE format(rough, format(read_n, 1000)) INTO more USING l_kerdes, l_durva, l_forma;
                 pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
             END IF;
         END IF;
@@ -1060,7 +1179,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 5 $$;
+AS $$ SELECT 6 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -1146,7 +1265,11 @@ BEGIN
                                   public.kavro_szakszo_teljes(), public.kavro_szo_pont(text, text),
                                   public.kavro_osszeirt_pont(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
-                                  public.kavro_szo_kerdes(text, integer), public.kavro_durva(text)
+                                  public.kavro_szo_kerdes(text, integer), public.kavro_durva(text),
+                                  public.kavro_d_kulcsok(text), public.kavro_osszeirt_csoport(text[], integer),
+                                  public.kavro_szo_csoport(text[], integer), public.kavro_kerdes_szavai(text),
+                                  public.kavro_szo_csoportok(text[]), public.kavro_csoportok_kerdes(text[], integer, integer),
+                                  public.kavro_reszek_olvasasa(tsquery[], integer)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';

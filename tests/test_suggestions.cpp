@@ -592,6 +592,35 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
         << QStringLiteral("'Zalaegerszegi Bolt' || i || ' Kft.'") << 1200
         << QStringLiteral("Plastagro Kft.")
         << QStringLiteral("Plastagro (Zalaegerszeg) KFT.");
+    // 1,200 names share every word but one; the right one writes two of the
+    // logistics name's words as one, or spells a trade word out with a slip,
+    // so that only the words asked in all their spellings find it.
+    QTest::newRow("two words as one, with a slip")
+        << QStringLiteral("'Bolt' || i || ' Attila e.v.'") << 1200 << QStringLiteral("PintérAttila e.v.")
+        << QStringLiteral("Pinntér Attila e.v.");
+    QTest::newRow("two words as one, the other order")
+        << QStringLiteral("'Bolt' || i || ' Attila e.v.'") << 1200 << QStringLiteral("Vassattila e.v.")
+        << QStringLiteral("Attila Vass e.v.");
+    QTest::newRow("two words as one, the second cut short")
+        << QStringLiteral("'Bolt' || i || ' Kávépörkölő Bt.'") << 1200 << QStringLiteral("VitaholdKávépörkölő Bt.")
+        << QStringLiteral("Vitahold Káv. Bt.");
+    QTest::newRow("a trade word and its neighbour as one")
+        << QStringLiteral("'Hajdúsági Bolt' || i || ' Bt.'") << 1200 << QStringLiteral("Hajdúsági Vegyipari Bt.")
+        << QStringLiteral("Hajdúsági Vegy ipari Bt.");
+    QTest::newRow("a trade word spelt out with a slip")
+        << QStringLiteral("'Szalai Bolt' || i || ' Szállítmányozó Bt.'") << 1200
+        << QStringLiteral("Szalai Neemzetközi Szállítmányozó Bt.") << QStringLiteral("Szalai Nemzetközi Szállítmányozó Bt.");
+    QTest::newRow("a word and the trade word it ends with apart")
+        << QStringLiteral("'Budai Bolt' || i || ' Kft.'") << 1200 << QStringLiteral("Budai Hús ipari Kft.")
+        << QStringLiteral("Budai Húsipari Kft");
+    QTest::newRow("two abbreviations of one word")
+        << QStringLiteral("'Sós Bolt' || i || ' Bt.'") << 1200 << QStringLiteral("Sós Szá. Bt.")
+        << QStringLiteral("SÓS SZÁMÍT. BT.");
+    // 100 namesakes spelt right with another legal form; the right one has a
+    // typo and the form of the logistics name.
+    QTest::newRow("namesakes with another legal form")
+        << QStringLiteral("'Szabó és Társa Kkt.'") << 100 << QStringLiteral("Sazbó és Társa Bt.")
+        << QStringLiteral("Szabó & Társa Bt");
 }
 
 void TestSuggestions::rightNameKeptThroughTheCut()
