@@ -733,8 +733,11 @@ $$;
 -- slip (a "Szolgáltaató" keeps its own spelling in the other name), and with
 -- its neighbour as one word ("Textil Ip." - "Textilipari"); an abbreviation
 -- for the trade words whose full spelling it begins ("Kereske." for "ker"),
--- as the score compares them. NULL for an empty word.
-CREATE OR REPLACE FUNCTION public.kavro_szo_csoport(w text[], i integer) RETURNS text
+-- as the score compares them. Without hibaval, the trade word's full
+-- spellings with a slip are left out: some 30 keys for each trade word, the
+-- commonest words of all, and each key is checked for every name the other
+-- words find. NULL for an empty word.
+CREATE OR REPLACE FUNCTION public.kavro_szo_csoport(w text[], i integer, hibaval boolean DEFAULT true) RETURNS text
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
 DECLARE
@@ -765,7 +768,7 @@ BEGIN
                                                 WHERE g LIKE x || '%'));
         END IF;
     END IF;
-    FOREACH f IN ARRAY coalesce(string_to_array(teljes ->> x, ' '), '{}') LOOP
+    FOREACH f IN ARRAY CASE WHEN hibaval THEN coalesce(string_to_array(teljes ->> x, ' '), '{}') ELSE '{}' END LOOP
         alt := alt || public.kavro_d_kulcsok(f);
     END LOOP;
     -- A word that ends with a trade word's full spelling, as the other name
@@ -795,10 +798,10 @@ SELECT (array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt
 $$;
 
 -- The groups of kavro_szo_csoport of every word of a core, in order.
-CREATE OR REPLACE FUNCTION public.kavro_szo_csoportok(w text[]) RETURNS text[]
+CREATE OR REPLACE FUNCTION public.kavro_szo_csoportok(w text[], hibaval boolean DEFAULT true) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
-SELECT ARRAY(SELECT public.kavro_szo_csoport(w, i) FROM generate_series(1, cardinality(w)) AS i ORDER BY i)
+SELECT ARRAY(SELECT public.kavro_szo_csoport(w, i, hibaval) FROM generate_series(1, cardinality(w)) AS i ORDER BY i)
 $$;
 
 -- The groups joined into one query, every group required, the kihagy-th
@@ -1028,7 +1031,10 @@ BEGIN
                 -- share of the 1000 names: in one query for all, a common
                 -- word's thousands of names (a town, a trade) filled the 1000
                 -- before a rarer word's few were read, and the right name was
-                -- often among those few.
+                -- often among those few. Trade words without their full
+                -- spellings with a slip: these look-ups leave the rare word
+                -- out, and the common ones find thousands of names.
+                l_csoportok := public.kavro_szo_csoportok(l_szavak, false);
                 l_reszek := public.kavro_reszek_olvasasa(ARRAY(
                     SELECT public.kavro_csoportok_kerdes(l_csoportok, i) FROM generate_series(1, cardinality(l_szavak)) AS i), 1000);
                 IF l_reszek IS NOT NULL THEN
@@ -1267,8 +1273,8 @@ BEGIN
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer), public.kavro_durva(text),
                                   public.kavro_d_kulcsok(text), public.kavro_osszeirt_csoport(text[], integer),
-                                  public.kavro_szo_csoport(text[], integer), public.kavro_kerdes_szavai(text),
-                                  public.kavro_szo_csoportok(text[]), public.kavro_csoportok_kerdes(text[], integer, integer),
+                                  public.kavro_szo_csoport(text[], integer, boolean), public.kavro_kerdes_szavai(text),
+                                  public.kavro_szo_csoportok(text[], boolean), public.kavro_csoportok_kerdes(text[], integer, integer),
                                   public.kavro_reszek_olvasasa(tsquery[], integer)
            TO "Kavrosoftix_egyesit_User";
     ELSE
