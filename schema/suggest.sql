@@ -884,14 +884,24 @@ $$;
 -- most p_db of them. A billing partner named by a complete pair (both codes
 -- non-zero) is never offered; a half row does not count.
 --
--- Where the candidates come from (the key index, kavro_nev_kulcsok): first the
--- names with the same words and legal form; when fewer than p_db of them are
--- unpaired, also the names one word apart or with another legal form (200 at
--- most); when still fewer than p_db, the p_kor nearest cores by the trigram
--- index. Every candidate is then scored on the whole name (kavro_nev_szopont).
--- The nearest-name search is the last resort: on a million names made of a
--- few dozen words it visits a large part of the trigram index (0.2 to 1.7 s),
--- where a key look-up reads a few index pages.
+-- Where the candidates come from, each step only while fewer than p_db
+-- unpaired names are found:
+--   the names with the same words and legal form (kavro_nev_kulcsok);
+--   the names with every word of this one, each spelt alike (the word keys,
+--   kavro_nev_szavak); when these are fewer than the rough cut keeps, also
+--   the names that write two neighbouring words as one with a slip;
+--   the names with every word but one, one look-up for each word left out;
+--   the names with a word that begins as one of this one's;
+--   on a billing table of 100,000 names at most, the p_kor nearest cores by
+--   the trigram index; on a larger one, the names with a word that begins
+--   with the same three letters.
+-- Each look-up of word keys reads a bounded number of names (olvas), orders
+-- them by a rough score (kavro_durva, cheap to compute) and keeps the best
+-- unpaired ones (vagas) for scoring, so that namesakes of a common word cannot
+-- push the right one out unscored. Every candidate is then scored on the whole
+-- name (kavro_nev_szopont). The nearest-name search is the last resort: on a
+-- million names made of a few dozen words it visits a large part of the
+-- trigram index (0.2 to 1.7 s), where a key look-up reads a few index pages.
 --
 -- With tax number columns (p_ado_3 of partner_3, p_ado_4 of partner_4) every
 -- partner whose first 8 digits agree joins the candidates, and agreement
@@ -927,18 +937,18 @@ DECLARE
     l_reszek text;
     l_szavak text[];
     l_csoportok text[];
-    -- The rough score: trigram similarity of the folded names, and a fifth
+    -- The rough score: trigram similarity of the folded names, and vegi_forma
     -- more when the last word is this name's legal form (the score weighs the
     -- form as heavily: namesakes with another form, spelt right, pushed a
-    -- right one with a typo or an abbreviation out of the 30). The names are
-    -- sorted first and only then checked for a pair, until 30 unpaired are
-    -- found: most of the names read may be paired already.
+    -- right one with a typo or an abbreviation out of the names scored). The
+    -- names are sorted first and only then checked for a pair, until vagas
+    -- unpaired are found: most of the names read may be paired already.
     rough constant text := $q$
         SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
           FROM (SELECT s.kod, s.r
                   FROM (SELECT d.kod,
-                               public.similarity(d.durva, $2)
-                               + CASE WHEN replace(split_part(d.durva, ' ', -1), '.', '') = $3 THEN 0.2 ELSE 0 END AS r
+                               public.similarity(d.durva, $1)
+                               + CASE WHEN replace(split_part(d.durva, ' ', -1), '.', '') = $2 THEN $4 ELSE 0 END AS r
                           FROM (SELECT n.kod, public.kavro_durva(n.nev) AS durva FROM (%s) n OFFSET 0) d
                          ORDER BY r DESC, d.kod
                         OFFSET 0) s
@@ -946,14 +956,16 @@ DECLARE
                                     WHERE k.partner_kod_3 = s.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                  ORDER BY s.r DESC, s.kod
-                 LIMIT 30) m
+                 LIMIT $3) m
         $q$;
-    -- The names read for a query of word keys, at most as many as given.
-    read_n constant text := $q$
-        SELECT p3.kod, p3.nev FROM partner_3 p3
-         WHERE public.kavro_nev_szavak(p3.nev) @@ $1 AND p3.kod <> 0
-         LIMIT %s
-        $q$;
+    -- How many unpaired names each rough cut keeps for scoring.
+    vagas constant integer := 30;
+    -- The rough score's bonus for this name's legal form as the last word.
+    vegi_forma constant double precision := 0.2;
+    -- How many names a look-up of word keys reads, all its queries together.
+    olvas constant integer := 1000;
+    -- The same for the look-ups of two words run together with a slip.
+    osszeirt_olvas constant integer := 100;
     l_mag text;
     l_forma text;
     l_kulcsok text[];
@@ -996,49 +1008,48 @@ BEGIN
                             WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
         $q$ INTO pool USING l_kulcsok[1:1], p_db;
     -- Names with every word of this one, each spelt alike; when fewer than
-    -- p_db, also those with every word but one. At most 1000 names a query
-    -- are read, ordered by a rough score (trigram similarity of the folded
-    -- names, legal forms in their short spelling: kavro_durva, cheap to
-    -- compute) and the best 30 scored: namesakes of a common word cannot push
-    -- the right one out unscored.
+    -- p_db, also those with every word but one. At most olvas names a
+    -- look-up are read, ordered by the rough score and the best vagas
+    -- scored.
     IF cardinality(pool) < p_db THEN
         l_durva := public.kavro_durva(l_nev);
         l_szavak := public.kavro_kerdes_szavai(l_jelolt);
         l_csoportok := public.kavro_szo_csoportok(l_szavak);
         l_kerdes := public.kavro_csoportok_kerdes(l_csoportok);
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, format(read_n, 1000)) INTO more USING l_kerdes, l_durva, l_forma;
+            EXECUTE format(rough, public.kavro_reszek_olvasasa(ARRAY[l_kerdes], olvas)) INTO more
+                USING l_durva, l_forma, vagas, vegi_forma;
             pool := pool || more;
             -- Two of its words written as one, with a slip, in the other
             -- name, when the words found fewer names than the rough cut keeps
             -- (a word spelt as no other name spells it): one look-up for each
-            -- two neighbours, each bounded to its share of 100 names. Where
+            -- two neighbours, each bounded to its share of osszeirt_olvas names. Where
             -- the words are common, the names they find are many, and a look-up
             -- for each two of them run together cost more than all the rest.
-            IF cardinality(more) < 30 THEN
+            IF cardinality(more) < vagas THEN
                 l_reszek := public.kavro_reszek_olvasasa(ARRAY(
                     SELECT CASE WHEN o.kerdes IS NULL THEN j.kerdes ELSE j.kerdes && o.kerdes END
                       FROM generate_series(1, cardinality(l_szavak) - 1) AS i,
                            LATERAL (SELECT public.kavro_osszeirt_csoport(l_szavak, i)::tsquery AS kerdes) j,
-                           LATERAL (SELECT public.kavro_csoportok_kerdes(l_csoportok, i, 2) AS kerdes) o), 100);
+                           LATERAL (SELECT public.kavro_csoportok_kerdes(l_csoportok, i, 2) AS kerdes) o), osszeirt_olvas);
                 IF l_reszek IS NOT NULL THEN
-                    EXECUTE format(rough, l_reszek) INTO more2 USING NULL::tsquery, l_durva, l_forma;
+                    EXECUTE format(rough, l_reszek) INTO more2 USING l_durva, l_forma, vagas, vegi_forma;
                     pool := pool || more2;
                 END IF;
             END IF;
             IF cardinality(more) < p_db THEN
                 -- One look-up for each word left out, each bounded to its
-                -- share of the 1000 names: in one query for all, a common
-                -- word's thousands of names (a town, a trade) filled the 1000
+                -- share of the olvas names: in one query for all, a common
+                -- word's thousands of names (a town, a trade) filled them all
                 -- before a rarer word's few were read, and the right name was
                 -- often among those few. Trade words without their full
                 -- spellings with a slip: these look-ups leave the rare word
                 -- out, and the common ones find thousands of names.
                 l_csoportok := public.kavro_szo_csoportok(l_szavak, false);
                 l_reszek := public.kavro_reszek_olvasasa(ARRAY(
-                    SELECT public.kavro_csoportok_kerdes(l_csoportok, i) FROM generate_series(1, cardinality(l_szavak)) AS i), 1000);
+                    SELECT public.kavro_csoportok_kerdes(l_csoportok, i) FROM generate_series(1, cardinality(l_szavak)) AS i), olvas);
                 IF l_reszek IS NOT NULL THEN
-                    EXECUTE format(rough, l_reszek) INTO more USING NULL::tsquery, l_durva, l_forma;
+                    EXECUTE format(rough, l_reszek) INTO more USING l_durva, l_forma, vagas, vegi_forma;
                     pool := pool || more;
                 END IF;
             END IF;
@@ -1053,7 +1064,8 @@ BEGIN
           FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
          WHERE x NOT IN ('', 'es');
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, format(read_n, 1000)) INTO more USING l_kerdes, l_durva, l_forma;
+            EXECUTE format(rough, public.kavro_reszek_olvasasa(ARRAY[l_kerdes], olvas)) INTO more
+                USING l_durva, l_forma, vagas, vegi_forma;
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
@@ -1085,7 +1097,8 @@ BEGIN
               FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
              WHERE length(x) >= 4;
             IF l_kerdes IS NOT NULL THEN
-                EXECUTE format(rough, format(read_n, 1000)) INTO more USING l_kerdes, l_durva, l_forma;
+                EXECUTE format(rough, public.kavro_reszek_olvasasa(ARRAY[l_kerdes], olvas)) INTO more
+                USING l_durva, l_forma, vagas, vegi_forma;
                 pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
             END IF;
         END IF;
