@@ -78,6 +78,13 @@ echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/c
      "load average $(cut -d' ' -f1-3 /proc/loadavg); PostgreSQL $("$KAVRO_PGBIN/postgres" --version | awk '{print $3}');" \
      "$(psql_super -At -d suggest_bench -c 'SELECT count(*) FROM partner_4') logistics partners; $(date -u '+%Y-%m-%d %H:%M UTC')"
 echo "suggest.sql (functions and indexes): ${setup_s} s"
+# A figure to compare machines by: the same plain work on every run.
+reference_ms() {
+    psql_super -d suggest_bench -c '\timing on' -c 'SELECT count(*) FROM generate_series(1, 1000000)' \
+        | sed -n 's/^Time: \([0-9.]*\) ms.*/\1/p'
+}
+echo "reference (SELECT count(*) FROM generate_series(1, 1000000)), three runs:" \
+     "$(reference_ms) ms, $(reference_ms) ms, $(reference_ms) ms"
 psql_super -At -F ' ' -d suggest_bench -c "
     SELECT 'index ' || c.relname, pg_size_pretty(pg_relation_size(c.oid))
       FROM pg_class c
