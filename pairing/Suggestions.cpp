@@ -16,7 +16,8 @@ namespace pairing {
 
 namespace {
 
-// The version of schema/suggest.sql this code expects at least.
+// The version of schema/suggest.sql this code expects at least (version 7
+// asks the word index for fewer keys; what it finds is the same).
 constexpr int kSetupVersion = 6;
 
 const QString kScriptHint = QStringLiteral(

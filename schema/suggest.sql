@@ -752,7 +752,13 @@ BEGIN
     IF x = '' THEN
         RETURN NULL;
     END IF;
-    alt := ARRAY['x' || x] || public.kavro_d_kulcsok(x);
+    -- Its d keys: every word has a d key of itself beside its x key, which
+    -- asks for nothing more. A trade word in its one spelling ("szolg")
+    -- without its deletions: the normalising gives that spelling to every
+    -- name that writes the word right, so each deletion stood for as many
+    -- names as the word itself, and the other name's slips in the word keep
+    -- its full spelling, asked for below.
+    alt := CASE WHEN teljes ? x THEN ARRAY['d' || x] ELSE public.kavro_d_kulcsok(x) END;
     IF length(x) >= 3 THEN
         -- Abbreviations that may stand for it, or begin as this one does;
         -- a trade word's short form ("ker") for those of its full spelling
@@ -1198,7 +1204,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 6 $$;
+AS $$ SELECT 7 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
