@@ -917,8 +917,8 @@ $$;
 -- partners that it suits at least as well as this one and whose best
 -- candidate it is too: the competing claims the operator should weigh before
 -- giving it to this one. Looked for among logistics names that share a key
--- with it (the same words and legal form when it suits this one fully; ten at
--- most, so the count stops at 10); "best" is checked against their own
+-- with it (the same words and legal form when it suits this one fully; not a
+-- key of trade words alone; ten at most, so the count stops at 10); "best" is checked against their own
 -- candidates by key, for two of them at most in one call (the same core and
 -- legal form needs no check: nothing suits better).
 --
@@ -1150,7 +1150,14 @@ BEGIN
     LOOP
         j_masnak := 0;
         IF c.pont >= 0.5 THEN
-            c_kulcsok := public.kavro_jelolt_kulcsok(c.jelolt);
+            -- Not by a key of trade words alone ("~ker szolg"): thousands of
+            -- names share it, the first 40 of them are any 40, and building
+            -- the list of them was the slowest step of the slowest calls.
+            c_kulcsok := ARRAY(SELECT k.k FROM unnest(public.kavro_jelolt_kulcsok(c.jelolt)) WITH ORDINALITY AS k(k, i)
+                                WHERE left(k.k, 1) = '='
+                                   OR EXISTS (SELECT 1 FROM unnest(string_to_array(substr(k.k, 2), ' ')) AS x
+                                               WHERE NOT public.kavro_szakszo_teljes() ? x)
+                                ORDER BY k.i);
             FOR o_jelolt IN EXECUTE $q$
                 SELECT public.kavro_nev_jelolt(n.nev)
                   FROM (SELECT p4.kod, p4.nev FROM partner_4 p4

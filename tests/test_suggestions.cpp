@@ -340,6 +340,17 @@ void TestSuggestions::alsoBestForOtherLogisticsPartners()
         QCOMPARE(list[0].Kod, 221);
         QCOMPARE(list[0].AlsoBestFor, 1);
     }
+
+    // Names that share their trade words alone: Sós is as good for Budai as
+    // for Transhús, but such a claim is not counted (thousands of names share
+    // "Ker. és Szolg."); one that shares a name is.
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO partner_3 VALUES (230, 'Sós Kereskedelmi és Szolgáltató Zrt.');"
+        "INSERT INTO partner_4 VALUES (330, 'Transhús Ker. & Szolg. Zrt.'), (331, 'Budai Ker. és Szolg. Zrt.'),"
+        " (332, 'SÓS SZOLGÁLTATÓ ZRT.');"));
+    list = pairing::Candidates(*m_conn, 330);
+    QCOMPARE(list[0].Kod, 230);
+    QCOMPARE(list[0].AlsoBestFor, 1);
 }
 
 void TestSuggestions::limitIsKept()
