@@ -854,20 +854,6 @@ SELECT '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ')
    AND NOT (public.kavro_szakszo_teljes() ? p.u AND public.kavro_szakszo_teljes() ? p.v)
 $$;
 
--- The names several queries of word keys find, each query bounded to its
--- share of osszesen names, as the text of one statement (a UNION) for the
--- rough cut of kavro_javaslatok; NULL queries are passed by. NULL when none is
--- left.
-CREATE OR REPLACE FUNCTION public.kavro_reszek_olvasasa(kerdesek tsquery[], osszesen integer) RETURNS text
-    LANGUAGE sql STABLE STRICT PARALLEL SAFE
-AS $$
-SELECT string_agg(format($q$(SELECT p3.kod, p3.nev FROM partner_3 p3
-                             WHERE public.kavro_nev_szavak(p3.nev) @@ %L::tsquery AND p3.kod <> 0
-                             LIMIT %s)$q$, k.kerdes, osszesen / cardinality(q.kerdesek)),
-                  ' UNION ')
-  FROM (SELECT array_remove(kerdesek, NULL) AS kerdesek) q, unnest(q.kerdesek) AS k(kerdes)
-$$;
-
 -- The name as the rough score before the cut of kavro_javaslatok compares
 -- it: lower case, accents folded, a written-out legal form in its short
 -- spelling. Written out ("Betéti Társaság") a form outweighed a typo in the
@@ -885,6 +871,66 @@ SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(
            'beteti tarsasag', 'bt'), 'kozkereseti tarsasag', 'kkt'), 'kozhasznu tarsasag', 'kht'),
            'egyeni vallalkozo', 'ev'), 'reszvenytarsasag', 'rt')
 $$;
+
+-- The rough cut of kavro_javaslatok: of the names several queries of word
+-- keys find (NULL queries passed by), each query bounded to its share of
+-- osszesen names, the best db unpaired ones by a rough score: trigram
+-- similarity of kavro_durva with durva, and forma_bonus more when the last
+-- word is the legal form forma (the score weighs the form as heavily:
+-- namesakes with another form, spelt right, pushed a right one with a typo or
+-- an abbreviation out). The names are sorted first and only then checked for
+-- a pair, until db unpaired are found: most of the names read may be paired
+-- already. Best first; empty when no query is left.
+-- One statement for every look-up, planned once per session: planned for
+-- each query's own keys, the planning cost as much as the reading. The plan
+-- reads the word index for any query: kavro_jelolt_szavak's cost rules out
+-- computing it for every name.
+CREATE OR REPLACE FUNCTION public.kavro_durva_vagas(kerdesek tsquery[], osszesen integer, durva text, forma text,
+                                                    db integer, forma_bonus double precision) RETURNS integer[]
+    LANGUAGE plpgsql STABLE
+    SET plan_cache_mode = force_generic_plan
+    SET max_parallel_workers_per_gather = 0
+    -- A plan for any query is costed for thousands of names: compiling it
+    -- (JIT) took longer than running it.
+    SET jit = off
+AS $$
+DECLARE
+    l_kerdesek tsquery[] := array_remove(kerdesek, NULL);
+    l_resz integer;
+    l_durva text := durva;
+    l_forma text := forma;
+    l_bonus double precision := forma_bonus;
+    l_db integer := db;
+    l_kodok integer[];
+BEGIN
+    IF coalesce(cardinality(l_kerdesek), 0) = 0 THEN
+        RETURN '{}';
+    END IF;
+    l_resz := osszesen / cardinality(l_kerdesek);
+    SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
+      INTO l_kodok
+      FROM (SELECT s.kod, s.r
+              FROM (SELECT d.kod,
+                           public.similarity(d.szoveg, l_durva)
+                           + CASE WHEN replace(split_part(d.szoveg, ' ', -1), '.', '') = l_forma THEN l_bonus ELSE 0 END AS r
+                      FROM (SELECT n.kod, public.kavro_durva(n.nev) AS szoveg
+                              FROM (SELECT DISTINCT x.kod, x.nev
+                                      FROM unnest(l_kerdesek) AS q(kerdes),
+                                           LATERAL (SELECT p3.kod, p3.nev FROM partner_3 p3
+                                                     WHERE public.kavro_nev_szavak(p3.nev) @@ q.kerdes AND p3.kod <> 0
+                                                     LIMIT l_resz) x) n
+                            OFFSET 0) d
+                     ORDER BY r DESC, d.kod
+                    OFFSET 0) s
+             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                WHERE k.partner_kod_3 = s.kod
+                                  AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+             ORDER BY s.r DESC, s.kod
+             LIMIT l_db) m;
+    RETURN l_kodok;
+END
+$$;
+DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 
 -- The best unpaired billing partners for one logistics partner, best first, at
 -- most p_db of them. A billing partner named by a complete pair (both codes
@@ -940,30 +986,8 @@ DECLARE
     l_jelolt text;
     l_durva text;
     l_kerdes tsquery;
-    l_reszek text;
     l_szavak text[];
     l_csoportok text[];
-    -- The rough score: trigram similarity of the folded names, and vegi_forma
-    -- more when the last word is this name's legal form (the score weighs the
-    -- form as heavily: namesakes with another form, spelt right, pushed a
-    -- right one with a typo or an abbreviation out of the names scored). The
-    -- names are sorted first and only then checked for a pair, until vagas
-    -- unpaired are found: most of the names read may be paired already.
-    rough constant text := $q$
-        SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
-          FROM (SELECT s.kod, s.r
-                  FROM (SELECT d.kod,
-                               public.similarity(d.durva, $1)
-                               + CASE WHEN replace(split_part(d.durva, ' ', -1), '.', '') = $2 THEN $4 ELSE 0 END AS r
-                          FROM (SELECT n.kod, public.kavro_durva(n.nev) AS durva FROM (%s) n OFFSET 0) d
-                         ORDER BY r DESC, d.kod
-                        OFFSET 0) s
-                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                    WHERE k.partner_kod_3 = s.kod
-                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-                 ORDER BY s.r DESC, s.kod
-                 LIMIT $3) m
-        $q$;
     -- How many unpaired names each rough cut keeps for scoring.
     vagas constant integer := 30;
     -- The rough score's bonus for this name's legal form as the last word.
@@ -1024,8 +1048,7 @@ BEGIN
         l_csoportok := public.kavro_szo_csoportok(l_szavak);
         l_kerdes := public.kavro_csoportok_kerdes(l_csoportok);
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, public.kavro_reszek_olvasasa(ARRAY[l_kerdes], olvas)) INTO more
-                USING l_durva, l_forma, vagas, vegi_forma;
+            more := public.kavro_durva_vagas(ARRAY[l_kerdes], olvas, l_durva, l_forma, vagas, vegi_forma);
             pool := pool || more;
             -- Two of its words written as one, with a slip, in the other
             -- name, when the words found fewer names than the rough cut keeps
@@ -1034,15 +1057,13 @@ BEGIN
             -- the words are common, the names they find are many, and a look-up
             -- for each two of them run together cost more than all the rest.
             IF cardinality(more) < vagas THEN
-                l_reszek := public.kavro_reszek_olvasasa(ARRAY(
+                more2 := public.kavro_durva_vagas(ARRAY(
                     SELECT CASE WHEN o.kerdes IS NULL THEN j.kerdes ELSE j.kerdes && o.kerdes END
                       FROM generate_series(1, cardinality(l_szavak) - 1) AS i,
                            LATERAL (SELECT public.kavro_osszeirt_csoport(l_szavak, i)::tsquery AS kerdes) j,
-                           LATERAL (SELECT public.kavro_csoportok_kerdes(l_csoportok, i, 2) AS kerdes) o), osszeirt_olvas);
-                IF l_reszek IS NOT NULL THEN
-                    EXECUTE format(rough, l_reszek) INTO more2 USING l_durva, l_forma, vagas, vegi_forma;
-                    pool := pool || more2;
-                END IF;
+                           LATERAL (SELECT public.kavro_csoportok_kerdes(l_csoportok, i, 2) AS kerdes) o),
+                    osszeirt_olvas, l_durva, l_forma, vagas, vegi_forma);
+                pool := pool || more2;
             END IF;
             IF cardinality(more) < p_db THEN
                 -- One look-up for each word left out, each bounded to its
@@ -1053,12 +1074,10 @@ BEGIN
                 -- spellings with a slip: these look-ups leave the rare word
                 -- out, and the common ones find thousands of names.
                 l_csoportok := public.kavro_szo_csoportok(l_szavak, false);
-                l_reszek := public.kavro_reszek_olvasasa(ARRAY(
-                    SELECT public.kavro_csoportok_kerdes(l_csoportok, i) FROM generate_series(1, cardinality(l_szavak)) AS i), olvas);
-                IF l_reszek IS NOT NULL THEN
-                    EXECUTE format(rough, l_reszek) INTO more USING l_durva, l_forma, vagas, vegi_forma;
-                    pool := pool || more;
-                END IF;
+                more := public.kavro_durva_vagas(ARRAY(
+                    SELECT public.kavro_csoportok_kerdes(l_csoportok, i) FROM generate_series(1, cardinality(l_szavak)) AS i),
+                    olvas, l_durva, l_forma, vagas, vegi_forma);
+                pool := pool || more;
             END IF;
         END IF;
     END IF;
@@ -1071,8 +1090,7 @@ BEGIN
           FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
          WHERE x NOT IN ('', 'es');
         IF l_kerdes IS NOT NULL THEN
-            EXECUTE format(rough, public.kavro_reszek_olvasasa(ARRAY[l_kerdes], olvas)) INTO more
-                USING l_durva, l_forma, vagas, vegi_forma;
+            more := public.kavro_durva_vagas(ARRAY[l_kerdes], olvas, l_durva, l_forma, vagas, vegi_forma);
             pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
         END IF;
     END IF;
@@ -1104,8 +1122,7 @@ BEGIN
               FROM unnest(string_to_array(replace(l_mag, '.', ''), ' ')) AS x
              WHERE length(x) >= 4;
             IF l_kerdes IS NOT NULL THEN
-                EXECUTE format(rough, public.kavro_reszek_olvasasa(ARRAY[l_kerdes], olvas)) INTO more
-                USING l_durva, l_forma, vagas, vegi_forma;
+                more := public.kavro_durva_vagas(ARRAY[l_kerdes], olvas, l_durva, l_forma, vagas, vegi_forma);
                 pool := ARRAY(SELECT DISTINCT u FROM unnest(pool || more) AS u);
             END IF;
         END IF;
@@ -1306,7 +1323,7 @@ BEGIN
                                   public.kavro_d_kulcsok(text), public.kavro_osszeirt_csoport(text[], integer),
                                   public.kavro_szo_csoport(text[], integer, boolean), public.kavro_kerdes_szavai(text),
                                   public.kavro_szo_csoportok(text[], boolean), public.kavro_csoportok_kerdes(text[], integer, integer),
-                                  public.kavro_reszek_olvasasa(tsquery[], integer)
+                                  public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
