@@ -1007,7 +1007,6 @@ DECLARE
     more2 integer[];
     c record;
     c_kulcsok text[];
-    m_kulcsok text[];
     o_jelolt text;
     o_mag text;
     o_forma text;
@@ -1128,11 +1127,6 @@ BEGIN
         END IF;
     END IF;
 
-    -- The look-ups for competing claims below are the same statement for
-    -- every candidate and every name: planned once per session (a plan for
-    -- any keys still reads the key index), where each plan cost as much as
-    -- running it. The statements above are planned each time (EXECUTE).
-    PERFORM set_config('plan_cache_mode', 'force_generic_plan', true);
     FOR c IN EXECUTE format($q$
         WITH pool AS (
             SELECT DISTINCT u.kod FROM unnest($1::integer[]) AS u(kod)
@@ -1181,17 +1175,17 @@ BEGIN
                                    OR EXISTS (SELECT 1 FROM unnest(string_to_array(substr(k.k, 2), ' ')) AS x
                                                WHERE NOT public.kavro_szakszo_teljes() ? x)
                                 ORDER BY k.i);
-            m_kulcsok := CASE WHEN c.pont >= 1 THEN c_kulcsok[1:1] ELSE c_kulcsok END;
-            FOR o_jelolt IN
+            FOR o_jelolt IN EXECUTE $q$
                 SELECT public.kavro_nev_jelolt(n.nev)
                   FROM (SELECT p4.kod, p4.nev FROM partner_4 p4
-                         WHERE public.kavro_nev_kulcsok(p4.nev) && m_kulcsok
-                           AND p4.kod <> 0 AND p4.kod <> p_kod
+                         WHERE public.kavro_nev_kulcsok(p4.nev) && $1
+                           AND p4.kod <> 0 AND p4.kod <> $2
                          LIMIT 40) n
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
                                     WHERE k.partner_kod_4 = n.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                  LIMIT 10
+                $q$ USING CASE WHEN c.pont >= 1 THEN c_kulcsok[1:1] ELSE c_kulcsok END, p_kod
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
                 o_forma := public.kavro_jelolt_forma(o_jelolt);
@@ -1201,18 +1195,19 @@ BEGIN
                     checks := checks + 1;
                     CONTINUE WHEN checks > 2;
                     o_kulcsok := public.kavro_jelolt_kulcsok(o_jelolt);
-                    SELECT coalesce(bool_or(public.kavro_nev_szopont(public.kavro_jelolt_mag(b.j),
-                                                                  public.kavro_jelolt_forma(b.j), o_mag, o_forma) > s),
-                                    false)
-                      INTO beaten
-                      FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
-                              FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
-                                     WHERE public.kavro_nev_kulcsok(p3.nev) && o_kulcsok AND p3.kod <> 0
-                                     LIMIT 25) n
-                             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                                WHERE k.partner_kod_3 = n.kod
-                                                  AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-                             LIMIT 10) b;
+                    EXECUTE $q$
+                        SELECT coalesce(bool_or(public.kavro_nev_szopont(public.kavro_jelolt_mag(b.j),
+                                                                      public.kavro_jelolt_forma(b.j), $1, $2) > $3),
+                                        false)
+                          FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
+                                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                                         WHERE public.kavro_nev_kulcsok(p3.nev) && $4 AND p3.kod <> 0
+                                         LIMIT 25) n
+                                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                                    WHERE k.partner_kod_3 = n.kod
+                                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                                 LIMIT 10) b
+                        $q$ INTO beaten USING o_mag, o_forma, s, o_kulcsok;
                     CONTINUE WHEN beaten;
                 END IF;
                 j_masnak := j_masnak + 1;
