@@ -968,14 +968,20 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 -- candidates by key, for two of them at most in one call (the same core and
 -- legal form needs no check: nothing suits better).
 --
--- Each statement is planned for the name at hand: a plan made for any name
--- (a generic plan) may scan the whole table.
+-- The statements built for the name at hand (EXECUTE) are planned for it
+-- each time. The others, the look-ups for competing claims among them, are
+-- the same statement for every candidate and every name: planned once per
+-- session, where planning each cost as much as running it (a plan for any
+-- keys still reads the key index: computing the keys for every name is
+-- costed far higher).
 CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, p_kor integer DEFAULT 20,
                                                    p_ado_3 name DEFAULT NULL, p_ado_4 name DEFAULT NULL)
     RETURNS TABLE (j_kod integer, j_nev text, j_pont real, j_nevpont real, j_forma text, j_l_forma text,
                    j_ado boolean, j_masnak integer)
     LANGUAGE plpgsql STABLE
-    SET plan_cache_mode = force_custom_plan
+    SET plan_cache_mode = force_generic_plan
+    -- Compiling a statement (JIT) costs more than running it.
+    SET jit = off
     SET pg_trgm.similarity_threshold = 0.25
     -- Each statement reads a few dozen rows: starting parallel workers for it
     -- costs more than it saves.
@@ -1007,10 +1013,15 @@ DECLARE
     more2 integer[];
     c record;
     c_kulcsok text[];
+    -- The keys the look-ups for competing claims ask for, in the collation of
+    -- the key indexes: called with a name argument (the tax number columns),
+    -- the function's text variables take its collation (C), and a plan made
+    -- for such keys could not use the indexes.
+    m_kulcsok text[] COLLATE "default";
     o_jelolt text;
     o_mag text;
     o_forma text;
-    o_kulcsok text[];
+    o_kulcsok text[] COLLATE "default";
     s real;
     checks integer := 0;
     beaten boolean;
@@ -1175,17 +1186,17 @@ BEGIN
                                    OR EXISTS (SELECT 1 FROM unnest(string_to_array(substr(k.k, 2), ' ')) AS x
                                                WHERE NOT public.kavro_szakszo_teljes() ? x)
                                 ORDER BY k.i);
-            FOR o_jelolt IN EXECUTE $q$
+            m_kulcsok := CASE WHEN c.pont >= 1 THEN c_kulcsok[1:1] ELSE c_kulcsok END;
+            FOR o_jelolt IN
                 SELECT public.kavro_nev_jelolt(n.nev)
                   FROM (SELECT p4.kod, p4.nev FROM partner_4 p4
-                         WHERE public.kavro_nev_kulcsok(p4.nev) && $1
-                           AND p4.kod <> 0 AND p4.kod <> $2
+                         WHERE public.kavro_nev_kulcsok(p4.nev) && m_kulcsok
+                           AND p4.kod <> 0 AND p4.kod <> p_kod
                          LIMIT 40) n
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
                                     WHERE k.partner_kod_4 = n.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                  LIMIT 10
-                $q$ USING CASE WHEN c.pont >= 1 THEN c_kulcsok[1:1] ELSE c_kulcsok END, p_kod
             LOOP
                 o_mag := public.kavro_jelolt_mag(o_jelolt);
                 o_forma := public.kavro_jelolt_forma(o_jelolt);
@@ -1195,19 +1206,18 @@ BEGIN
                     checks := checks + 1;
                     CONTINUE WHEN checks > 2;
                     o_kulcsok := public.kavro_jelolt_kulcsok(o_jelolt);
-                    EXECUTE $q$
-                        SELECT coalesce(bool_or(public.kavro_nev_szopont(public.kavro_jelolt_mag(b.j),
-                                                                      public.kavro_jelolt_forma(b.j), $1, $2) > $3),
-                                        false)
-                          FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
-                                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
-                                         WHERE public.kavro_nev_kulcsok(p3.nev) && $4 AND p3.kod <> 0
-                                         LIMIT 25) n
-                                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                                    WHERE k.partner_kod_3 = n.kod
-                                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-                                 LIMIT 10) b
-                        $q$ INTO beaten USING o_mag, o_forma, s, o_kulcsok;
+                    SELECT coalesce(bool_or(public.kavro_nev_szopont(public.kavro_jelolt_mag(b.j),
+                                                                  public.kavro_jelolt_forma(b.j), o_mag, o_forma) > s),
+                                    false)
+                      INTO beaten
+                      FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
+                              FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                                     WHERE public.kavro_nev_kulcsok(p3.nev) && o_kulcsok AND p3.kod <> 0
+                                     LIMIT 25) n
+                             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                                WHERE k.partner_kod_3 = n.kod
+                                                  AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                             LIMIT 10) b;
                     CONTINUE WHEN beaten;
                 END IF;
                 j_masnak := j_masnak + 1;
