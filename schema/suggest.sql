@@ -616,8 +616,11 @@ $$;
 -- when the longer one has three words or more and they differ in one word:
 -- one spelt otherwise (a typo), one missing or one more. Names of two words
 -- with a typo in one do not meet here; the trigram search finds them.
+-- Its cost is declared high for the reason kavro_jelolt_szavak's is: the
+-- look-ups by key are planned once per session, for any keys, and must read
+-- the index rather than compute the keys for every name.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_kulcsok(jelolt text) RETURNS text[]
-    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 10000
 AS $$
 DECLARE
     w text[];
@@ -1004,7 +1007,11 @@ DECLARE
     osszeirt_olvas constant integer := 100;
     l_mag text;
     l_forma text;
-    l_kulcsok text[];
+    -- The keys asked of the key indexes (also m_kulcsok, o_kulcsok) are in
+    -- the indexes' collation: called with name arguments (the tax number
+    -- columns), the function's text variables take their collation (C), and
+    -- a plan made for such keys could not use the indexes.
+    l_kulcsok text[] COLLATE "default";
     l_ado text;
     ado_3 text := 'NULL::text';
     tax boolean := p_ado_3 IS NOT NULL AND p_ado_4 IS NOT NULL;
@@ -1013,10 +1020,6 @@ DECLARE
     more2 integer[];
     c record;
     c_kulcsok text[];
-    -- The keys the look-ups for competing claims ask for, in the collation of
-    -- the key indexes: called with a name argument (the tax number columns),
-    -- the function's text variables take its collation (C), and a plan made
-    -- for such keys could not use the indexes.
     m_kulcsok text[] COLLATE "default";
     o_jelolt text;
     o_mag text;
@@ -1040,14 +1043,13 @@ BEGIN
     END IF;
 
     -- The same words and legal form.
-    EXECUTE $q$
-        SELECT coalesce(array_agg(n.kod), '{}')
-          FROM (SELECT p3.kod FROM partner_3 p3
-                 WHERE public.kavro_nev_kulcsok(p3.nev) @> $1 AND p3.kod <> 0
-                 LIMIT 2 * $2 + 10) n
-         WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                            WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-        $q$ INTO pool USING l_kulcsok[1:1], p_db;
+    SELECT coalesce(array_agg(n.kod), '{}')
+      INTO pool
+      FROM (SELECT p3.kod FROM partner_3 p3
+             WHERE public.kavro_nev_kulcsok(p3.nev) @> l_kulcsok[1:1] AND p3.kod <> 0
+             LIMIT 2 * p_db + 10) n
+     WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                        WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4));
     -- Names with every word of this one, each spelt alike; when fewer than
     -- p_db, also those with every word but one. At most olvas names a
     -- look-up are read, ordered by the rough score and the best vagas
