@@ -877,19 +877,20 @@ $$;
 
 -- The rough cut of kavro_javaslatok: of the names several queries of word
 -- keys find (NULL queries passed by), each query bounded to its share of
--- osszesen names, the best db unpaired ones by a rough score: trigram
--- similarity of kavro_durva with durva, and forma_bonus more when the last
--- word is the legal form forma (the score weighs the form as heavily:
--- namesakes with another form, spelt right, pushed a right one with a typo or
--- an abbreviation out). The names are sorted first and only then checked for
--- a pair, until db unpaired are found: most of the names read may be paired
+-- p_osszesen names, the best p_db unpaired ones by a rough score: trigram
+-- similarity of kavro_durva with p_durva, and p_bonus more when the last word
+-- is the legal form p_forma (the score weighs the form as heavily: namesakes
+-- with another form, spelt right, pushed a right one with a typo or an
+-- abbreviation out). The names are sorted first and only then checked for a
+-- pair, until p_db unpaired are found: most of the names read may be paired
 -- already. Best first; empty when no query is left.
 -- One statement for every look-up, planned once per session: planned for
 -- each query's own keys, the planning cost as much as the reading. The plan
 -- reads the word index for any query: kavro_jelolt_szavak's cost rules out
 -- computing it for every name.
-CREATE OR REPLACE FUNCTION public.kavro_durva_vagas(kerdesek tsquery[], osszesen integer, durva text, forma text,
-                                                    db integer, forma_bonus double precision) RETURNS integer[]
+CREATE OR REPLACE FUNCTION public.kavro_durva_vagas(p_kerdesek tsquery[], p_osszesen integer, p_durva text,
+                                                    p_forma text, p_db integer, p_bonus double precision)
+    RETURNS integer[]
     LANGUAGE plpgsql STABLE
     SET plan_cache_mode = force_generic_plan
     SET max_parallel_workers_per_gather = 0
@@ -898,24 +899,20 @@ CREATE OR REPLACE FUNCTION public.kavro_durva_vagas(kerdesek tsquery[], osszesen
     SET jit = off
 AS $$
 DECLARE
-    l_kerdesek tsquery[] := array_remove(kerdesek, NULL);
+    l_kerdesek tsquery[] := array_remove(p_kerdesek, NULL);
     l_resz integer;
-    l_durva text := durva;
-    l_forma text := forma;
-    l_bonus double precision := forma_bonus;
-    l_db integer := db;
     l_kodok integer[];
 BEGIN
     IF coalesce(cardinality(l_kerdesek), 0) = 0 THEN
         RETURN '{}';
     END IF;
-    l_resz := osszesen / cardinality(l_kerdesek);
+    l_resz := p_osszesen / cardinality(l_kerdesek);
     SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
       INTO l_kodok
       FROM (SELECT s.kod, s.r
               FROM (SELECT d.kod,
-                           public.similarity(d.szoveg, l_durva)
-                           + CASE WHEN replace(split_part(d.szoveg, ' ', -1), '.', '') = l_forma THEN l_bonus ELSE 0 END AS r
+                           public.similarity(d.szoveg, p_durva)
+                           + CASE WHEN replace(split_part(d.szoveg, ' ', -1), '.', '') = p_forma THEN p_bonus ELSE 0 END AS r
                       FROM (SELECT n.kod, public.kavro_durva(n.nev) AS szoveg
                               FROM (SELECT DISTINCT x.kod, x.nev
                                       FROM unnest(l_kerdesek) AS q(kerdes),
@@ -929,7 +926,7 @@ BEGIN
                                 WHERE k.partner_kod_3 = s.kod
                                   AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
              ORDER BY s.r DESC, s.kod
-             LIMIT l_db) m;
+             LIMIT p_db) m;
     RETURN l_kodok;
 END
 $$;
@@ -967,9 +964,9 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 -- candidate it is too: the competing claims the operator should weigh before
 -- giving it to this one. Looked for among logistics names that share a key
 -- with it (the same words and legal form when it suits this one fully; not a
--- key of trade words alone; ten at most, so the count stops at 10); "best" is checked against their own
--- candidates by key, for two of them at most in one call (the same core and
--- legal form needs no check: nothing suits better).
+-- key of trade words alone; ten at most, so the count stops at 10); "best" is
+-- checked against their own candidates by key, for two of them at most in one
+-- call (the same core and legal form needs no check: nothing suits better).
 --
 -- The statements built for the name at hand (EXECUTE) are planned for it
 -- each time. The others, the look-ups for competing claims among them, are
@@ -1007,7 +1004,7 @@ DECLARE
     osszeirt_olvas constant integer := 100;
     l_mag text;
     l_forma text;
-    -- The keys asked of the key indexes (also m_kulcsok, o_kulcsok) are in
+    -- The keys asked of the key indexes (also c_kulcsok, o_kulcsok) are in
     -- the indexes' collation: called with name arguments (the tax number
     -- columns), the function's text variables take their collation (C), and
     -- a plan made for such keys could not use the indexes.
@@ -1019,8 +1016,7 @@ DECLARE
     more integer[];
     more2 integer[];
     c record;
-    c_kulcsok text[];
-    m_kulcsok text[] COLLATE "default";
+    c_kulcsok text[] COLLATE "default";
     o_jelolt text;
     o_mag text;
     o_forma text;
@@ -1065,9 +1061,10 @@ BEGIN
             -- Two of its words written as one, with a slip, in the other
             -- name, when the words found fewer names than the rough cut keeps
             -- (a word spelt as no other name spells it): one look-up for each
-            -- two neighbours, each bounded to its share of osszeirt_olvas names. Where
-            -- the words are common, the names they find are many, and a look-up
-            -- for each two of them run together cost more than all the rest.
+            -- two neighbours, each bounded to its share of osszeirt_olvas
+            -- names. Where the words are common, the names they find are many,
+            -- and a look-up for each two of them run together cost more than
+            -- all the rest.
             IF cardinality(more) < vagas THEN
                 more2 := public.kavro_durva_vagas(ARRAY(
                     SELECT CASE WHEN o.kerdes IS NULL THEN j.kerdes ELSE j.kerdes && o.kerdes END
@@ -1188,11 +1185,13 @@ BEGIN
                                    OR EXISTS (SELECT 1 FROM unnest(string_to_array(substr(k.k, 2), ' ')) AS x
                                                WHERE NOT public.kavro_szakszo_teljes() ? x)
                                 ORDER BY k.i);
-            m_kulcsok := CASE WHEN c.pont >= 1 THEN c_kulcsok[1:1] ELSE c_kulcsok END;
+            IF c.pont >= 1 THEN
+                c_kulcsok := c_kulcsok[1:1];
+            END IF;
             FOR o_jelolt IN
                 SELECT public.kavro_nev_jelolt(n.nev)
                   FROM (SELECT p4.kod, p4.nev FROM partner_4 p4
-                         WHERE public.kavro_nev_kulcsok(p4.nev) && m_kulcsok
+                         WHERE public.kavro_nev_kulcsok(p4.nev) && c_kulcsok
                            AND p4.kod <> 0 AND p4.kod <> p_kod
                          LIMIT 40) n
                  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
