@@ -16,8 +16,9 @@ namespace pairing {
 
 namespace {
 
-// The version of schema/suggest.sql this code expects at least (version 7
-// asks the word index for fewer keys; what it finds is the same).
+// The version of schema/suggest.sql this code expects at least (version 7 is
+// faster and counts no competing claim by trade words alone; version 6 ranks
+// the same).
 constexpr int kSetupVersion = 6;
 
 const QString kScriptHint = QStringLiteral(
