@@ -875,15 +875,47 @@ SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(
            'egyeni vallalkozo', 'ev'), 'reszvenytarsasag', 'rt')
 $$;
 
--- The rough cut of kavro_javaslatok: of the names several queries of word
--- keys find (NULL queries passed by), each query bounded to its share of
--- p_osszesen names, the best p_db unpaired ones by a rough score: trigram
+-- The rough cut of kavro_javaslatok: of the names given (p_kodok and p_nevek
+-- alike ordered), the best p_db unpaired ones by a rough score: trigram
 -- similarity of kavro_durva with p_durva, and p_bonus more when the last word
 -- is the legal form p_forma (the score weighs the form as heavily: namesakes
 -- with another form, spelt right, pushed a right one with a typo or an
 -- abbreviation out). The names are sorted first and only then checked for a
 -- pair, until p_db unpaired are found: most of the names read may be paired
--- already. Best first; empty when no query is left.
+-- already. Best first.
+CREATE OR REPLACE FUNCTION public.kavro_durva_legjobbak(p_kodok integer[], p_nevek text[], p_durva text,
+                                                        p_forma text, p_db integer, p_bonus double precision)
+    RETURNS integer[]
+    LANGUAGE plpgsql STABLE
+    SET plan_cache_mode = force_generic_plan
+    SET jit = off
+AS $$
+DECLARE
+    l_kodok integer[];
+BEGIN
+    SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
+      INTO l_kodok
+      FROM (SELECT s.kod, s.r
+              FROM (SELECT d.kod,
+                           public.similarity(d.szoveg, p_durva)
+                           + CASE WHEN replace(split_part(d.szoveg, ' ', -1), '.', '') = p_forma THEN p_bonus ELSE 0 END AS r
+                      FROM (SELECT n.kod, public.kavro_durva(n.nev COLLATE "default") AS szoveg
+                              FROM unnest(p_kodok, p_nevek) AS n(kod, nev)
+                            OFFSET 0) d
+                     ORDER BY r DESC, d.kod
+                    OFFSET 0) s
+             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                                WHERE k.partner_kod_3 = s.kod
+                                  AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+             ORDER BY s.r DESC, s.kod
+             LIMIT p_db) m;
+    RETURN l_kodok;
+END
+$$;
+
+-- The look-ups by word keys of kavro_javaslatok: the names several queries
+-- find (NULL queries passed by), each query bounded to its share of
+-- p_osszesen names, cut by kavro_durva_legjobbak; empty when no query is left.
 -- One statement for every look-up, planned once per session: planned for
 -- each query's own keys, the planning cost as much as the reading. The plan
 -- reads the word index for any query: kavro_jelolt_szavak's cost rules out
@@ -902,32 +934,20 @@ DECLARE
     l_kerdesek tsquery[] := array_remove(p_kerdesek, NULL);
     l_resz integer;
     l_kodok integer[];
+    l_nevek text[];
 BEGIN
     IF coalesce(cardinality(l_kerdesek), 0) = 0 THEN
         RETURN '{}';
     END IF;
     l_resz := p_osszesen / cardinality(l_kerdesek);
-    SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
-      INTO l_kodok
-      FROM (SELECT s.kod, s.r
-              FROM (SELECT d.kod,
-                           public.similarity(d.szoveg, p_durva)
-                           + CASE WHEN replace(split_part(d.szoveg, ' ', -1), '.', '') = p_forma THEN p_bonus ELSE 0 END AS r
-                      FROM (SELECT n.kod, public.kavro_durva(n.nev) AS szoveg
-                              FROM (SELECT DISTINCT x.kod, x.nev
-                                      FROM unnest(l_kerdesek) AS q(kerdes),
-                                           LATERAL (SELECT p3.kod, p3.nev FROM partner_3 p3
-                                                     WHERE public.kavro_nev_szavak(p3.nev) @@ q.kerdes AND p3.kod <> 0
-                                                     LIMIT l_resz) x) n
-                            OFFSET 0) d
-                     ORDER BY r DESC, d.kod
-                    OFFSET 0) s
-             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                                WHERE k.partner_kod_3 = s.kod
-                                  AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-             ORDER BY s.r DESC, s.kod
-             LIMIT p_db) m;
-    RETURN l_kodok;
+    SELECT array_agg(x.kod), array_agg(x.nev)
+      INTO l_kodok, l_nevek
+      FROM (SELECT DISTINCT x.kod, x.nev::text AS nev
+              FROM unnest(l_kerdesek) AS q(kerdes),
+                   LATERAL (SELECT p3.kod, p3.nev FROM partner_3 p3
+                             WHERE public.kavro_nev_szavak(p3.nev) @@ q.kerdes AND p3.kod <> 0
+                             LIMIT l_resz) x) x;
+    RETURN public.kavro_durva_legjobbak(l_kodok, l_nevek, p_durva, p_forma, p_db, p_bonus);
 END
 $$;
 DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
@@ -988,11 +1008,14 @@ CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, 
     SET max_parallel_workers_per_gather = 0
 AS $$
 DECLARE
-    l_nev text;
+    -- In the table's collation, as the keys below are (see there): in C,
+    -- lower() leaves accented capitals alone.
+    l_nev text COLLATE "default";
     l_jelolt text;
     l_durva text;
     l_kerdes tsquery;
     l_szavak text[];
+    l_zarojel text;
     l_csoportok text[];
     -- How many unpaired names each rough cut keeps for scoring.
     vagas constant integer := 30;
@@ -1013,6 +1036,8 @@ DECLARE
     ado_3 text := 'NULL::text';
     tax boolean := p_ado_3 IS NOT NULL AND p_ado_4 IS NOT NULL;
     pool integer[];
+    l_kodok integer[];
+    l_nevek text[];
     more integer[];
     more2 integer[];
     c record;
@@ -1038,21 +1063,31 @@ BEGIN
         ado_3 := format('public.kavro_adoszam8(p3.%I::text)', p_ado_3);
     END IF;
 
-    -- The same words and legal form.
-    SELECT coalesce(array_agg(n.kod), '{}')
-      INTO pool
-      FROM (SELECT p3.kod FROM partner_3 p3
+    l_durva := public.kavro_durva(l_nev);
+    -- The same words and legal form: of up to olvas such names, the unpaired
+    -- ones spelt most nearly alike. Namesakes of a common name are dozens
+    -- ("Salgótarjáni Szolgáltató és Kereskedelmi Bt." for "Salgótarjáni Ker.
+    -- és Szolg. Bt."), and the first of them in the table's order were any.
+    SELECT array_agg(p3.kod), array_agg(p3.nev::text)
+      INTO l_kodok, l_nevek
+      FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
              WHERE public.kavro_nev_kulcsok(p3.nev) @> l_kulcsok[1:1] AND p3.kod <> 0
-             LIMIT 2 * p_db + 10) n
-     WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
-                        WHERE k.partner_kod_3 = n.kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4));
+             LIMIT olvas) p3;
+    pool := public.kavro_durva_legjobbak(l_kodok, l_nevek, l_durva, l_forma, 2 * p_db + 10, 0);
     -- Names with every word of this one, each spelt alike; when fewer than
     -- p_db, also those with every word but one. At most olvas names a
     -- look-up are read, ordered by the rough score and the best vagas
     -- scored.
     IF cardinality(pool) < p_db THEN
-        l_durva := public.kavro_durva(l_nev);
         l_szavak := public.kavro_kerdes_szavai(l_jelolt);
+        -- A note in brackets ("(Szolnok)", a branch's town) is seldom in the
+        -- other system's name: the words are looked up without it.
+        IF strpos(l_nev, '(') > 0 THEN
+            l_zarojel := public.kavro_nev_jelolt(regexp_replace(l_nev, '\([^()]*\)?', ' ', 'g'));
+            IF rtrim(l_zarojel, ' ABCDEFGHIJKLMNOPQRSTUVWXYZ') <> '' THEN -- more than a legal form
+                l_szavak := public.kavro_kerdes_szavai(l_zarojel);
+            END IF;
+        END IF;
         l_csoportok := public.kavro_szo_csoportok(l_szavak);
         l_kerdes := public.kavro_csoportok_kerdes(l_csoportok);
         IF l_kerdes IS NOT NULL THEN
@@ -1161,6 +1196,9 @@ BEGIN
                    -- Among equal scores the nearer spelling first ("Vrga" is
                    -- nearer "Vagra" than "Kecskeméti"); a tie stays a tie.
                    public.kavro_mag_pont(x.mag, $2) AS hasonlo,
+                   -- Then the spelling as written: abbreviated where this
+                   -- one is, the same legal form's spelling.
+                   public.similarity(public.kavro_durva(x.nev), $7) AS betu,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
               FROM (SELECT p.*, public.kavro_mag_szopont(p.mag, $2) AS nevpont FROM parts p) x
         )
@@ -1171,9 +1209,9 @@ BEGIN
                      ELSE s.pont END)::real AS vegso
           FROM scored s
          WHERE s.pont > 0 OR s.ado
-         ORDER BY vegso DESC, s.hasonlo DESC, s.kod
+         ORDER BY vegso DESC, s.hasonlo DESC, s.betu DESC, s.kod
          LIMIT $6
-        $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db
+        $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db, l_durva
     LOOP
         j_masnak := 0;
         IF c.pont >= 0.5 THEN
@@ -1239,7 +1277,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 7 $$;
+AS $$ SELECT 8 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -1329,7 +1367,8 @@ BEGIN
                                   public.kavro_d_kulcsok(text), public.kavro_osszeirt_csoport(text[], integer),
                                   public.kavro_szo_csoport(text[], integer, boolean), public.kavro_kerdes_szavai(text),
                                   public.kavro_szo_csoportok(text[], boolean), public.kavro_csoportok_kerdes(text[], integer, integer),
-                                  public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision)
+                                  public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision),
+                                  public.kavro_durva_legjobbak(integer[], text[], text, text, integer, double precision)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';

@@ -285,9 +285,10 @@ void TestSuggestions::legalFormTwinsAndTies()
     QVERIFY(list[0].Score > list[1].Score);
     QVERIFY(!list[0].Tie);
 
-    // Without a legal form the Kft. and the Bt. cannot be told apart: a tie, not a guess.
+    // Without a legal form the Kft. and the Bt. cannot be told apart: a tie, not a guess
+    // (the shorter spelling first).
     list = pairing::Candidates(*m_conn, 102);
-    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{1, 2}));
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{2, 1}));
     QVERIFY(list[0].Tie);
     QVERIFY(list[1].Tie);
     QCOMPARE(list[0].Score, list[1].Score);
@@ -523,9 +524,10 @@ void TestSuggestions::abbreviationReadAsTheWordItBegins()
     QCOMPARE(list.front().Kod, 40);
     QCOMPARE(list.front().NameScore, 1.0);
     QVERIFY(!list.front().Tie);
-    // "Szám." begins both "Számítástechnikai" and "Számítógép", not "Szállító".
+    // "Szám." begins both "Számítástechnikai" and "Számítógép", not "Szállító"
+    // (the shorter spelling first).
     list = pairing::Candidates(*m_conn, 141);
-    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{40, 41}));
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{41, 40}));
     QCOMPARE(list[0].Score, 1.0);
     QVERIFY(list[0].Tie && list[1].Tie);
     QVERIFY(Find(list, 42).Score < 1.0);
@@ -627,6 +629,16 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("two abbreviations of one word")
         << QStringLiteral("'Sós Bolt' || i || ' Bt.'") << 1200 << QStringLiteral("Sós Szá. Bt.")
         << QStringLiteral("SÓS SZÁMÍT. BT.");
+    // 1,200 names share a word beginning with the town in brackets; the
+    // right one lacks that town and the logistics name's abbreviation.
+    QTest::newRow("a town in brackets and a stray abbreviation")
+        << QStringLiteral("'Szolnoki Bolt' || i || ' Kft.'") << 1200 << QStringLiteral("Békéscsabai Novametál Kft.")
+        << QStringLiteral("Békéscsabai Novametál V. (Szolnok) Kft.");
+    // 40 names with the same words and legal form, each as good by its words;
+    // the right one is abbreviated as the logistics name is.
+    QTest::newRow("the same words spelt alike first")
+        << QStringLiteral("'Salgótarjáni Szolgáltató és Kereskedelmi Bt.'") << 40
+        << QStringLiteral("Salgótarjáni Ker. és Szolg. Bt.") << QStringLiteral("Salgótarjáni Ker. & Szolg. Bt.");
     // 100 namesakes spelt right with another legal form; the right one has a
     // typo and the form of the logistics name.
     QTest::newRow("namesakes with another legal form")
