@@ -10,9 +10,12 @@
 //   kavro_suggest eval --db NAME --pairs FILE [--sample N] [--misses] [--no-baseline]
 //       precision@1, recall@5, mrr, median_ms of pairing::Candidates, then the
 //       same for the baseline (trigram similarity of lower-cased, accent-folded
-//       names, no legal-form handling), each line prefixed "baseline "
-//   kavro_suggest time --db NAME [--reps 200] [--seed 1]
-//       top-5 for random unpaired logistics partners: median, p95, p99, max in ms
+//       names, no legal-form handling), each line prefixed "baseline "; and
+//       tied_beyond_list, the misses whose true partner has the first one's
+//       score but is not among the 5 (namesakes beyond the list, up to 50)
+//   kavro_suggest time --db NAME [--reps 200] [--seed 1] [--slowest N]
+//       top-5 for random unpaired logistics partners: median, p95, p99, max in ms;
+//       --slowest N: the codes of the N slowest calls and their times
 //   kavro_suggest refresh --db NAME
 //       fills the sure band anew (CALL kavro_biztos_frissit() of schema/band.sql)
 //       as the database owner, printing each step as it finishes, then
@@ -641,6 +644,7 @@ int Evaluate(const QStringList &args)
         Fail(QStringLiteral("no pairs"));
 
     Quality ours, baseline;
+    int tiedBeyondList = 0;
     QElapsedTimer timer;
     for (const auto &[kod3, kod4] : pairs) {
         timer.start();
@@ -651,9 +655,18 @@ int Evaluate(const QStringList &args)
             list.entries.emplace_back(c.Kod, c.Score);
         const int before = ours.atOne;
         ours.Add(list, kod3, ms);
+        bool tied = false;
+        if (ours.atOne == before && !list.entries.empty()) {
+            // More namesakes tie with the first than the list holds: is the true
+            // partner one of them, beyond the list?
+            PGresultPtr r = connection.Execute("SELECT j_pont FROM public.kavro_javaslatok($1, 50, 150) WHERE j_kod = $2",
+                                               {QByteArray::number(kod4), QByteArray::number(kod3)});
+            tied = PQntuples(r.get()) && atof(PQgetvalue(r.get(), 0, 0)) >= list.entries.front().second;
+            tiedBeyondList += tied;
+        }
         if (misses && ours.atOne == before) {
-            std::printf("miss: %s -> want %s, got", qPrintable(Name(connection, "partner_4", kod4)),
-                        qPrintable(Name(connection, "partner_3", kod3)));
+            std::printf("miss%s: %s -> want %s, got", tied ? " (tied beyond the list)" : "",
+                        qPrintable(Name(connection, "partner_4", kod4)), qPrintable(Name(connection, "partner_3", kod3)));
             for (const auto &c : candidates)
                 std::printf(" [%s %.3f%s]", qPrintable(FromWin1250(*c.Nev)), c.Score, c.Tie ? " tie" : "");
             std::printf("\n");
@@ -661,6 +674,7 @@ int Evaluate(const QStringList &args)
     }
 
     ours.Print("");
+    std::printf("tied_beyond_list %d\n", tiedBeyondList);
     std::fflush(stdout);
     if (args.contains(QStringLiteral("--no-baseline")))
         return 0;
@@ -709,13 +723,21 @@ int Time(const QStringList &args)
             queue.push_back(kod);
     }
     std::vector<double> ms;
+    std::vector<std::pair<double, int>> slowest;
     QElapsedTimer timer;
     for (size_t i = 0; i < queue.size(); ++i) {
         timer.start();
         pairing::Candidates(connection, queue[i], 5);
-        if (i >= 3) // the first few warm the caches
+        if (i >= 3) { // the first few warm the caches
             ms.push_back(timer.nsecsElapsed() / 1e6);
+            slowest.emplace_back(ms.back(), queue[i]);
+        }
     }
+    // --slowest N: the codes of the N slowest calls, for a closer look.
+    const int show = std::min(int(slowest.size()), IntOption(args, QStringLiteral("--slowest"), 0));
+    std::partial_sort(slowest.begin(), slowest.begin() + show, slowest.end(), std::greater<>());
+    for (int i = 0; i < show; ++i)
+        std::printf("slow %d %.1f\n", slowest[i].second, slowest[i].first);
     int over50 = 0;
     for (double m : ms)
         over50 += m > 50;

@@ -916,10 +916,14 @@ $$;
 -- The look-ups by word keys of kavro_javaslatok: the names several queries
 -- find (NULL queries passed by), each query bounded to its share of
 -- p_osszesen names, cut by kavro_durva_legjobbak; empty when no query is left.
--- One statement for every look-up, planned once per session: planned for
--- each query's own keys, the planning cost as much as the reading. The plan
--- reads the word index for any query: kavro_jelolt_szavak's cost rules out
--- computing it for every name.
+-- A query's groups (one word's spellings each, joined by &) are asked as
+-- separate conditions on the index: it then steps through the names of one
+-- group and skips ahead in the others, where as one condition it tested every
+-- name of the rarest group against the whole query (half as fast where the
+-- words are common). The statements are planned once per session: planned
+-- for each query's own keys, the planning cost as much as the reading. The
+-- plans read the word index for any query: kavro_jelolt_szavak's cost rules
+-- out computing it for every name.
 CREATE OR REPLACE FUNCTION public.kavro_durva_vagas(p_kerdesek tsquery[], p_osszesen integer, p_durva text,
                                                     p_forma text, p_db integer, p_bonus double precision)
     RETURNS integer[]
@@ -933,20 +937,57 @@ AS $$
 DECLARE
     l_kerdesek tsquery[] := array_remove(p_kerdesek, NULL);
     l_resz integer;
-    l_kodok integer[];
-    l_nevek text[];
+    q tsquery;
+    -- The groups are ORs of quoted keys of letters and digits: " & " in the
+    -- query's text parts nothing but groups.
+    g tsquery[];
+    l_kodok integer[] := '{}';
+    l_nevek text[] := '{}';
+    k integer[];
+    n text[];
 BEGIN
     IF coalesce(cardinality(l_kerdesek), 0) = 0 THEN
         RETURN '{}';
     END IF;
     l_resz := p_osszesen / cardinality(l_kerdesek);
+    FOREACH q IN ARRAY l_kerdesek LOOP
+        g := string_to_array(q::text, ' & ')::tsquery[];
+        FOR i IN 5 .. cardinality(g) LOOP
+            g[4] := g[4] && g[i];
+        END LOOP;
+        g := g[1:4];
+        CASE cardinality(g)
+            WHEN 1 THEN
+                SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
+                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                         WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND p3.kod <> 0
+                         LIMIT l_resz) p3;
+            WHEN 2 THEN
+                SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
+                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                         WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND public.kavro_nev_szavak(p3.nev) @@ g[2]
+                           AND p3.kod <> 0
+                         LIMIT l_resz) p3;
+            WHEN 3 THEN
+                SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
+                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                         WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND public.kavro_nev_szavak(p3.nev) @@ g[2]
+                           AND public.kavro_nev_szavak(p3.nev) @@ g[3] AND p3.kod <> 0
+                         LIMIT l_resz) p3;
+            ELSE
+                SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
+                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                         WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND public.kavro_nev_szavak(p3.nev) @@ g[2]
+                           AND public.kavro_nev_szavak(p3.nev) @@ g[3] AND public.kavro_nev_szavak(p3.nev) @@ g[4]
+                           AND p3.kod <> 0
+                         LIMIT l_resz) p3;
+        END CASE;
+        l_kodok := l_kodok || k;
+        l_nevek := l_nevek || n;
+    END LOOP;
     SELECT array_agg(x.kod), array_agg(x.nev)
       INTO l_kodok, l_nevek
-      FROM (SELECT DISTINCT x.kod, x.nev::text AS nev
-              FROM unnest(l_kerdesek) AS q(kerdes),
-                   LATERAL (SELECT p3.kod, p3.nev FROM partner_3 p3
-                             WHERE public.kavro_nev_szavak(p3.nev) @@ q.kerdes AND p3.kod <> 0
-                             LIMIT l_resz) x) x;
+      FROM (SELECT DISTINCT u.kod, u.nev FROM unnest(l_kodok, l_nevek) AS u(kod, nev)) x;
     RETURN public.kavro_durva_legjobbak(l_kodok, l_nevek, p_durva, p_forma, p_db, p_bonus);
 END
 $$;
