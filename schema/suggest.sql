@@ -331,6 +331,9 @@ DECLARE
     ys text := rtrim(y, '.');
     lx integer := length(xs);
     ly integer := length(ys);
+    -- Two words of three letters or more a slip or two apart share their
+    -- first or their last letter: without either, kavro_elteres need not run.
+    kozos boolean;
     t text;
     best real := 0;
     sim real;
@@ -348,11 +351,13 @@ BEGIN
     IF lx = 1 THEN
         RETURN CASE WHEN left(ys, 1) = xs THEN 0.9 ELSE 0 END;
     END IF;
-    IF greatest(lx, ly) >= 4 AND public.kavro_elteres(xs, ys) = 1 THEN
+    kozos := left(xs, 1) = left(ys, 1) OR right(xs, 1) = right(ys, 1);
+    IF greatest(lx, ly) >= 4 AND kozos AND public.kavro_elteres(xs, ys) = 1 THEN
         RETURN 0.85;
     END IF;
     IF xa AND lx >= 3 AND ly > lx THEN
-        IF lx >= 4 AND (public.kavro_elteres(xs, left(ys, lx)) = 1 OR public.kavro_elteres(xs, left(ys, lx + 1)) = 1
+        IF lx >= 4 AND (left(xs, 1) = left(ys, 1) OR right(xs, 1) IN (substr(ys, lx - 1, 1), substr(ys, lx, 1), substr(ys, lx + 1, 1)))
+           AND (public.kavro_elteres(xs, left(ys, lx)) = 1 OR public.kavro_elteres(xs, left(ys, lx + 1)) = 1
                         OR public.kavro_elteres(xs, left(ys, lx - 1)) = 1) THEN
             RETURN 0.8;
         END IF;
@@ -360,13 +365,13 @@ BEGIN
             RETURN 0.7;
         END IF;
     END IF;
-    IF lx = 3 AND ly = 3 AND public.kavro_elteres(xs, ys) = 1 THEN
+    IF lx = 3 AND ly = 3 AND kozos AND public.kavro_elteres(xs, ys) = 1 THEN
         RETURN 0.7;
     END IF;
     IF NOT xa AND lx >= 3 AND left(ys, lx) = xs THEN
         RETURN 0.5; -- a word that begins a longer one ("Tej" - "Tejipari")
     END IF;
-    IF greatest(lx, ly) >= 6 AND least(lx, ly) >= 4 AND public.kavro_elteres(xs, ys) = 2 THEN
+    IF greatest(lx, ly) >= 6 AND least(lx, ly) >= 4 AND kozos AND public.kavro_elteres(xs, ys) = 2 THEN
         RETURN 0.65;
     END IF;
     -- A trade word's one spelling: compared in each of its full spellings.
