@@ -10,9 +10,10 @@
 //   kavro_suggest eval --db NAME --pairs FILE [--sample N] [--misses] [--no-baseline]
 //       precision@1, recall@5, mrr, median_ms of pairing::Candidates, then the
 //       same for the baseline (trigram similarity of lower-cased, accent-folded
-//       names, no legal-form handling), each line prefixed "baseline "; and
-//       tied_beyond_list, the misses whose true partner has the first one's
-//       score but is not among the 5 (namesakes beyond the list, up to 50)
+//       names, no legal-form handling), each line prefixed "baseline "; and of
+//       the misses, tied_beyond_list: the true partner scores as the first one
+//       (more namesakes score the same than the 5 shown), above_not_scored:
+//       it scores higher but the look-ups did not find it
 //   kavro_suggest time --db NAME [--reps 200] [--seed 1] [--slowest N]
 //       top-5 for random unpaired logistics partners: median, p95, p99, max in ms;
 //       --slowest N: the codes of the N slowest calls and their times
@@ -644,7 +645,7 @@ int Evaluate(const QStringList &args)
         Fail(QStringLiteral("no pairs"));
 
     Quality ours, baseline;
-    int tiedBeyondList = 0;
+    int tiedBeyondList = 0, aboveNotScored = 0;
     QElapsedTimer timer;
     for (const auto &[kod3, kod4] : pairs) {
         timer.start();
@@ -655,17 +656,28 @@ int Evaluate(const QStringList &args)
             list.entries.emplace_back(c.Kod, c.Score);
         const int before = ours.atOne;
         ours.Add(list, kod3, ms);
-        bool tied = false;
+        // A miss, by the true partner's own score against the first one's:
+        // tied with it (more namesakes score the same than the list shows),
+        // above it (never scored: the look-ups did not find it) or below it.
+        const char *kind = "";
         if (ours.atOne == before && !list.entries.empty()) {
-            // More namesakes tie with the first than the list holds: is the true
-            // partner one of them, beyond the list?
-            PGresultPtr r = connection.Execute("SELECT j_pont FROM public.kavro_javaslatok($1, 50, 150) WHERE j_kod = $2",
-                                               {QByteArray::number(kod4), QByteArray::number(kod3)});
-            tied = PQntuples(r.get()) && atof(PQgetvalue(r.get(), 0, 0)) >= list.entries.front().second;
-            tiedBeyondList += tied;
+            PGresultPtr r = connection.Execute(
+                "SELECT public.kavro_nev_szopont(public.kavro_nev_mag(p3.nev), public.kavro_nev_forma(p3.nev),"
+                "                                public.kavro_nev_mag(p4.nev), public.kavro_nev_forma(p4.nev))"
+                "  FROM partner_3 p3, partner_4 p4 WHERE p3.kod = $1 AND p4.kod = $2",
+                {QByteArray::number(kod3), QByteArray::number(kod4)});
+            const double own = PQntuples(r.get()) ? atof(PQgetvalue(r.get(), 0, 0)) : 0;
+            const double first = list.entries.front().second;
+            if (std::abs(own - first) < 1e-6) {
+                ++tiedBeyondList;
+                kind = " (tied with the first, beyond the list)";
+            } else if (own > first) {
+                ++aboveNotScored;
+                kind = " (above the first, not scored)";
+            }
         }
         if (misses && ours.atOne == before) {
-            std::printf("miss%s: %s -> want %s, got", tied ? " (tied beyond the list)" : "",
+            std::printf("miss%s: %s -> want %s, got", kind,
                         qPrintable(Name(connection, "partner_4", kod4)), qPrintable(Name(connection, "partner_3", kod3)));
             for (const auto &c : candidates)
                 std::printf(" [%s %.3f%s]", qPrintable(FromWin1250(*c.Nev)), c.Score, c.Tie ? " tie" : "");
@@ -674,7 +686,7 @@ int Evaluate(const QStringList &args)
     }
 
     ours.Print("");
-    std::printf("tied_beyond_list %d\n", tiedBeyondList);
+    std::printf("tied_beyond_list %d\nabove_not_scored %d\n", tiedBeyondList, aboveNotScored);
     std::fflush(stdout);
     if (args.contains(QStringLiteral("--no-baseline")))
         return 0;
