@@ -9,8 +9,10 @@
 # are loaded into a throwaway cluster with schema/suggest.sql, and
 # pairing::Candidates (what the suggestions page calls) ranks the top 5 for the
 # logistics partner of every true pair. Prints
-#   precision@1, recall@5, mrr, median_ms, ties_at_1, misses_at_1
-# then the same for the baseline (trigram similarity of the lower-cased,
+#   precision@1, recall@5, mrr, median_ms, ties_at_1, misses_at_1,
+#   tied_beyond_list, above_not_scored (of the misses: the true partner scores
+#   as the first one but is not among the 5; it scores higher but was not found)
+# then the first six for the baseline (trigram similarity of the lower-cased,
 # accent-folded names, no legal-form handling), each line prefixed "baseline ".
 # A true partner that shares the best score with another is counted at place 1:
 # the page shows such candidates as a tie (ties_at_1 says how many).
