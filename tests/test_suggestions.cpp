@@ -98,6 +98,7 @@ private slots:
     void wordKeysMeet_data();
     void wordKeysMeet();
     void abbreviationReadAsTheWordItBegins();
+    void writtenOutFormInCapitalsReadShort();
     void rightOneAboveTheNamesake_data();
     void rightOneAboveTheNamesake();
     void namesakesOfACommonKeyScoredBeforeTheCut();
@@ -512,6 +513,20 @@ void TestSuggestions::wordKeysMeet()
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_nev_szavak(%1) @@ kavro_szo_kerdes(kavro_nev_jelolt(%2))")
                                  .arg(Literal(billing), Literal(logistics))),
              meet ? QStringLiteral("t") : QStringLiteral("f"));
+}
+
+void TestSuggestions::writtenOutFormInCapitalsReadShort()
+{
+    // Within a tie the spelling decides, the legal form read short on both
+    // sides, also where the logistics name writes it out in accented
+    // capitals (the ranking's text took the C collation of the tax number
+    // arguments, in which lower() leaves "Á" alone, and the form stayed long).
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, 'Érdi Tej Korlátolt Felelőségű Társaság'),"
+                                  " (41, 'Érdi Tej Kft.');"
+                                  "INSERT INTO partner_4 VALUES (140, 'ÉRDI TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG')"));
+    const auto list = pairing::Candidates(*m_conn, 140);
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{41, 40}));
+    QVERIFY(list[0].Tie && list[1].Tie);
 }
 
 void TestSuggestions::abbreviationReadAsTheWordItBegins()
