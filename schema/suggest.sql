@@ -1004,9 +1004,11 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 --
 -- Where the candidates come from, each step only while fewer than p_db
 -- unpaired names are found:
---   the names with the same words and legal form (kavro_nev_kulcsok);
+--   the names with the same words and legal form (kavro_nev_kulcsok), those
+--   spelt most nearly alike of up to olvas;
 --   the names with every word of this one, each spelt alike (the word keys,
---   kavro_nev_szavak); when these are fewer than the rough cut keeps, also
+--   kavro_nev_szavak; a note in brackets left out); when these are fewer
+--   than the rough cut keeps, also
 --   the names that write two neighbouring words as one with a slip;
 --   the names with every word but one, one look-up for each word left out;
 --   the names with a word that begins as one of this one's;
@@ -1017,7 +1019,8 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 -- them by a rough score (kavro_durva, cheap to compute) and keeps the best
 -- unpaired ones (vagas) for scoring, so that namesakes of a common word cannot
 -- push the right one out unscored. Every candidate is then scored on the whole
--- name (kavro_nev_szopont). The nearest-name search is the last resort: on a
+-- name (kavro_nev_szopont); equal scores are ordered by spelling, a tie
+-- staying a tie. The nearest-name search is the last resort: on a
 -- million names made of a few dozen words it visits a large part of the
 -- trigram index (0.2 to 1.7 s), where a key look-up reads a few index pages.
 --
