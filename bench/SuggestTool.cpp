@@ -736,22 +736,22 @@ int Time(const QStringList &args)
         if (PQntuples(u.get()))
             queue.push_back(kod);
     }
-    std::vector<double> ms;
-    std::vector<std::pair<double, int>> slowest;
+    std::vector<std::pair<double, int>> calls; // ms, logistics code
     QElapsedTimer timer;
     for (size_t i = 0; i < queue.size(); ++i) {
         timer.start();
         pairing::Candidates(connection, queue[i], 5);
-        if (i >= 3) { // the first few warm the caches
-            ms.push_back(timer.nsecsElapsed() / 1e6);
-            slowest.emplace_back(ms.back(), queue[i]);
-        }
+        if (i >= 3) // the first few warm the caches
+            calls.emplace_back(timer.nsecsElapsed() / 1e6, queue[i]);
     }
     // --slowest N: the codes of the N slowest calls, for a closer look.
-    const int show = std::min(int(slowest.size()), IntOption(args, QStringLiteral("--slowest"), 0));
-    std::partial_sort(slowest.begin(), slowest.begin() + show, slowest.end(), std::greater<>());
+    std::sort(calls.begin(), calls.end(), std::greater<>());
+    const int show = std::min(int(calls.size()), IntOption(args, QStringLiteral("--slowest"), 0));
     for (int i = 0; i < show; ++i)
-        std::printf("slow %d %.1f\n", slowest[i].second, slowest[i].first);
+        std::printf("slow %d %.1f\n", calls[i].second, calls[i].first);
+    std::vector<double> ms;
+    for (const auto &call : calls)
+        ms.push_back(call.first);
     int over50 = 0;
     for (double m : ms)
         over50 += m > 50;
