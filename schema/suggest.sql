@@ -773,8 +773,10 @@ BEGIN
         -- ("Kereske.").
         alt := alt || ('a' || left(x, 3)) || ('a' || left(x, 4));
     END IF;
-    IF right(w[i], 1) = '.' THEN
+    IF right(w[i], 1) = '.' AND length(x) <= 4 THEN
         alt := alt || ('p' || left(x, 4));
+    END IF;
+    IF right(w[i], 1) = '.' THEN
         IF length(x) >= 3 THEN
             alt := alt || ARRAY(SELECT p || t.key
                                   FROM jsonb_each_text(teljes) AS t, unnest(ARRAY['x', 'd']) AS p
@@ -798,8 +800,14 @@ BEGIN
             alt := alt || ('d' || u || f);
         END LOOP;
     END LOOP;
-    -- The keys hold letters and digits only: quoting them is enough.
-    RETURN '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ') FROM unnest(alt) AS a) || ')';
+    -- The keys hold letters and digits only: quoting them is enough. A
+    -- longer abbreviation asks for the words that begin with all of it, and
+    -- for two words run together that do ("Békéscsabaiforg." for
+    -- "Békéscsabai Forgalmazó"): the four letters of its beginning alone
+    -- stand for thousands of names (a town's), read in the table's order.
+    RETURN '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ') FROM unnest(alt) AS a)
+               || CASE WHEN right(w[i], 1) = '.' AND length(x) > 4 THEN ' | ' || quote_literal('x' || x) || ':*' ELSE '' END
+               || ')';
 END
 $$;
 
@@ -1326,7 +1334,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 8 $$;
+AS $$ SELECT 9 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a

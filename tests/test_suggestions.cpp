@@ -644,6 +644,11 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("two abbreviations of one word")
         << QStringLiteral("'Sós Bolt' || i || ' Bt.'") << 1200 << QStringLiteral("Sós Szá. Bt.")
         << QStringLiteral("SÓS SZÁMÍT. BT.");
+    // 1,200 names begin with the town the logistics name runs together with
+    // an abbreviation; the right one writes the two apart.
+    QTest::newRow("a word and an abbreviation as one")
+        << QStringLiteral("'Békéscsabai Bolt' || i || ' Kht.'") << 1200 << QStringLiteral("Békéscsabai Forg. Kht.")
+        << QStringLiteral("Békéscsabaiforg. Kht.");
     // 1,200 names share a word beginning with the town in brackets; the
     // right one lacks that town and the logistics name's abbreviation.
     QTest::newRow("a town in brackets and a stray abbreviation")
