@@ -928,7 +928,8 @@ $$;
 
 -- The look-ups by word keys of kavro_javaslatok: the names several queries
 -- find (NULL queries passed by), each query bounded to its share of
--- p_osszesen names, cut by kavro_durva_legjobbak; empty when no query is left.
+-- p_osszesen names, cut by kavro_durva_legjobbak to p_db: of one query its
+-- best, of several each query's best in turns; empty when no query is left.
 -- A query's groups (one word's spellings each, joined by &) are asked as
 -- separate conditions on the index: it then steps through the names of one
 -- group and skips ahead in the others, where as one condition it tested every
@@ -958,6 +959,9 @@ DECLARE
     l_nevek text[] := '{}';
     k integer[];
     n text[];
+    -- With several queries: each one's best, p_db places a query, 0 for a
+    -- place left empty.
+    l_sorok integer[] := '{}';
 BEGIN
     IF coalesce(cardinality(l_kerdesek), 0) = 0 THEN
         RETURN '{}';
@@ -995,9 +999,27 @@ BEGIN
                            AND p3.kod <> 0
                          LIMIT l_resz) p3;
         END CASE;
+        IF cardinality(l_kerdesek) > 1 THEN
+            -- Each query's best of its own, taken in turns below.
+            k := public.kavro_durva_legjobbak(k, n, p_durva, p_forma, p_db, p_bonus);
+            l_sorok := l_sorok || k || array_fill(0, ARRAY[p_db - cardinality(k)]);
+            CONTINUE;
+        END IF;
         l_kodok := l_kodok || k;
         l_nevek := l_nevek || n;
     END LOOP;
+    IF cardinality(l_kerdesek) > 1 THEN
+        -- In turns, the first of each query, then the second...: cut together,
+        -- the queries with the longer words shared (a town the other name
+        -- appends: "Vass Számítástechnikai Tatabánya") left no room for the
+        -- right one, found by another.
+        RETURN ARRAY(SELECT x.kod
+                       FROM (SELECT u.kod, min(((u.i - 1) % p_db) * cardinality(l_sorok) + u.i) AS sor
+                               FROM unnest(l_sorok) WITH ORDINALITY AS u(kod, i)
+                              WHERE u.kod <> 0 GROUP BY u.kod) x
+                      ORDER BY x.sor
+                      LIMIT p_db);
+    END IF;
     SELECT array_agg(x.kod), array_agg(x.nev)
       INTO l_kodok, l_nevek
       FROM (SELECT DISTINCT u.kod, u.nev FROM unnest(l_kodok, l_nevek) AS u(kod, nev)) x;
@@ -1026,7 +1048,8 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 -- Each look-up of word keys reads a bounded number of names (olvas), orders
 -- them by a rough score (kavro_durva, cheap to compute) and keeps the best
 -- unpaired ones (vagas) for scoring, so that namesakes of a common word cannot
--- push the right one out unscored. Every candidate is then scored on the whole
+-- push the right one out unscored; a look-up of several queries (a word left
+-- out in each) keeps each query's best in turns. Every candidate is then scored on the whole
 -- name (kavro_nev_szopont); equal scores are ordered by spelling, a tie
 -- staying a tie. The nearest-name search is the last resort: on a
 -- million names made of a few dozen words it visits a large part of the

@@ -654,6 +654,11 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("a town in brackets and a stray abbreviation")
         << QStringLiteral("'Szolnoki Bolt' || i || ' Kft.'") << 1200 << QStringLiteral("Békéscsabai Novametál Kft.")
         << QStringLiteral("Békéscsabai Novametál V. (Szolnok) Kft.");
+    // The logistics name appends a town; 40 names hold the town and the
+    // trade, and spelt out it outweighs the right one's surname.
+    QTest::newRow("a town appended, the names with it many")
+        << QStringLiteral("'Tatabányai Számítástechnikai Bt.'") << 40 << QStringLiteral("Vass Számítástechnikai Kft.")
+        << QStringLiteral("Vass Számítástechnikai Tatabánya");
     // 40 names with the same words and legal form, each as good by its words;
     // the right one is abbreviated as the logistics name is.
     QTest::newRow("the same words spelt alike first")
