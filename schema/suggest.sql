@@ -209,6 +209,16 @@ BEGIN
                 END IF;
             END LOOP;
         END IF;
+        -- "és" run onto "Társa" or onto the name before it ("Bakosés Társa",
+        -- "Kiss éstársa"): the three words of "és Társa".
+        IF left(t, 2) = 'es' AND coalesce(public.kavro_szakszo(substr(t, 3)), substr(t, 3)) = 'tarsa' THEN
+            core := core || ' es';
+            t := 'tarsa';
+        ELSIF i < n AND length(t) >= 5 AND right(t, 2) = 'es'
+              AND coalesce(public.kavro_szakszo(w[i + 1]), w[i + 1]) = 'tarsa' THEN
+            core := core || ' ' || left(t, -2);
+            t := 'es';
+        END IF;
         -- Legal forms in capitals; trade words to one spelling.
         t := coalesce(public.kavro_szakszo(t), t);
         IF length(t) > 2 AND right(t, 2) IN ('fa', 'va') AND left(t, -2) IN ('kft', 'bt', 'zrt', 'nyrt', 'rt', 'kkt', 'kht', 'ev', 'ec') THEN
@@ -1370,13 +1380,10 @@ SET maintenance_work_mem = '256MB';
 -- (kavro_nev_mag, kavro_nev_kulcsok, kavro_nev_szavak) are rebuilt: they hold
 -- what the old functions returned. Raise normalisation_changed to the new
 -- version whenever such a change is made. Those missing are made below.
--- The word keys alone (kavro_nev_szavak) have a version of their own: a change
--- of them rebuilds only their index.
 DO $$
 DECLARE
     old integer := current_setting('kavro.javaslat_regi_verzio')::integer;
-    normalisation_changed constant integer := 3;
-    word_keys_changed constant integer := 4;
+    normalisation_changed constant integer := 9;
     idx text;
 BEGIN
     IF old > 0 AND old < normalisation_changed THEN
@@ -1387,9 +1394,6 @@ BEGIN
                 EXECUTE format('REINDEX INDEX %I', idx);
             END IF;
         END LOOP;
-    ELSIF old > 0 AND old < word_keys_changed AND to_regclass('partner_3_nev_szo_idx') IS NOT NULL THEN
-        RAISE NOTICE 'suggest.sql: the word keys changed since version %, rebuilding their index', old;
-        REINDEX INDEX partner_3_nev_szo_idx;
     END IF;
 END
 $$;

@@ -178,7 +178,9 @@ void TestSuggestions::spellingsOfOneName_data()
     QTest::newRow("trades and és") << QStringList{"Győri Ker. és Szolg. Kft.", "Győri Kereskedelmi & Szolgáltató Kft",
                                                   "GYŐRI KERESKEDELMI ÉS SZOLGÁLTATÓ KFT.", "Győri Keresk.+Szolg. Kft."}
                                    << "gyori ker es szolg|kft";
-    QTest::newRow("társa") << QStringList{"Kiss és Tsa. Bt.", "Kiss & Társa Bt.", "KISS ÉS TÁRSA BT"} << "kiss es tarsa|bt";
+    QTest::newRow("társa") << QStringList{"Kiss és Tsa. Bt.", "Kiss & Társa Bt.", "KISS ÉS TÁRSA BT", "Kissés Társa Bt.",
+                                          "Kiss éstársa Bt", "KISS ÉSTSA. BT.", "Kiss ésTársai Bt."}
+                           << "kiss es tarsa|bt";
     QTest::newRow("apostrophe and dashes") << QStringList{"O'Brien Őrző-Védő Kft.", "OBrien Őrző Védő Kft",
                                                           "O’Brien  Őrző - Védő Kft"}
                                            << "obrien orzo vedo|kft";
@@ -696,31 +698,22 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
     const QString before = AdminValue(kDb, fileNode);
     LoadSuggestSql(kDb);
     QCOMPARE(AdminValue(kDb, fileNode), before);
-    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
-                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 2 $$"));
-    LoadSuggestSql(kDb);
-    const QStringList after = AdminValue(kDb, fileNode).split(QLatin1Char(','));
-    const QStringList old = before.split(QLatin1Char(','));
-    QCOMPARE(after.size(), 4);
-    for (int i = 0; i < 4; ++i)
-        QVERIFY2(after[i] != old[i], "an index was not rebuilt");
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 4")), QStringLiteral("t"));
-
-    // Version 4 changed the word keys alone: only their index is rebuilt
-    // (ordered by name: kulcs 3, mag trgm 3, szo 3, kulcs 4).
-    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
-                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 3 $$"));
-    LoadSuggestSql(kDb);
-    const QStringList wordKeys = AdminValue(kDb, fileNode).split(QLatin1Char(','));
-    QCOMPARE(wordKeys.size(), 4);
-    for (int i = 0; i < 4; ++i)
-        QVERIFY2((wordKeys[i] != after[i]) == (i == 2), "not only the word index was rebuilt");
-
-    // Version 5 changed the ranking alone: a run over version 4 rebuilds nothing.
-    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
-                                  "LANGUAGE sql IMMUTABLE AS $$ SELECT 4 $$"));
-    LoadSuggestSql(kDb);
-    QCOMPARE(AdminValue(kDb, fileNode).split(QLatin1Char(',')), wordKeys);
+    // Version 9 changed the normalisation last: a run over any older version
+    // (the first with indexes, the one before) rebuilds all four.
+    QString current = before;
+    for (int old : {2, 8}) {
+        AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
+                                      "LANGUAGE sql IMMUTABLE AS $$ SELECT %1 $$")
+                           .arg(old));
+        LoadSuggestSql(kDb);
+        const QStringList after = AdminValue(kDb, fileNode).split(QLatin1Char(','));
+        const QStringList was = current.split(QLatin1Char(','));
+        QCOMPARE(after.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(after[i] != was[i], qPrintable(QStringLiteral("an index was not rebuilt over version %1").arg(old)));
+        current = after.join(QLatin1Char(','));
+    }
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 9")), QStringLiteral("t"));
 }
 
 void TestSuggestions::missingPairIndexesNamed()
