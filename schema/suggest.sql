@@ -969,9 +969,15 @@ DECLARE
     l_nevek text[] := '{}';
     k integer[];
     n text[];
-    -- With several queries: each one's best, p_db places a query, 0 for a
-    -- place left empty.
+    -- Where each query's names end in l_kodok and l_nevek.
+    l_vegek integer[] := '{}';
+    l_kezd integer := 1;
+    l_talalt integer;
+    l_kvota integer;
+    -- With several queries that found names: each one's best, l_kvota places
+    -- a query, 0 for a place left empty.
     l_sorok integer[] := '{}';
+    v integer;
 BEGIN
     IF coalesce(cardinality(l_kerdesek), 0) = 0 THEN
         RETURN '{}';
@@ -1009,22 +1015,30 @@ BEGIN
                            AND p3.kod <> 0
                          LIMIT l_resz) p3;
         END CASE;
-        IF cardinality(l_kerdesek) > 1 THEN
-            -- Each query's best of its own, taken in turns below.
-            k := public.kavro_durva_legjobbak(k, n, p_durva, p_forma, p_db, p_bonus);
-            l_sorok := l_sorok || k || array_fill(0, ARRAY[p_db - cardinality(k)]);
-            CONTINUE;
-        END IF;
         l_kodok := l_kodok || k;
         l_nevek := l_nevek || n;
+        l_vegek := l_vegek || cardinality(l_kodok);
     END LOOP;
-    IF cardinality(l_kerdesek) > 1 THEN
-        -- In turns, the first of each query, then the second...: cut together,
-        -- the queries with the longer words shared (a town the other name
-        -- appends: "Vass Számítástechnikai Tatabánya") left no room for the
-        -- right one, found by another.
+    -- Several queries that found names: each keeps its best, and the places
+    -- are filled in turns, the first of each query, then the second... Cut
+    -- together, the queries with the longer words shared (a town the other
+    -- name appends: "Vass Számítástechnikai Tatabánya") left no room for the
+    -- right one, found by another. A query's share is what the others leave
+    -- it, and a few more for names two of them found.
+    SELECT count(*) INTO l_talalt
+      FROM unnest(l_vegek) WITH ORDINALITY AS e(v, i)
+     WHERE e.v > coalesce(l_vegek[e.i - 1], 0);
+    IF l_talalt > 1 THEN
+        l_kvota := least(p_db, (p_db + l_talalt - 1) / l_talalt + 2);
+        FOREACH v IN ARRAY l_vegek LOOP
+            IF v >= l_kezd THEN
+                k := public.kavro_durva_legjobbak(l_kodok[l_kezd:v], l_nevek[l_kezd:v], p_durva, p_forma, l_kvota, p_bonus);
+                l_sorok := l_sorok || k || array_fill(0, ARRAY[l_kvota - cardinality(k)]);
+            END IF;
+            l_kezd := v + 1;
+        END LOOP;
         RETURN ARRAY(SELECT x.kod
-                       FROM (SELECT u.kod, min(((u.i - 1) % p_db) * cardinality(l_sorok) + u.i) AS sor
+                       FROM (SELECT u.kod, min(((u.i - 1) % l_kvota) * cardinality(l_sorok) + u.i) AS sor
                                FROM unnest(l_sorok) WITH ORDINALITY AS u(kod, i)
                               WHERE u.kod <> 0 GROUP BY u.kod) x
                       ORDER BY x.sor
