@@ -1203,8 +1203,10 @@ BEGIN
             -- two neighbours, each bounded to its share of osszeirt_olvas
             -- names. Where the words are common, the names they find are many,
             -- and a look-up for each two of them run together cost more than
-            -- all the rest.
-            IF cardinality(more) < vagas THEN
+            -- all the rest. Also where a word is cut short ("Nyírségi Húsi."
+            -- for "Nyírségihúsipari"): the words then find the namesakes of
+            -- every word the abbreviation begins.
+            IF cardinality(more) < vagas OR strpos(l_mag, '.') > 0 THEN
                 more2 := public.kavro_durva_vagas(ARRAY(
                     SELECT CASE WHEN o.kerdes IS NULL THEN j.kerdes ELSE j.kerdes && o.kerdes END
                       FROM generate_series(1, cardinality(l_szavak) - 1) AS i,

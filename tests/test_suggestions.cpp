@@ -634,6 +634,11 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("two words as one, the second cut short")
         << QStringLiteral("'Bolt' || i || ' Kávépörkölő Bt.'") << 1200 << QStringLiteral("VitaholdKávépörkölő Bt.")
         << QStringLiteral("Vitahold Káv. Bt.");
+    // 40 names with both words find as many as the rough cut keeps; the
+    // right one writes them as one where the logistics name cuts one short.
+    QTest::newRow("two words as one, the second cut short, many namesakes")
+        << QStringLiteral("'Nyírségi Húsipari ' || i || ' Rt.'") << 40 << QStringLiteral("Nyírségihúsipari Zrt.")
+        << QStringLiteral("Nyírségi Húsi. Zrt.");
     QTest::newRow("a trade word and its neighbour as one")
         << QStringLiteral("'Hajdúsági Bolt' || i || ' Bt.'") << 1200 << QStringLiteral("Hajdúsági Vegyipari Bt.")
         << QStringLiteral("Hajdúsági Vegy ipari Bt.");
