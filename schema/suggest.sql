@@ -1120,6 +1120,8 @@ DECLARE
     l_kerdes tsquery;
     l_szavak text[];
     l_zarojel text;
+    l_kotojel text;
+    l_kotojel_kerdes tsquery;
     l_csoportok text[];
     -- How many unpaired names each rough cut keeps for scoring.
     vagas constant integer := 30;
@@ -1195,7 +1197,19 @@ BEGIN
         l_csoportok := public.kavro_szo_csoportok(l_szavak);
         l_kerdes := public.kavro_csoportok_kerdes(l_csoportok);
         IF l_kerdes IS NOT NULL THEN
-            more := public.kavro_durva_vagas(ARRAY[l_kerdes], olvas, l_durva, l_forma, vagas, vegi_forma);
+            -- A word or two after a dash at the end ("Tolnai Építőipari - Eger
+            -- Bt.") is mostly a branch's town too, but may be a second name
+            -- ("Kovács - Nagy Kft."): the words are looked up both with it
+            -- and without it.
+            IF l_nev ~ ' [-–] ' THEN
+                l_kotojel := public.kavro_nev_jelolt(regexp_replace(l_nev, ' [-–] \S+(?: \S+){0,3}$', ''));
+                IF rtrim(l_kotojel, ' ABCDEFGHIJKLMNOPQRSTUVWXYZ') <> '' THEN -- more than a legal form
+                    l_kotojel_kerdes := public.kavro_csoportok_kerdes(public.kavro_szo_csoportok(
+                                            public.kavro_kerdes_szavai(l_kotojel)));
+                END IF;
+            END IF;
+            more := public.kavro_durva_vagas(ARRAY[l_kerdes, nullif(l_kotojel_kerdes, l_kerdes)],
+                                             olvas, l_durva, l_forma, vagas, vegi_forma);
             pool := pool || more;
             -- Two of its words written as one, with a slip, in the other
             -- name, when the words found fewer names than the rough cut keeps

@@ -656,6 +656,15 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("a word and an abbreviation as one")
         << QStringLiteral("'Békéscsabai Bolt' || i || ' Kht.'") << 1200 << QStringLiteral("Békéscsabai Forg. Kht.")
         << QStringLiteral("Békéscsabaiforg. Kht.");
+    // A town after a dash: 400 names share every other word, read first.
+    QTest::newRow("a town after a dash")
+        << QStringLiteral("'Kisalföldi Kereskedelmi ' || i || ' Bt.'") << 400
+        << QStringLiteral("Kisalföldi Kereskedelmi Kft.") << QStringLiteral("Kisalföldi Ker. - Szeged KFT.");
+    // ... but a second name after a dash still counts: 1,200 names share
+    // the first, and a slip in the second keeps the same words apart.
+    QTest::newRow("a second name after a dash")
+        << QStringLiteral("'Kovács Bolt' || i || ' Kft.'") << 1200 << QStringLiteral("Kovács és Nagy Kft.")
+        << QStringLiteral("Kovács - Naggy Kft.");
     // 1,200 names share a word beginning with the town in brackets; the
     // right one lacks that town and the logistics name's abbreviation.
     QTest::newRow("a town in brackets and a stray abbreviation")
