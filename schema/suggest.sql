@@ -1061,8 +1061,9 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 --   the names with the same words and legal form (kavro_nev_kulcsok), those
 --   spelt most nearly alike of up to olvas;
 --   the names with every word of this one, each spelt alike (the word keys,
---   kavro_nev_szavak; a note in brackets left out); when these are fewer
---   than the rough cut keeps, also
+--   kavro_nev_szavak; a note in brackets left out; with and without a word
+--   or two after a dash at the end); when these are fewer than the rough
+--   cut keeps, or a word is cut short, also
 --   the names that write two neighbouring words as one with a slip;
 --   the names with every word but one, one look-up for each word left out;
 --   the names with a word that begins as one of this one's;
@@ -1073,11 +1074,12 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 -- them by a rough score (kavro_durva, cheap to compute) and keeps the best
 -- unpaired ones (vagas) for scoring, so that namesakes of a common word cannot
 -- push the right one out unscored; a look-up of several queries (a word left
--- out in each) keeps each query's best in turns. Every candidate is then scored on the whole
--- name (kavro_nev_szopont); equal scores are ordered by spelling, a tie
--- staying a tie. The nearest-name search is the last resort: on a
--- million names made of a few dozen words it visits a large part of the
--- trigram index (0.2 to 1.7 s), where a key look-up reads a few index pages.
+-- out in each) keeps each query's best in turns. Every candidate is then
+-- scored on the whole name (kavro_nev_szopont); equal scores are ordered by
+-- spelling, a tie staying a tie. The nearest-name search is the last
+-- resort: on a million names made of a few dozen words it visits a large
+-- part of the trigram index (0.2 to 1.7 s), where a key look-up reads a few
+-- index pages.
 --
 -- With tax number columns (p_ado_3 of partner_3, p_ado_4 of partner_4) every
 -- partner whose first 8 digits agree joins the candidates, and agreement
