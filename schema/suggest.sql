@@ -797,6 +797,15 @@ BEGIN
     FOREACH f IN ARRAY CASE WHEN hibaval THEN coalesce(string_to_array(teljes ->> x, ' '), '{}') ELSE '{}' END LOOP
         alt := alt || public.kavro_d_kulcsok(f);
     END LOOP;
+    -- A trade word written out with a slip ("Éíptőipari"): the normalising
+    -- cannot bring it to its one spelling, which the other name's keys hold.
+    IF NOT teljes ? x AND right(w[i], 1) <> '.' AND length(x) >= 6 THEN
+        alt := alt || ARRAY(SELECT 'd' || t.key
+                              FROM jsonb_each_text(teljes) AS t, unnest(string_to_array(t.value, ' ')) AS g
+                             WHERE abs(length(g) - length(x)) <= 1
+                               AND (left(g, 1) = left(x, 1) OR right(g, 1) = right(x, 1))
+                               AND public.kavro_elteres(x, g) = 1);
+    END IF;
     -- A word that ends with a trade word's full spelling, as the other name
     -- may write the two apart ("Húsipari" - "Hús Ipari").
     alt := alt || ARRAY(SELECT 'x' || left(x, length(x) - length(g)) || t.key

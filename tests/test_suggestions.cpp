@@ -645,6 +645,9 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("a trade word spelt out with a slip")
         << QStringLiteral("'Szalai Bolt' || i || ' Szállítmányozó Bt.'") << 1200
         << QStringLiteral("Szalai Neemzetközi Szállítmányozó Bt.") << QStringLiteral("Szalai Nemzetközi Szállítmányozó Bt.");
+    QTest::newRow("a trade word spelt out with a slip, the right one's short")
+        << QStringLiteral("'Tolnai Bolt' || i || ' Bt.'") << 1200 << QStringLiteral("Tolnai Építőip. Bt")
+        << QStringLiteral("TOLNAI ÉÍPTŐIPARI BT.");
     QTest::newRow("a word and the trade word it ends with apart")
         << QStringLiteral("'Budai Bolt' || i || ' Kft.'") << 1200 << QStringLiteral("Budai Hús ipari Kft.")
         << QStringLiteral("Budai Húsipari Kft");
