@@ -957,6 +957,19 @@ $$;
 -- for each query's own keys, the planning cost as much as the reading. The
 -- plans read the word index for any query: kavro_jelolt_szavak's cost rules
 -- out computing it for every name.
+-- Version 7 named this function's parameters without the p_, and CREATE OR
+-- REPLACE cannot rename a parameter: a run over version 7 stopped here, with
+-- the functions below left as they were. Such a one is dropped first (its
+-- privileges are granted again at the end).
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_proc
+                WHERE oid = to_regprocedure('public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision)')
+                  AND proargnames[1] <> 'p_kerdesek') THEN
+        DROP FUNCTION public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision);
+    END IF;
+END
+$$;
 CREATE OR REPLACE FUNCTION public.kavro_durva_vagas(p_kerdesek tsquery[], p_osszesen integer, p_durva text,
                                                     p_forma text, p_db integer, p_bonus double precision)
     RETURNS integer[]

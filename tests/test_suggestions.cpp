@@ -105,6 +105,7 @@ private slots:
     void rightNameKeptThroughTheCut_data();
     void rightNameKeptThroughTheCut();
     void newNormalisationRebuildsTheIndexes();
+    void runOverARoughCutNamedOtherwise();
     void missingPairIndexesNamed();
 
     void missingSetupNamesTheScript();
@@ -731,6 +732,24 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
         current = after.join(QLatin1Char(','));
     }
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 9")), QStringLiteral("t"));
+}
+
+void TestSuggestions::runOverARoughCutNamedOtherwise()
+{
+    // Version 7 named the rough cut's parameters without the p_, which
+    // CREATE OR REPLACE cannot rename: the run stopped there, halfway.
+    AdminExec(kDb, QStringLiteral(
+        "DROP FUNCTION public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision);"
+        "CREATE FUNCTION public.kavro_durva_vagas(kerdesek tsquery[], osszesen integer, durva text, forma text,"
+        " db integer, forma_bonus double precision) RETURNS integer[] LANGUAGE sql AS $$ SELECT '{}'::integer[] $$;"
+        "CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
+        "LANGUAGE sql IMMUTABLE AS $$ SELECT 7 $$"));
+    LoadSuggestSql(kDb);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 9")), QStringLiteral("t"));
+    // Made anew and granted again: the program's own session uses it.
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT proargnames[1] FROM pg_proc WHERE proname = 'kavro_durva_vagas'")),
+             QStringLiteral("p_kerdesek"));
+    QVERIFY(!pairing::Candidates(*m_conn, 102).empty());
 }
 
 void TestSuggestions::missingPairIndexesNamed()
