@@ -417,8 +417,13 @@ DECLARE
     x real := 0;
     t text;
 BEGIN
-    -- Long enough for both, unless w is cut short itself.
+    -- Long enough for both, unless w is cut short itself; cut short, longer
+    -- than the shorter of the two, or it stands for one word at most: its
+    -- letters found here and there in two ("Utaz." in "Üveggyártó
+    -- Nyíregyháza") are no abbreviation of them.
     IF right(w, 1) <> '.' AND length(w) + 2 < length(us) + length(vs) THEN
+        RETURN 0;
+    ELSIF right(w, 1) = '.' AND length(w) - 1 <= least(length(us), length(vs)) THEN
         RETURN 0;
     END IF;
     x := greatest(public.kavro_szo_pont(w, us || v), public.kavro_szo_pont(w, vs || u));

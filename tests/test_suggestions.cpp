@@ -577,6 +577,10 @@ void TestSuggestions::rightOneAboveTheNamesake_data()
     QTest::newRow("an initial") << "Kardos Őrző-Védő Kft." << "Krados Őrző-V. Kft." << "Sipos Őrző-Védő Kft.";
     QTest::newRow("two slips in a long word") << "Köiösi M?szaki Szolg. Kft." << "Körösi Műűszaki Szolg. Kft."
                                               << "Körösi Szolg. Kft.";
+    // "Utaz." holds u, t, a, z in order across "Üveggyártó Nyíregyháza", yet
+    // stands for neither.
+    QTest::newRow("an abbreviation is no letters scattered over two words")
+        << "Bajai Üveggyártó (Nyíregyháza) KFT." << "Bajai Üveggyártó Kft." << "Bajai Utaz. Kft.";
 }
 
 void TestSuggestions::rightOneAboveTheNamesake()
