@@ -1233,8 +1233,7 @@ BEGIN
             IF l_nev ~ ' [-–] ' THEN
                 l_kotojel := public.kavro_nev_jelolt(regexp_replace(l_nev, ' [-–] \S+(?: \S+){0,3}$', ''));
                 IF rtrim(l_kotojel, ' ABCDEFGHIJKLMNOPQRSTUVWXYZ') <> '' THEN -- more than a legal form
-                    l_kotojel_kerdes := public.kavro_csoportok_kerdes(public.kavro_szo_csoportok(
-                                            public.kavro_kerdes_szavai(l_kotojel)));
+                    l_kotojel_kerdes := public.kavro_szo_kerdes(l_kotojel);
                 END IF;
             END IF;
             more := public.kavro_durva_vagas(ARRAY[l_kerdes, nullif(l_kotojel_kerdes, l_kerdes)],
