@@ -13,7 +13,9 @@
 //       names, no legal-form handling), each line prefixed "baseline "; and of
 //       the misses, tied_beyond_list: the true partner scores as the first one
 //       (more namesakes score the same than the 5 shown), above_not_scored:
-//       it scores higher but the look-ups did not find it
+//       it scores higher but the look-ups did not find it; then precision@1
+//       and recall@5 counting a true partner that ties with the first, or with
+//       the fifth, as shown (precision@1_tie_aware, recall@5_tie_aware)
 //   kavro_suggest time --db NAME [--reps 200] [--seed 1] [--slowest N]
 //       top-5 for random unpaired logistics partners: median, p95, p99, max in ms;
 //       --slowest N: the codes of the N slowest calls and their times
@@ -647,7 +649,7 @@ int Evaluate(const QStringList &args)
         Fail(QStringLiteral("no pairs"));
 
     Quality ours, baseline;
-    int tiedBeyondList = 0, aboveNotScored = 0;
+    int tiedBeyondList = 0, aboveNotScored = 0, tiedWithFifth = 0;
     QElapsedTimer timer;
     for (const auto &[kod3, kod4] : pairs) {
         timer.start();
@@ -657,6 +659,7 @@ int Evaluate(const QStringList &args)
         for (const auto &c : candidates)
             list.entries.emplace_back(c.Kod, c.Score);
         const int before = ours.atOne;
+        const int inFiveBefore = ours.inFive;
         ours.Add(list, kod3, ms);
         // A miss, by the true partner's own score against the first one's:
         // tied with it (more namesakes score the same than the list shows),
@@ -677,6 +680,9 @@ int Evaluate(const QStringList &args)
                 ++aboveNotScored;
                 kind = " (above the first, not scored)";
             }
+            if (ours.inFive == inFiveBefore && list.entries.size() >= 5 &&
+                std::abs(own - list.entries[4].second) < 1e-6)
+                ++tiedWithFifth;
         }
         if (misses && ours.atOne == before) {
             std::printf("miss%s: %s -> want %s, got", kind,
@@ -689,6 +695,10 @@ int Evaluate(const QStringList &args)
 
     ours.Print("");
     std::printf("tied_beyond_list %d\nabove_not_scored %d\n", tiedBeyondList, aboveNotScored);
+    // As the page shows them: a true partner that ties with the first is at
+    // place 1, one that ties with the fifth among the five.
+    std::printf("precision@1_tie_aware %.4f\nrecall@5_tie_aware %.4f\n",
+                double(ours.atOne + tiedBeyondList) / ours.total, double(ours.inFive + tiedWithFifth) / ours.total);
     std::fflush(stdout);
     if (args.contains(QStringLiteral("--no-baseline")))
         return 0;
