@@ -11,7 +11,9 @@
 # logistics partner of every true pair. Prints
 #   precision@1, recall@5, mrr, median_ms, ties_at_1, misses_at_1,
 #   tied_beyond_list, above_not_scored (of the misses: the true partner scores
-#   as the first one but is not among the 5; it scores higher but was not found)
+#   as the first one but is not among the 5; it scores higher but was not found),
+#   precision@1_tie_aware, recall@5_tie_aware (a true partner tied with the
+#   first counted at place 1, one tied with the fifth among the 5)
 # then the first six for the baseline (trigram similarity of the lower-cased,
 # accent-folded names, no legal-form handling), each line prefixed "baseline ".
 # A true partner that shares the best score with another is counted at place 1:
