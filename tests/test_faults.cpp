@@ -399,7 +399,9 @@ private slots:
             QCOMPARE(pause.Error(), QString());
             QVERIFY(paused);
         }
-        QVERIFY2(elapsed >= 3000 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+        // Both clocks count whole milliseconds, each started on its own: the
+        // limit may read 3000 where this one reads 2999.
+        QVERIFY2(elapsed >= 2999 && elapsed < 15000, qPrintable(QString::number(elapsed)));
         const QString error = boxes->TakeError();
         QVERIFY2(error.contains(QStringLiteral("nem válaszolt")), qPrintable(error));
         QVERIFY(!form->ZConnection1->Connected());

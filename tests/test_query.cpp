@@ -515,7 +515,9 @@ void TestQuery::stoppedServerGivesUpAfterTimeout()
     }
     const qint64 elapsed = timer.elapsed();
 
-    QVERIFY2(elapsed >= 2000 && elapsed < 15000, qPrintable(QString::number(elapsed)));
+    // Both clocks count whole milliseconds, each started on its own: the
+    // bound may read 2000 where this one reads 1999.
+    QVERIFY2(elapsed >= 1999 && elapsed < 15000, qPrintable(QString::number(elapsed)));
     QVERIFY(!query->Active());
     QVERIFY(!other->Active());
     QVERIFY(!m_conn->Connected());
