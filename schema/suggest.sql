@@ -1152,6 +1152,17 @@ DECLARE
     l_kotojel text;
     l_kotojel_kerdes tsquery;
     l_csoportok text[];
+    -- The best names found, scored (jsonb, one object a name, best first),
+    -- and the words of their cores.
+    l_sorok jsonb;
+    l_mag_szavak text;
+    -- When the best scores below ket_hiba_alatt: the words of this name
+    -- (places in l_szavak) that a word of the best names spells one slip
+    -- otherwise, and that spelling.
+    l_hol integer[];
+    l_javitott text[];
+    ket_hiba_alatt constant real := 0.9;
+    l_pontozas text;
     -- How many unpaired names each rough cut keeps for scoring.
     vagas constant integer := 30;
     -- The rough score's bonus for this name's legal form as the last word.
@@ -1320,7 +1331,9 @@ BEGIN
         END IF;
     END IF;
 
-    FOR c IN EXECUTE format($q$
+    -- The candidates scored, the best p_db of them in order as one array,
+    -- with the best score and the words of their cores.
+    l_pontozas := format($q$
         WITH pool AS (
             SELECT DISTINCT u.kod FROM unnest($1::integer[]) AS u(kod)
             UNION
@@ -1359,7 +1372,51 @@ BEGIN
          WHERE s.pont > 0 OR s.ado
          ORDER BY vegso DESC, s.hasonlo DESC, s.betu DESC, s.kod
          LIMIT $6
-        $q$, ado_3) USING pool, l_mag, l_forma, l_ado, tax, p_db, l_durva
+        $q$, ado_3);
+    l_pontozas := 'SELECT coalesce(jsonb_agg(to_jsonb(s) ORDER BY s.vegso DESC, s.hasonlo DESC, s.betu DESC, s.kod), ''[]''),'
+                  ' max(s.vegso), string_agg(s.mag, '' '') FROM (' || l_pontozas || ') s';
+    EXECUTE l_pontozas INTO l_sorok, s, l_mag_szavak USING pool, l_mag, l_forma, l_ado, tax, p_db, l_durva;
+    -- A word with a slip where the right name has another slip in it
+    -- ("VSZPRÉMI Őrző-Védő" for "Veeszprémi Őrző-Védő"): the word then meets
+    -- the right spelling, which is a town's or a common name's, and the
+    -- names spelt right took every place. When the best found scores below
+    -- ket_hiba_alatt, each word of six letters or more (not a trade word, not
+    -- cut short) that a word of the best names spells one slip otherwise
+    -- asks for the names with that spelling with a slip, not as it is, and
+    -- with the other words. These join the best found so far, scored again.
+    IF coalesce(s, 0) < ket_hiba_alatt THEN
+        l_szavak := coalesce(l_szavak, public.kavro_kerdes_szavai(l_jelolt));
+        SELECT array_agg(i), array_agg(j.x) INTO l_hol, l_javitott
+          FROM generate_series(1, cardinality(l_szavak)) AS i,
+               LATERAL (SELECT DISTINCT rtrim(m.x, '.') AS x
+                          FROM unnest(string_to_array(l_mag_szavak, ' ')) AS m(x)
+                         WHERE right(m.x, 1) <> '.' AND m.x <> l_szavak[i]
+                           AND abs(length(m.x) - length(l_szavak[i])) <= 1
+                           AND public.kavro_elteres(l_szavak[i], m.x) = 1) j
+         WHERE length(l_szavak[i]) >= 6 AND right(l_szavak[i], 1) <> '.'
+           AND NOT public.kavro_szakszo_teljes() ? l_szavak[i];
+        IF l_hol IS NOT NULL THEN
+            l_csoportok := public.kavro_szo_csoportok(l_szavak, false);
+            more := public.kavro_durva_vagas(ARRAY(
+                SELECT public.kavro_csoportok_kerdes(
+                           l_csoportok[:u.i - 1]
+                           || ('(' || (SELECT string_agg(quote_literal(k), ' | ') FROM unnest(public.kavro_d_kulcsok(u.x)) AS k)
+                               || ') & !' || quote_literal('x' || u.x))
+                           || l_csoportok[u.i + 1:])
+                  FROM unnest(l_hol, l_javitott) AS u(i, x)),
+                osszeirt_olvas, l_durva, l_forma, vagas, vegi_forma);
+            more := ARRAY(SELECT u FROM unnest(more) AS u WHERE u <> ALL (pool));
+            IF cardinality(more) > 0 THEN
+                EXECUTE l_pontozas INTO l_sorok USING ARRAY(SELECT (e ->> 'kod')::integer FROM jsonb_array_elements(l_sorok) AS e) || more,
+                                                      l_mag, l_forma, l_ado, tax, p_db, l_durva;
+            END IF;
+        END IF;
+    END IF;
+
+    FOR c IN SELECT r.* FROM jsonb_array_elements(l_sorok) WITH ORDINALITY AS e(v, n),
+                             LATERAL jsonb_to_record(e.v) AS r(kod integer, nev text, jelolt text, mag text, forma text,
+                                                               nevpont real, pont real, vegso real, ado boolean)
+              ORDER BY e.n
     LOOP
         j_masnak := 0;
         IF c.pont >= 0.5 THEN
@@ -1425,7 +1482,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 9 $$;
+AS $$ SELECT 10 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -1506,7 +1563,8 @@ BEGIN
                                   public.kavro_osszeirt_pont(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer), public.kavro_durva(text),
-                                  public.kavro_d_kulcsok(text), public.kavro_osszeirt_csoport(text[], integer),
+                                  public.kavro_d_kulcsok(text),
+                                  public.kavro_osszeirt_csoport(text[], integer),
                                   public.kavro_szo_csoport(text[], integer, boolean), public.kavro_kerdes_szavai(text),
                                   public.kavro_szo_csoportok(text[], boolean), public.kavro_csoportok_kerdes(text[], integer, integer),
                                   public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision),

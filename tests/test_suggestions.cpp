@@ -693,6 +693,12 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("namesakes with another legal form")
         << QStringLiteral("'Szabó és Társa Kkt.'") << 100 << QStringLiteral("Sazbó és Társa Bt.")
         << QStringLiteral("Szabó & Társa Bt");
+    // A slip on each side: the logistics name's town is one slip from the
+    // right spelling, which 400 firms of the trade hold with one more word
+    // each; the right one has another slip in the town.
+    QTest::newRow("a slip on each side, the right spelling a town's")
+        << QStringLiteral("'Veszprémi Bolt' || i || ' Őrző-Védő Kft.'") << 400
+        << QStringLiteral("Veeszprémi Őrző-Védő Kft.") << QStringLiteral("VSZPRÉMI ŐRZŐ-VÉDŐ KFT.");
 }
 
 void TestSuggestions::rightNameKeptThroughTheCut()
