@@ -574,6 +574,22 @@ SELECT CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
             ELSE 0.55 END
 $$;
 
+-- Whether the words two cores share come in the same order in both (words
+-- told by their first three letters, "és" no word): "Szolgáltató és
+-- Kereskedelmi" and "Szolg. & Ker." do, "Ker. és Szolg." does not. The word
+-- score counts the words alone; among names it puts level, the one in the
+-- same order is more often the same firm.
+CREATE OR REPLACE FUNCTION public.kavro_sorrend(mag_a text, mag_b text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+AS $$
+WITH a AS (SELECT left(rtrim(u.x, '.'), 3) AS t, u.i FROM unnest(string_to_array(mag_a, ' ')) WITH ORDINALITY AS u(x, i)
+            WHERE u.x NOT IN ('', 'es')),
+     b AS (SELECT left(rtrim(u.x, '.'), 3) AS t, u.i FROM unnest(string_to_array(mag_b, ' ')) WITH ORDINALITY AS u(x, i)
+            WHERE u.x NOT IN ('', 'es'))
+SELECT (SELECT array_agg(a.t ORDER BY a.i) FROM a WHERE a.t IN (SELECT b.t FROM b))
+       IS NOT DISTINCT FROM (SELECT array_agg(b.t ORDER BY b.i) FROM b WHERE b.t IN (SELECT a.t FROM a))
+$$;
+
 -- How well two names agree, 0..1, as the ranking sees them: their cores word
 -- by word (kavro_mag_szopont) times the legal forms' share.
 CREATE OR REPLACE FUNCTION public.kavro_nev_szopont(mag_a text, forma_a text, mag_b text, forma_b text)
@@ -1354,26 +1370,32 @@ BEGIN
         ), scored AS MATERIALIZED (
             SELECT x.kod, x.nev, x.jelolt, x.mag, x.forma, x.nevpont,
                    (x.nevpont * public.kavro_forma_szorzo(x.forma, $3))::real AS pont,
-                   -- Among equal scores the nearer spelling first ("Vrga" is
-                   -- nearer "Vagra" than "Kecskeméti"); a tie stays a tie.
-                   public.kavro_mag_pont(x.mag, $2) AS hasonlo,
-                   -- Then the spelling as written: abbreviated where this
-                   -- one is, the same legal form's spelling.
-                   public.similarity(public.kavro_durva(x.nev), $7) AS betu,
                    CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
               FROM (SELECT p.*, public.kavro_mag_szopont(p.mag, $2) AS nevpont FROM parts p) x
+        ), ranked AS MATERIALIZED (
+            SELECT s.*,
+                   (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
+                         WHEN NOT s.ado THEN 0.45 * s.pont
+                         WHEN $5 THEN 0.9 * s.pont
+                         ELSE s.pont END)::real AS vegso
+              FROM scored s
+             WHERE s.pont > 0 OR s.ado
         )
-        SELECT s.*,
-               (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
-                     WHEN NOT s.ado THEN 0.45 * s.pont
-                     WHEN $5 THEN 0.9 * s.pont
-                     ELSE s.pont END)::real AS vegso
-          FROM scored s
-         WHERE s.pont > 0 OR s.ado
-         ORDER BY vegso DESC, s.hasonlo DESC, s.betu DESC, s.kod
+        -- Equal scores in an order, a tie staying a tie, told only for the
+        -- names that may make the list: the shared words in the same order
+        -- first, then the nearer spelling ("Vrga" is nearer "Vagra" than
+        -- "Kecskeméti"), then the spelling as written (abbreviated where this
+        -- one is, the same legal form's spelling).
+        SELECT r.*,
+               CASE WHEN rank() OVER w <= $6 THEN public.kavro_sorrend(r.mag, $2) END AS sorrend,
+               CASE WHEN rank() OVER w <= $6 THEN public.kavro_mag_pont(r.mag, $2) END AS hasonlo,
+               CASE WHEN rank() OVER w <= $6 THEN public.similarity(public.kavro_durva(r.nev), $7) END AS betu
+          FROM ranked r
+        WINDOW w AS (ORDER BY r.vegso DESC)
+         ORDER BY vegso DESC, sorrend DESC, hasonlo DESC, betu DESC, kod
          LIMIT $6
         $q$, ado_3);
-    l_pontozas := 'SELECT coalesce(jsonb_agg(to_jsonb(s) ORDER BY s.vegso DESC, s.hasonlo DESC, s.betu DESC, s.kod), ''[]''),'
+    l_pontozas := 'SELECT coalesce(jsonb_agg(to_jsonb(s) ORDER BY s.vegso DESC, s.sorrend DESC, s.hasonlo DESC, s.betu DESC, s.kod), ''[]''),'
                   ' max(s.vegso), string_agg(s.mag, '' '') FROM (' || l_pontozas || ') s';
     EXECUTE l_pontozas INTO l_sorok, s, l_mag_szavak USING pool, l_mag, l_forma, l_ado, tax, p_db, l_durva;
     -- A word with a slip where the right name has another slip in it
@@ -1557,7 +1579,7 @@ BEGIN
                                   public.kavro_szakszo(text), public.kavro_szakszavak(),
                                   public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
                                   public.kavro_mag_szopont(text, text), public.kavro_nev_szopont(text, text, text, text),
-                                  public.kavro_forma_szorzo(text, text),
+                                  public.kavro_forma_szorzo(text, text), public.kavro_sorrend(text, text),
                                   public.kavro_elteres(text, text),
                                   public.kavro_szakszo_teljes(), public.kavro_szo_pont(text, text),
                                   public.kavro_osszeirt_pont(text, text, text),

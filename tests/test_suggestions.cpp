@@ -99,6 +99,7 @@ private slots:
     void wordKeysMeet();
     void abbreviationReadAsTheWordItBegins();
     void writtenOutFormInCapitalsReadShort();
+    void sameWordOrderFirstWithinATie();
     void rightOneAboveTheNamesake_data();
     void rightOneAboveTheNamesake();
     void namesakesOfACommonKeyScoredBeforeTheCut();
@@ -527,6 +528,18 @@ void TestSuggestions::writtenOutFormInCapitalsReadShort()
     AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, 'Érdi Tej Korlátolt Felelőségű Társaság'),"
                                   " (41, 'Érdi Tej Kft.');"
                                   "INSERT INTO partner_4 VALUES (140, 'ÉRDI TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG')"));
+    const auto list = pairing::Candidates(*m_conn, 140);
+    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{41, 40}));
+    QVERIFY(list[0].Tie && list[1].Tie);
+}
+
+void TestSuggestions::sameWordOrderFirstWithinATie()
+{
+    // The words alone put both level; the one that keeps the logistics
+    // name's order comes first, though the other spells every word as it does.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, 'Szalai Ker. és Szolg. Kft.'),"
+                                  " (41, 'Szalai Szolgáltató és Kereskedelmi Kft.');"
+                                  "INSERT INTO partner_4 VALUES (140, 'Szalai Szolg. & Ker. Kft.')"));
     const auto list = pairing::Candidates(*m_conn, 140);
     QCOMPARE(Codes(list).mid(0, 2), (QList<int>{41, 40}));
     QVERIFY(list[0].Tie && list[1].Tie);
