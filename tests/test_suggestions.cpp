@@ -98,8 +98,8 @@ private slots:
     void wordKeysMeet_data();
     void wordKeysMeet();
     void abbreviationReadAsTheWordItBegins();
-    void writtenOutFormInCapitalsReadShort();
-    void sameWordOrderFirstWithinATie();
+    void orderWithinATie_data();
+    void orderWithinATie();
     void rightOneAboveTheNamesake_data();
     void rightOneAboveTheNamesake();
     void namesakesOfACommonKeyScoredBeforeTheCut();
@@ -519,27 +519,32 @@ void TestSuggestions::wordKeysMeet()
              meet ? QStringLiteral("t") : QStringLiteral("f"));
 }
 
-void TestSuggestions::writtenOutFormInCapitalsReadShort()
+void TestSuggestions::orderWithinATie_data()
 {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("logistics");
     // Within a tie the spelling decides, the legal form read short on both
     // sides, also where the logistics name writes it out in accented
     // capitals (the ranking's text took the C collation of the tax number
     // arguments, in which lower() leaves "Á" alone, and the form stayed long).
-    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, 'Érdi Tej Korlátolt Felelőségű Társaság'),"
-                                  " (41, 'Érdi Tej Kft.');"
-                                  "INSERT INTO partner_4 VALUES (140, 'ÉRDI TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG')"));
-    const auto list = pairing::Candidates(*m_conn, 140);
-    QCOMPARE(Codes(list).mid(0, 2), (QList<int>{41, 40}));
-    QVERIFY(list[0].Tie && list[1].Tie);
-}
-
-void TestSuggestions::sameWordOrderFirstWithinATie()
-{
+    QTest::newRow("the legal form read short") << "Érdi Tej Kft." << "Érdi Tej Korlátolt Felelőségű Társaság"
+                                               << "ÉRDI TEJ KORLÁTOLT FELELŐSSÉGŰ TÁRSASÁG";
     // The words alone put both level; the one that keeps the logistics
     // name's order comes first, though the other spells every word as it does.
-    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, 'Szalai Ker. és Szolg. Kft.'),"
-                                  " (41, 'Szalai Szolgáltató és Kereskedelmi Kft.');"
-                                  "INSERT INTO partner_4 VALUES (140, 'Szalai Szolg. & Ker. Kft.')"));
+    QTest::newRow("the same word order") << "Szalai Szolgáltató és Kereskedelmi Kft." << "Szalai Ker. és Szolg. Kft."
+                                         << "Szalai Szolg. & Ker. Kft.";
+}
+
+void TestSuggestions::orderWithinATie()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, logistics);
+    // The second one has the lower code, which would put it first.
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, %1), (41, %2);"
+                                  "INSERT INTO partner_4 VALUES (140, %3)")
+                       .arg(Literal(second), Literal(first), Literal(logistics)));
     const auto list = pairing::Candidates(*m_conn, 140);
     QCOMPARE(Codes(list).mid(0, 2), (QList<int>{41, 40}));
     QVERIFY(list[0].Tie && list[1].Tie);
