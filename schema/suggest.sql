@@ -352,6 +352,15 @@ BEGIN
     IF xs = ys OR (xa AND left(ys, lx) = xs) OR (ya AND left(xs, ly) = ys) THEN
         RETURN 1;
     END IF;
+    -- An abbreviation that begins a full spelling of a trade word in its one
+    -- spelling ("Szolgá." - "szolg", of "szolgáltató") is that word, before
+    -- the slips below read it as the one spelling with a letter more.
+    IF xa <> ya AND EXISTS (SELECT 1
+                              FROM unnest(string_to_array(public.kavro_szakszo_teljes() ->> CASE WHEN xa THEN ys ELSE xs END,
+                                                          ' ')) AS g
+                             WHERE left(g, CASE WHEN xa THEN lx ELSE ly END) = CASE WHEN xa THEN xs ELSE ys END) THEN
+        RETURN 1;
+    END IF;
     -- The abbreviation, or else the shorter word, as x from here on.
     IF (ya AND NOT xa) OR (xa = ya AND ly < lx) THEN
         t := xs; xs := ys; ys := t;

@@ -553,9 +553,10 @@ void TestSuggestions::orderWithinATie()
 void TestSuggestions::abbreviationReadAsTheWordItBegins()
 {
     AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (40, 'Budai Számítástechnikai Kft.'),"
-                                  " (41, 'Budai Számítógép Kft.'), (42, 'Budai Szállító Kft.');"
+                                  " (41, 'Budai Számítógép Kft.'), (42, 'Budai Szállító Kft.'),"
+                                  " (43, 'Budai Szolgáltató Kft.');"
                                   "INSERT INTO partner_4 VALUES (140, 'Budai Számítástechn. Kft.'),"
-                                  " (141, 'BUDAI SZÁM. KFT')"));
+                                  " (141, 'BUDAI SZÁM. KFT'), (142, 'Budai Szolgá. Kft.')"));
     auto list = pairing::Candidates(*m_conn, 140);
     QCOMPARE(list.front().Kod, 40);
     QCOMPARE(list.front().NameScore, 1.0);
@@ -567,6 +568,11 @@ void TestSuggestions::abbreviationReadAsTheWordItBegins()
     QCOMPARE(list[0].Score, 1.0);
     QVERIFY(list[0].Tie && list[1].Tie);
     QVERIFY(Find(list, 42).Score < 1.0);
+    // "Szolgá." begins "Szolgáltató", which the normalising brings to its
+    // one spelling "szolg": the same word, not that spelling with a slip.
+    list = pairing::Candidates(*m_conn, 142);
+    QCOMPARE(list.front().Kod, 43);
+    QCOMPARE(list.front().Score, 1.0);
 }
 
 void TestSuggestions::rightOneAboveTheNamesake_data()
