@@ -355,10 +355,10 @@ BEGIN
     -- An abbreviation that begins a full spelling of a trade word in its one
     -- spelling ("Szolgá." - "szolg", of "szolgáltató") is that word, before
     -- the slips below read it as the one spelling with a letter more.
-    IF xa <> ya AND EXISTS (SELECT 1
-                              FROM unnest(string_to_array(public.kavro_szakszo_teljes() ->> CASE WHEN xa THEN ys ELSE xs END,
-                                                          ' ')) AS g
-                             WHERE left(g, CASE WHEN xa THEN lx ELSE ly END) = CASE WHEN xa THEN xs ELSE ys END) THEN
+    -- (The full spellings are blank-separated: one begins with the
+    -- abbreviation where a blank and the abbreviation occur in them.)
+    IF xa <> ya AND position(' ' || CASE WHEN xa THEN xs ELSE ys END
+                             IN ' ' || coalesce(public.kavro_szakszo_teljes() ->> CASE WHEN xa THEN ys ELSE xs END, '')) > 0 THEN
         RETURN 1;
     END IF;
     -- The abbreviation, or else the shorter word, as x from here on.
