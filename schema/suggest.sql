@@ -1438,8 +1438,9 @@ BEGIN
                 osszeirt_olvas, l_durva, l_forma, vagas, vegi_forma);
             more := ARRAY(SELECT u FROM unnest(more) AS u WHERE u <> ALL (pool));
             IF cardinality(more) > 0 THEN
-                EXECUTE l_pontozas INTO l_sorok USING ARRAY(SELECT (e ->> 'kod')::integer FROM jsonb_array_elements(l_sorok) AS e) || more,
-                                                      l_mag, l_forma, l_ado, tax, p_db, l_durva;
+                EXECUTE l_pontozas INTO l_sorok, s, l_mag_szavak
+                  USING ARRAY(SELECT (e ->> 'kod')::integer FROM jsonb_array_elements(l_sorok) AS e) || more,
+                        l_mag, l_forma, l_ado, tax, p_db, l_durva;
             END IF;
         END IF;
     END IF;
