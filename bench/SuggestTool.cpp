@@ -1,7 +1,7 @@
 // kavro_suggest: the quality and the speed of the candidate ranking, through the
 // very function the suggestions page calls (pairing::Candidates).
 //
-//   kavro_suggest gen DIR [--pairs 2000] [--partners 5000] [--stored 0] [--seed 1]
+//   kavro_suggest gen DIR [--pairs 2000] [--partners 5000] [--stored 0] [--seed 1] [--own-names]
 //       writes a labelled set: DIR/partner_3.csv, DIR/partner_4.csv (kod;nev),
 //       DIR/pairs.csv (kod_3;kod_4, the true pairs not yet stored) and
 //       DIR/stored.csv (kod_3;kod_4, --stored of the true pairs, already paired
@@ -105,16 +105,18 @@ struct Firm {
     int trade = -1;
     int form = 0;
     // What tells two firms apart: only the parts their kind of name shows.
-    QString Key() const
+    QString Key() const { return kind == Person ? Words() : Words() + QStringLiteral("|%1").arg(form); }
+    // The same without the legal form: what the name says in words.
+    QString Words() const
     {
         switch (kind) {
-        case PlaceTrade: return QStringLiteral("pt|%1|%2|%3").arg(place).arg(trade).arg(form);
-        case Fancy: return QStringLiteral("f|%1|%2").arg(fancy).arg(form);
-        case FancyTrade: return QStringLiteral("ft|%1|%2|%3").arg(fancy).arg(trade).arg(form);
-        case Partners: return QStringLiteral("p|%1|%2").arg(surname).arg(form);
+        case PlaceTrade: return QStringLiteral("pt|%1|%2").arg(place).arg(trade);
+        case Fancy: return QStringLiteral("f|%1").arg(fancy);
+        case FancyTrade: return QStringLiteral("ft|%1|%2").arg(fancy).arg(trade);
+        case Partners: return QStringLiteral("p|%1").arg(surname);
         case Person: return QStringLiteral("e|%1|%2").arg(surname, given);
-        case SurnameTrade: return QStringLiteral("st|%1|%2|%3").arg(surname).arg(trade).arg(form);
-        case PlaceFancyTrade: return QStringLiteral("pft|%1|%2|%3|%4").arg(place, fancy).arg(trade).arg(form);
+        case SurnameTrade: return QStringLiteral("st|%1|%2").arg(surname).arg(trade);
+        case PlaceFancyTrade: return QStringLiteral("pft|%1|%2|%3").arg(place, fancy).arg(trade);
         }
         return {};
     }
@@ -470,29 +472,40 @@ int Generate(const QStringList &args)
 
     // The labelled firms (true pairs not stored yet) stand for one firm each:
     // no other firm has their name. The rest may repeat each other, as a
-    // million real names do.
+    // million real names do. --own-names: no other firm has a labelled firm's
+    // words either, with whatever legal form, but for the namesakes made as
+    // such (a firm register keeps names apart by more than the form).
     const int labelled = pairs - stored;
-    QSet<QString> taken;
-    auto fresh = [&](auto make, bool unique) {
+    const bool ownNames = args.contains(QStringLiteral("--own-names"));
+    QSet<QString> taken, ownWords;
+    auto fresh = [&](auto make, bool unique, const Firm *const *namesakeOf = nullptr) {
         for (;;) {
             Firm f = make();
-            if (!taken.contains(f.Key())) {
-                if (unique)
-                    taken.insert(f.Key());
-                return f;
-            }
+            if (taken.contains(f.Key()))
+                continue;
+            if (ownWords.contains(f.Words()) && !(namesakeOf && (*namesakeOf)->Words() == f.Words()))
+                continue;
+            if (unique)
+                taken.insert(f.Key());
+            return f;
         }
     };
     std::vector<Firm> shared, billingOnly, logisticsOnly;
-    for (int i = 0; i < pairs; ++i)
+    for (int i = 0; i < pairs; ++i) {
         shared.push_back(fresh([&] { return gen.RandomFirm(); }, i < labelled || partners <= 20000));
+        if (ownNames && i < labelled)
+            ownWords.insert(shared.back().Words());
+    }
     // A third of the rest are namesakes of a shared firm, the others strangers.
     auto others = [&](std::vector<Firm> &side) {
         while (int(side.size()) < partners - pairs) {
-            if (gen.Chance(0.35))
-                side.push_back(fresh([&] { return gen.Namesake(shared[gen.Pick(pairs)]); }, partners <= 20000));
-            else
+            if (gen.Chance(0.35)) {
+                const Firm *of = nullptr;
+                side.push_back(fresh([&] { return gen.Namesake(*(of = &shared[gen.Pick(pairs)])); },
+                                     partners <= 20000, &of));
+            } else {
                 side.push_back(fresh([&] { return gen.RandomFirm(); }, partners <= 20000));
+            }
         }
     };
     others(billingOnly);
