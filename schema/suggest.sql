@@ -937,16 +937,52 @@ SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(
            'egyeni vallalkozo', 'ev'), 'reszvenytarsasag', 'rt')
 $$;
 
+-- A rough text of kavro_durva with the trade words in their one spelling, as
+-- the score reads them: "budai kereskedelmi zrt." as "budai ker zrt."
+-- Compared written out, "Buddai Ker." found a hundred names nearer by the
+-- rough score than the right "Budai Kereskedelmi Zrt.", all with "Ker." as
+-- written, and the cut left it unscored. Plain replacements again, the
+-- longest spelling first, made here from the list of kavro_szakszavak so
+-- that there is one list; replaced inside words too, on both names alike
+-- ("Nyomdaipari" as "nyomdaip").
+DO $$
+DECLARE
+    body text := 'durva';
+    t record;
+BEGIN
+    FOR t IN SELECT d.key, d.value
+               FROM jsonb_each_text(public.kavro_szakszavak()) AS d
+              WHERE d.value ~ '^[a-z]' AND length(d.key) > length(d.value)
+              ORDER BY length(d.key) DESC, d.key
+    LOOP
+        body := format('replace(%s, %L, %L)', body, t.key, t.value);
+    END LOOP;
+    EXECUTE format('CREATE OR REPLACE FUNCTION public.kavro_durva_szak(durva text) RETURNS text
+                        LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+                    AS $f$ SELECT %s $f$', body);
+END
+$$;
+
 -- The rough cut of kavro_javaslatok: of the names given (p_kodok and p_nevek
 -- alike ordered), the best p_db unpaired ones by a rough score: trigram
 -- similarity of kavro_durva with p_durva, and p_bonus more when the last word
 -- is the legal form p_forma (the score weighs the form as heavily: namesakes
 -- with another form, spelt right, pushed a right one with a typo or an
--- abbreviation out). The names are sorted first and only then checked for a
--- pair, until p_db unpaired are found: most of the names read may be paired
--- already. Best first.
+-- abbreviation out). With p_szak, both texts read the trade words in their
+-- one spelling (kavro_durva_szak), as the word look-ups need; without it
+-- they are compared as written, as the look-up of the same words needs,
+-- whose names all read alike so (there the spelling decides: "Ker. és
+-- Szolg." before "Szolgáltató és Kereskedelmi" for "Ker. & Szolg."). The
+-- names are sorted first and only then checked for a pair, until p_db
+-- unpaired are found: most of the names read may be paired already. Best
+-- first.
+-- Version 10 had no p_szak: a call with six arguments would find two
+-- functions, so that one is dropped first (its privileges are granted again
+-- at the end).
+DROP FUNCTION IF EXISTS public.kavro_durva_legjobbak(integer[], text[], text, text, integer, double precision);
 CREATE OR REPLACE FUNCTION public.kavro_durva_legjobbak(p_kodok integer[], p_nevek text[], p_durva text,
-                                                        p_forma text, p_db integer, p_bonus double precision)
+                                                        p_forma text, p_db integer, p_bonus double precision,
+                                                        p_szak boolean)
     RETURNS integer[]
     LANGUAGE plpgsql STABLE
     SET plan_cache_mode = force_generic_plan
@@ -954,12 +990,14 @@ CREATE OR REPLACE FUNCTION public.kavro_durva_legjobbak(p_kodok integer[], p_nev
 AS $$
 DECLARE
     l_kodok integer[];
+    l_durva text := CASE WHEN p_szak THEN public.kavro_durva_szak(p_durva) ELSE p_durva END;
 BEGIN
     SELECT coalesce(array_agg(m.kod ORDER BY m.r DESC, m.kod), '{}')
       INTO l_kodok
       FROM (SELECT s.kod, s.r
               FROM (SELECT d.kod,
-                           public.similarity(d.szoveg, p_durva)
+                           public.similarity(CASE WHEN p_szak THEN public.kavro_durva_szak(d.szoveg) ELSE d.szoveg END,
+                                             l_durva)
                            + CASE WHEN replace(split_part(d.szoveg, ' ', -1), '.', '') = p_forma THEN p_bonus ELSE 0 END AS r
                       FROM (SELECT n.kod, public.kavro_durva(n.nev COLLATE "default") AS szoveg
                               FROM unnest(p_kodok, p_nevek) AS n(kod, nev)
@@ -1084,7 +1122,7 @@ BEGIN
         l_kvota := least(p_db, (p_db + l_talalt - 1) / l_talalt + 2);
         FOREACH v IN ARRAY l_vegek LOOP
             IF v >= l_kezd THEN
-                k := public.kavro_durva_legjobbak(l_kodok[l_kezd:v], l_nevek[l_kezd:v], p_durva, p_forma, l_kvota, p_bonus);
+                k := public.kavro_durva_legjobbak(l_kodok[l_kezd:v], l_nevek[l_kezd:v], p_durva, p_forma, l_kvota, p_bonus, true);
                 l_sorok := l_sorok || k || array_fill(0, ARRAY[l_kvota - cardinality(k)]);
             END IF;
             l_kezd := v + 1;
@@ -1099,7 +1137,7 @@ BEGIN
     SELECT array_agg(x.kod), array_agg(x.nev)
       INTO l_kodok, l_nevek
       FROM (SELECT DISTINCT u.kod, u.nev FROM unnest(l_kodok, l_nevek) AS u(kod, nev)) x;
-    RETURN public.kavro_durva_legjobbak(l_kodok, l_nevek, p_durva, p_forma, p_db, p_bonus);
+    RETURN public.kavro_durva_legjobbak(l_kodok, l_nevek, p_durva, p_forma, p_db, p_bonus, true);
 END
 $$;
 DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
@@ -1244,7 +1282,7 @@ BEGIN
       FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
              WHERE public.kavro_nev_kulcsok(p3.nev) @> l_kulcsok[1:1] AND p3.kod <> 0
              LIMIT olvas) p3;
-    pool := public.kavro_durva_legjobbak(l_kodok, l_nevek, l_durva, l_forma, 2 * p_db + 10, 0);
+    pool := public.kavro_durva_legjobbak(l_kodok, l_nevek, l_durva, l_forma, 2 * p_db + 10, 0, false);
     -- Names with every word of this one, each spelt alike; when fewer than
     -- p_db, also those with every word but one. At most olvas names a
     -- look-up are read, ordered by the rough score and the best vagas
@@ -1514,7 +1552,7 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 10 $$;
+AS $$ SELECT 11 $$;
 
 -- Nearest names first (ORDER BY core <-> core) needs GiST. A signature of 256
 -- bytes rather than the default 12 keeps names of 20 to 60 letters apart: on a
@@ -1595,12 +1633,12 @@ BEGIN
                                   public.kavro_osszeirt_pont(text, text, text),
                                   public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
                                   public.kavro_szo_kerdes(text, integer), public.kavro_durva(text),
-                                  public.kavro_d_kulcsok(text),
+                                  public.kavro_durva_szak(text), public.kavro_d_kulcsok(text),
                                   public.kavro_osszeirt_csoport(text[], integer),
                                   public.kavro_szo_csoport(text[], integer, boolean), public.kavro_kerdes_szavai(text),
                                   public.kavro_szo_csoportok(text[], boolean), public.kavro_csoportok_kerdes(text[], integer, integer),
                                   public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision),
-                                  public.kavro_durva_legjobbak(integer[], text[], text, text, integer, double precision)
+                                  public.kavro_durva_legjobbak(integer[], text[], text, text, integer, double precision, boolean)
            TO "Kavrosoftix_egyesit_User";
     ELSE
         RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';

@@ -106,7 +106,7 @@ private slots:
     void rightNameKeptThroughTheCut_data();
     void rightNameKeptThroughTheCut();
     void newNormalisationRebuildsTheIndexes();
-    void runOverARoughCutNamedOtherwise();
+    void runOverOlderRoughCuts();
     void missingPairIndexesNamed();
 
     void missingSetupNamesTheScript();
@@ -717,6 +717,12 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("namesakes with another legal form")
         << QStringLiteral("'Szabó és Társa Kkt.'") << 100 << QStringLiteral("Sazbó és Társa Bt.")
         << QStringLiteral("Szabó & Társa Bt");
+    // 200 names with the town and the trade word abbreviated, as the
+    // logistics name has it, each with one word more; the right one writes
+    // the trade word out, and the logistics name has a slip in the town.
+    QTest::newRow("a trade word written out, the namesakes' abbreviated")
+        << QStringLiteral("'Budai Bolt' || i || ' Ker. Kft.'") << 200 << QStringLiteral("Budai Kereskedelmi Zrt.")
+        << QStringLiteral("BUDDAI KER.");
     // A slip on each side: the logistics name's town is one slip from the
     // right spelling, which 400 firms of the trade hold with one more word
     // each; the right one has another slip in the town.
@@ -768,14 +774,18 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio() >= 9")), QStringLiteral("t"));
 }
 
-void TestSuggestions::runOverARoughCutNamedOtherwise()
+void TestSuggestions::runOverOlderRoughCuts()
 {
     // Version 7 named the rough cut's parameters without the p_, which
     // CREATE OR REPLACE cannot rename: the run stopped there, halfway.
+    // Version 10's cut of the names found had a parameter fewer: left beside
+    // the new one, a call would find two.
     AdminExec(kDb, QStringLiteral(
         "DROP FUNCTION public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision);"
         "CREATE FUNCTION public.kavro_durva_vagas(kerdesek tsquery[], osszesen integer, durva text, forma text,"
         " db integer, forma_bonus double precision) RETURNS integer[] LANGUAGE sql AS $$ SELECT '{}'::integer[] $$;"
+        "CREATE FUNCTION public.kavro_durva_legjobbak(p_kodok integer[], p_nevek text[], p_durva text, p_forma text,"
+        " p_db integer, p_bonus double precision) RETURNS integer[] LANGUAGE sql AS $$ SELECT '{}'::integer[] $$;"
         "CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
         "LANGUAGE sql IMMUTABLE AS $$ SELECT 7 $$"));
     LoadSuggestSql(kDb);
@@ -783,6 +793,8 @@ void TestSuggestions::runOverARoughCutNamedOtherwise()
     // Made anew and granted again: the program's own session uses it.
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT proargnames[1] FROM pg_proc WHERE proname = 'kavro_durva_vagas'")),
              QStringLiteral("p_kerdesek"));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM pg_proc WHERE proname = 'kavro_durva_legjobbak'")),
+             QStringLiteral("1"));
     QVERIFY(!pairing::Candidates(*m_conn, 102).empty());
 }
 
