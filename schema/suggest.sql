@@ -155,6 +155,7 @@ DECLARE
     t text;
     core text := '';
     forms text := '';
+    szak text;
 BEGIN
     -- Written-out forms are rare; look for them only when a telling word is there.
     IF strpos(s, 'tarsasag') > 0 OR strpos(s, 'mukodo') > 0 OR strpos(s, 'egyeni') > 0
@@ -210,14 +211,27 @@ BEGIN
             END LOOP;
         END IF;
         -- "és" run onto "Társa" or onto the name before it ("Bakosés Társa",
-        -- "Kiss éstársa"): the three words of "és Társa".
-        IF left(t, 2) = 'es' AND coalesce(public.kavro_szakszo(substr(t, 3)), substr(t, 3)) = 'tarsa' THEN
-            core := core || ' es';
-            t := 'tarsa';
-        ELSIF i < n AND length(t) >= 5 AND right(t, 2) = 'es'
-              AND coalesce(public.kavro_szakszo(w[i + 1]), w[i + 1]) = 'tarsa' THEN
-            core := core || ' ' || left(t, -2);
-            t := 'es';
+        -- "Kiss éstársa"): the three words of "és Társa". So too "és" run
+        -- onto a trade word ("Ip. ésKer.", "Szolgáltató éskereskedelmi"), or
+        -- a trade word run onto the "és" between it and the next one
+        -- ("Szolgáltatóés Kereskedelmi"); not any word ending in "es" before
+        -- a trade word ("Fényes Kereskedelmi").
+        IF left(t, 2) = 'es' AND length(t) >= 4 THEN
+            szak := coalesce(public.kavro_szakszo(substr(t, 3)), substr(t, 3));
+            IF szak <> 'es' AND public.kavro_szakszo_teljes() ? szak THEN
+                core := core || ' es';
+                t := szak;
+            END IF;
+        ELSIF i < n AND length(t) >= 5 AND right(t, 2) = 'es' THEN
+            szak := coalesce(public.kavro_szakszo(w[i + 1]), w[i + 1]);
+            IF szak = 'tarsa' THEN
+                core := core || ' ' || left(t, -2);
+                t := 'es';
+            ELSIF szak <> 'es' AND public.kavro_szakszo_teljes() ? szak
+                  AND public.kavro_szakszo(left(t, -2)) NOT IN ('es', upper(public.kavro_szakszo(left(t, -2)))) THEN
+                core := core || ' ' || public.kavro_szakszo(left(t, -2));
+                t := 'es';
+            END IF;
         END IF;
         -- Legal forms in capitals; trade words to one spelling.
         t := coalesce(public.kavro_szakszo(t), t);
@@ -1568,7 +1582,7 @@ SET maintenance_work_mem = '256MB';
 DO $$
 DECLARE
     old integer := current_setting('kavro.javaslat_regi_verzio')::integer;
-    normalisation_changed constant integer := 9;
+    normalisation_changed constant integer := 11;
     idx text;
 BEGIN
     IF old > 0 AND old < normalisation_changed THEN

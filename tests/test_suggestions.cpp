@@ -180,6 +180,9 @@ void TestSuggestions::spellingsOfOneName_data()
     QTest::newRow("trades and és") << QStringList{"Győri Ker. és Szolg. Kft.", "Győri Kereskedelmi & Szolgáltató Kft",
                                                   "GYŐRI KERESKEDELMI ÉS SZOLGÁLTATÓ KFT.", "Győri Keresk.+Szolg. Kft."}
                                    << "gyori ker es szolg|kft";
+    QTest::newRow("és run onto a trade word") << QStringList{"Győri Ker. ésSzolg. Kft.", "Győri Kereskedelmi ésszolgáltató Kft",
+                                                             "Győri Kereskedelmiés Szolgáltató Kft.", "GYŐRI KER.ÉS SZOLG. KFT"}
+                                              << "gyori ker es szolg|kft";
     QTest::newRow("társa") << QStringList{"Kiss és Tsa. Bt.", "Kiss & Társa Bt.", "KISS ÉS TÁRSA BT", "Kissés Társa Bt.",
                                           "Kiss éstársa Bt", "KISS ÉSTSA. BT.", "Kiss ésTársai Bt."}
                            << "kiss es tarsa|bt";
@@ -215,6 +218,8 @@ void TestSuggestions::namesKeptApart_data()
     QTest::addColumn<QString>("normalised");
     // "fa" is wood unless it follows a legal form; "Társaság" alone is a word.
     QTest::newRow("fa is a word") << "Budai Fa Bt." << "budai fa|bt";
+    // A word ending in "es" before a trade word is a word of its own.
+    QTest::newRow("es ending a word") << "Fényes Kereskedelmi Kft." << "fenyes ker|kft";
     QTest::newRow("fa as the name's end") << "Budai Fa" << "budai fa|<null>";
     QTest::newRow("társaság alone") << "Budai Fuvarozó Társaság Kft." << "budai fuv tarsasag|kft";
     QTest::newRow("lost letter read as o") << "Gy?ri Fuvarozó Bt." << "gyori fuv|bt";
@@ -756,10 +761,10 @@ void TestSuggestions::newNormalisationRebuildsTheIndexes()
     const QString before = AdminValue(kDb, fileNode);
     LoadSuggestSql(kDb);
     QCOMPARE(AdminValue(kDb, fileNode), before);
-    // Version 9 changed the normalisation last: a run over any older version
+    // Version 11 changed the normalisation last: a run over any older version
     // (the first with indexes, the one before) rebuilds all four.
     QString current = before;
-    for (int old : {2, 8}) {
+    for (int old : {2, 10}) {
         AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer "
                                       "LANGUAGE sql IMMUTABLE AS $$ SELECT %1 $$")
                            .arg(old));
