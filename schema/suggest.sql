@@ -1175,10 +1175,11 @@ DROP FUNCTION IF EXISTS public.kavro_reszek_olvasasa(tsquery[], integer);
 --   the trigram index; on a larger one, the names with a word that begins
 --   with the same three letters.
 -- Each look-up of word keys reads a bounded number of names (olvas), orders
--- them by a rough score (kavro_durva, cheap to compute) and keeps the best
--- unpaired ones (vagas) for scoring, so that namesakes of a common word cannot
--- push the right one out unscored; a look-up of several queries (a word left
--- out in each) keeps each query's best in turns. Every candidate is then
+-- them by a rough score (kavro_durva, cheap to compute, its trade words in
+-- their one spelling) and keeps the best unpaired ones (vagas) for scoring,
+-- so that namesakes of a common word cannot push the right one out unscored;
+-- a look-up of several queries (a word left out in each) keeps each query's
+-- best in turns. Every candidate is then
 -- scored on the whole name (kavro_nev_szopont); equal scores are ordered by
 -- spelling, a tie staying a tie. The nearest-name search is the last
 -- resort: on a million names made of a few dozen words it visits a large
