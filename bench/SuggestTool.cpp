@@ -478,12 +478,14 @@ int Generate(const QStringList &args)
     const int labelled = pairs - stored;
     const bool ownNames = args.contains(QStringLiteral("--own-names"));
     QSet<QString> taken, ownWords;
-    auto fresh = [&](auto make, bool unique, const Firm *const *namesakeOf = nullptr) {
+    // mayShare: whether the firm made may have a labelled firm's words (a
+    // namesake of that very firm).
+    auto fresh = [&](auto make, bool unique, const std::function<bool(const Firm &)> &mayShare = {}) {
         for (;;) {
             Firm f = make();
             if (taken.contains(f.Key()))
                 continue;
-            if (ownWords.contains(f.Words()) && !(namesakeOf && (*namesakeOf)->Words() == f.Words()))
+            if (ownWords.contains(f.Words()) && !(mayShare && mayShare(f)))
                 continue;
             if (unique)
                 taken.insert(f.Key());
@@ -502,7 +504,7 @@ int Generate(const QStringList &args)
             if (gen.Chance(0.35)) {
                 const Firm *of = nullptr;
                 side.push_back(fresh([&] { return gen.Namesake(*(of = &shared[gen.Pick(pairs)])); },
-                                     partners <= 20000, &of));
+                                     partners <= 20000, [&](const Firm &f) { return f.Words() == of->Words(); }));
             } else {
                 side.push_back(fresh([&] { return gen.RandomFirm(); }, partners <= 20000));
             }

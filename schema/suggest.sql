@@ -156,6 +156,7 @@ DECLARE
     core text := '';
     forms text := '';
     szak text;
+    elol text;
 BEGIN
     -- Written-out forms are rare; look for them only when a telling word is there.
     IF strpos(s, 'tarsasag') > 0 OR strpos(s, 'mukodo') > 0 OR strpos(s, 'egyeni') > 0
@@ -216,6 +217,8 @@ BEGIN
         -- a trade word run onto the "és" between it and the next one
         -- ("Szolgáltatóés Kereskedelmi"); not any word ending in "es" before
         -- a trade word ("Fényes Kereskedelmi").
+        -- (A trade word here: one spelling the score knows full spellings
+        -- of, "es" aside, which "and" spells out.)
         IF left(t, 2) = 'es' AND length(t) >= 4 THEN
             szak := coalesce(public.kavro_szakszo(substr(t, 3)), substr(t, 3));
             IF szak <> 'es' AND public.kavro_szakszo_teljes() ? szak THEN
@@ -224,12 +227,12 @@ BEGIN
             END IF;
         ELSIF i < n AND length(t) >= 5 AND right(t, 2) = 'es' THEN
             szak := coalesce(public.kavro_szakszo(w[i + 1]), w[i + 1]);
+            elol := public.kavro_szakszo(left(t, -2));
             IF szak = 'tarsa' THEN
                 core := core || ' ' || left(t, -2);
                 t := 'es';
-            ELSIF szak <> 'es' AND public.kavro_szakszo_teljes() ? szak
-                  AND public.kavro_szakszo(left(t, -2)) NOT IN ('es', upper(public.kavro_szakszo(left(t, -2)))) THEN
-                core := core || ' ' || public.kavro_szakszo(left(t, -2));
+            ELSIF szak <> 'es' AND elol <> 'es' AND public.kavro_szakszo_teljes() ?& ARRAY[szak, elol] THEN
+                core := core || ' ' || elol;
                 t := 'es';
             END IF;
         END IF;
