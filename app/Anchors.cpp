@@ -1,5 +1,6 @@
 #include "app/Anchors.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QPointer>
 #include <QRect>
@@ -79,4 +80,29 @@ void SetAnchors(QWidget *control, int anchors, QSize designParent)
         parent->installEventFilter(keeper);
     }
     keeper->Add(control, anchors);
+}
+
+void FitCaptions(QWidget *parent)
+{
+    const QList<QAbstractButton *> buttons = parent->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+    const QList<QWidget *> siblings = parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QAbstractButton *button : buttons) {
+        // A push button's width is the design's; its caption has room to spare.
+        if (button->text().isEmpty() || !(button->inherits("QRadioButton") || button->inherits("QCheckBox")))
+            continue;
+        const QRect at = button->geometry();
+        int room = std::min(at.width(), parent->width() - at.x());
+        for (const QWidget *other : siblings)
+            if (other != button && other->x() > at.x() && other->y() < at.bottom() && other->geometry().bottom() > at.y())
+                room = std::min(room, other->x() - at.x());
+        QFont font = button->font();
+        for (const int stretch : {int(QFont::SemiCondensed), int(QFont::Condensed)}) {
+            if (button->sizeHint().width() <= room)
+                break;
+            font.setStretch(stretch);
+            button->setFont(font);
+        }
+        const int needs = button->sizeHint().width();
+        button->resize(needs <= room ? room : needs, at.height());
+    }
 }

@@ -215,6 +215,8 @@ void TForm1::BuildLayout()
 
     Panel2 = Make<QFrame>(page, "Panel2", 3, 422, 999, 26);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Below the grids, which grow with the window's height.
+    SetAnchors(Panel2, akLeft | akBottom, kPage);
     Label_t3 = MakeLabel(Panel2, "Label_t3", 8, 8, QStringLiteral("Label_t3"));
     Label_t3_t4 = MakeLabel(Panel2, "Label_t3_t4", 347, 6, QStringLiteral("Label_t3_t4"));
     SetAnchors(Label_t3_t4, akTop | akRight, Panel2->size());
@@ -223,6 +225,8 @@ void TForm1::BuildLayout()
 
     CheckBox_aut = Make<QCheckBox>(page, "CheckBox_aut", 744, 1, 229, 17);
     CheckBox_aut->setText(QStringLiteral("automatikus szűrés"));
+    for (QWidget *parent : {static_cast<QWidget *>(GroupBox1), static_cast<QWidget *>(GroupBox2), page})
+        FitCaptions(parent);
 
     ChainTabOrder({DBGrid1, DBGrid2, DBGrid3, Edit_partner_3, Edit_partner_4, Button1, RadioButton_mindentetel,
                    RadioButton_csak_parnelkuliek, RadioButton_csak_paroztatott, CheckBox_aut});

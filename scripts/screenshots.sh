@@ -4,7 +4,8 @@
 # tools/kavro_screenshots offscreen against it. Re-run it when a page changes
 # or a page is added.
 #
-#   scripts/screenshots.sh [SECONDS]    time given to loading the lists (default 3)
+#   scripts/screenshots.sh [SECONDS [WIDTHxHEIGHT]]   time given to loading the lists (default 3),
+#                                                     the window resized first (docs/ keeps the default size)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
@@ -17,4 +18,4 @@ throwaway_cluster shots $(( 55840 + $$ % 100 )) --demo
 mkdir -p "$XDG_CONFIG_HOME/Kavrosoftix"
 printf '[database]\nremote_host=localhost\n' >"$XDG_CONFIG_HOME/Kavrosoftix/egyesit.ini"
 export TMPDIR=$work
-QT_QPA_PLATFORM=offscreen build/tools/kavro_screenshots docs "${1:-3}"
+QT_QPA_PLATFORM=offscreen build/tools/kavro_screenshots "${KAVRO_SHOTS_DIR:-docs}" "${1:-3}" ${2:+"$2"}

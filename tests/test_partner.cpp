@@ -7,11 +7,17 @@
 #include "db/ZDataset.h"
 #include "support/TestSupport.h"
 
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
 #include <QThread>
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -201,6 +207,8 @@ private slots:
     void pairingFailureLeavesPairTableUnchanged_data();
     void pairingFailureLeavesPairTableUnchanged();
     void pairingReconnectsBeforeItStarts();
+    void captionsFitAndNothingOverlaps_data();
+    void captionsFitAndNothingOverlaps();
 
 private:
     // Label text against the rows each grid shows: billing, pair list, logistics.
@@ -898,6 +906,62 @@ void TestPartner::pairingReconnectsBeforeItStarts()
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT partner_kod_4 FROM partner_kodok WHERE partner_kod_3 = 9")),
              QStringLiteral("102"));
     QCOMPARE(Counts(), RowsInGrids());
+}
+
+void TestPartner::captionsFitAndNothingOverlaps_data()
+{
+    QTest::addColumn<QSize>("grow"); // added to the window's design size
+    QTest::newRow("design size") << QSize();
+    QTest::newRow("enlarged") << QSize(500, 400);
+    QTest::newRow("wider only") << QSize(300, 0);
+}
+
+// With the platform's font (not the face the design values were made for) every
+// caption fits its control, and no control covers another, also once the
+// window has grown. A caption's room is measured as the style draws it.
+void TestPartner::captionsFitAndNothingOverlaps()
+{
+    QFETCH(QSize, grow);
+    form->resize(form->size() + grow);
+    QCoreApplication::processEvents();
+    QStringList faults;
+    const std::function<void(QWidget *)> check = [&](QWidget *parent) {
+        QList<QWidget *> shown;
+        for (QWidget *w : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (w->isVisibleTo(parent))
+                shown << w;
+        for (QWidget *w : shown) {
+            // A push button's size hint has a style minimum beyond its caption's needs.
+            int needs = 0;
+            if (auto *push = qobject_cast<QPushButton *>(w))
+                needs = push->fontMetrics().horizontalAdvance(push->text()) +
+                        push->style()->pixelMetric(QStyle::PM_ButtonMargin) +
+                        2 * push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+            else if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty())
+                needs = w->sizeHint().width();
+            else if (qobject_cast<QLabel *>(w))
+                needs = w->sizeHint().width();
+            if (needs > w->width())
+                faults << QStringLiteral("%1 clipped: needs %2, has %3").arg(w->objectName()).arg(needs).arg(w->width());
+            if (!parent->rect().contains(w->geometry()))
+                faults << QStringLiteral("%1 outside %2").arg(w->objectName(), parent->objectName());
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    faults << QStringLiteral("%1 overlaps %2").arg(shown[i]->objectName(), shown[j]->objectName());
+    };
+    for (QWidget *parent : {static_cast<QWidget *>(form->TabSheet2), static_cast<QWidget *>(form->GroupBox2),
+                            static_cast<QWidget *>(form->Panel2), static_cast<QWidget *>(form->GroupBox1)})
+        check(parent);
+    // The pair list's titles, default-width columns included.
+    for (TDBGrid *grid : {form->DBGrid1, form->DBGrid2, form->DBGrid3}) {
+        QHeaderView *header = grid->horizontalHeader();
+        for (int i = 0; i < header->count(); ++i)
+            if (header->sectionSize(i) < header->sectionSizeHint(i))
+                faults << QStringLiteral("%1 title %2 clipped").arg(grid->objectName()).arg(i);
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 KAVRO_TEST_MAIN(TestPartner)

@@ -1,8 +1,9 @@
 // kavro_screenshots: pictures of every page of the window for the README.
-//   kavro_screenshots DIR [SECONDS]
+//   kavro_screenshots DIR [SECONDS] [WIDTHxHEIGHT]
 // Opens the window (offscreen is enough), lets it load its lists for SECONDS
 // (default 3), then grabs the window once per tab into DIR/page-<tab>.png, the
-// tab's caption folded to lower-case ASCII. An error box ends it with exit 1.
+// tab's caption folded to lower-case ASCII. With a size, the window is first
+// resized to it (how the pages grow). An error box ends it with exit 1.
 // scripts/screenshots.sh runs it against the demo data.
 
 #include "app/Unit1.h"
@@ -44,8 +45,8 @@ int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2 || args.size() > 3) {
-        std::fprintf(stderr, "usage: kavro_screenshots DIR [SECONDS]\n");
+    if (args.size() < 2 || args.size() > 4) {
+        std::fprintf(stderr, "usage: kavro_screenshots DIR [SECONDS] [WIDTHxHEIGHT]\n");
         return 2;
     }
     const QDir dir(args[1]);
@@ -54,6 +55,14 @@ int main(int argc, char **argv)
     SetErrorBoxHandler([&errors](const QString &text) { errors << text; });
 
     TForm1 form;
+    if (args.size() > 3) {
+        const QStringList size = args[3].split(QLatin1Char('x'));
+        if (size.size() != 2 || size[0].toInt() <= 0 || size[1].toInt() <= 0) {
+            std::fprintf(stderr, "kavro_screenshots: size is WIDTHxHEIGHT, e.g. 1400x900\n");
+            return 2;
+        }
+        form.resize(size[0].toInt(), size[1].toInt());
+    }
     form.show();
     Wait(waitMs);
     QTabWidget *pages = form.findChild<QTabWidget *>(QStringLiteral("PageControl1"));

@@ -202,9 +202,13 @@ void TDBGrid::ApplyColumnWidths()
 {
     if (!m_source)
         return;
-    for (size_t i = 0; i < m_source->Columns.size(); ++i)
-        if (m_source->Columns[i].Width > 0)
-            setColumnWidth(int(i), m_source->Columns[i].Width);
+    for (int i = 0; i < m_source->columnCount(); ++i) {
+        const int width = size_t(i) < m_source->Columns.size() ? m_source->Columns[size_t(i)].Width : 0;
+        // A column of the default width is at least as wide as its title in the grid's font.
+        setColumnWidth(i, width > 0 ? width
+                                    : std::max(horizontalHeader()->defaultSectionSize(),
+                                               horizontalHeader()->sectionSizeHint(i)));
+    }
 }
 
 // Puts the grid's current row where the query's current row is.
