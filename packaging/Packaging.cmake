@@ -24,14 +24,12 @@ foreach(size 48 128)
 endforeach()
 install(FILES ${packaging}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${KAVRO_PACKAGE})
 
-# The set-up scripts a database owner runs, every one that schema/ gets. The
-# demo and generated data sets replace table contents and the index switch is a
-# benchmark aid: those stay in the source tree.
+# The set-up scripts a database owner runs: schema/ with its parts (suggest/,
+# band/). The demo and generated data and the index switch of schema/dev/
+# replace table contents or serve benchmarks: those stay in the source tree.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/schema/ DESTINATION ${CMAKE_INSTALL_DATADIR}/${KAVRO_PACKAGE}
         FILES_MATCHING PATTERN "*.sql"
-        PATTERN "demo_data.sql" EXCLUDE
-        PATTERN "generate.sql" EXCLUDE
-        PATTERN "drop_indexes.sql" EXCLUDE)
+        PATTERN "dev" EXCLUDE)
 
 set(CPACK_PACKAGE_NAME ${KAVRO_PACKAGE})
 set(CPACK_PACKAGE_VERSION ${KAVRO_PACKAGE_VERSION})

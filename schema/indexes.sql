@@ -1,5 +1,5 @@
 -- Secondary indexes.  Kept apart from schema.sql so that benchmarks can be run
--- with and without them (schema/drop_indexes.sql removes them again).
+-- with and without them (schema/dev/drop_indexes.sql removes them again).
 --
 -- The name searches are prefix searches:
 --   partners: UPPER(nev) LIKE UPPER($1 || '%')      -> upper(nev) text_pattern_ops

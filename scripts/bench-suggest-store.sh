@@ -5,7 +5,7 @@
 #
 #   scripts/bench-suggest-store.sh [--n N] [--reps R] [--build-dir DIR]
 #
-#   --n N           partners and items per side (default 1,000,000; schema/generate.sql)
+#   --n N           partners and items per side (default 1,000,000; schema/dev/generate.sql)
 #   --reps R        pairs stored and timed (default 30; one more warms up)
 #   --build-dir D   build directory (default: build)
 #   --queue         with the work queue (schema/queue.sql): the next partner is
@@ -49,7 +49,7 @@ psql_super() {
 db=kavro_bench_suggest
 started=$SECONDS
 psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
-psql_super "$db" -v n="$n" -v seed=1 -f schema/generate.sql
+psql_super "$db" -v n="$n" -v seed=1 -f schema/dev/generate.sql
 psql_super "$db" -f schema/suggest.sql -c "ANALYZE"
 if (( queue )); then
     psql_super "$db" -f schema/queue.sql
@@ -57,6 +57,6 @@ fi
 echo "bench-suggest-store: $n per side loaded with the suggestion set-up in $(( SECONDS - started )) s" >&2
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
-     "$n partners per side (schema/generate.sql, seed 1) with schema/suggest.sql" \
+     "$n partners per side (schema/dev/generate.sql, seed 1) with schema/suggest.sql" \
      "$( (( queue )) && echo "and schema/queue.sql" || echo "without the work queue"); $(date -u '+%Y-%m-%d %H:%M UTC')."
 "$build_dir/bench/kavro_bench_suggest_store" --db "$db" --port "$PGPORT" --reps "$reps"

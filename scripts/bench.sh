@@ -4,7 +4,7 @@
 #   scripts/bench.sh [--quick] [--reps N] [--build-dir DIR] [--port PORT] [--out FILE] [--keep]
 #
 # Builds bench/kavro_bench, starts a throwaway PostgreSQL cluster, loads data
-# sets made by schema/generate.sql, runs every figure with the secondary
+# sets made by schema/dev/generate.sql, runs every figure with the secondary
 # indexes of schema/indexes.sql and again without them, and prints the machine
 # and a Markdown table of the figures.
 #
@@ -89,7 +89,7 @@ for set in "${sets[@]}" "kavro_bench_1k:1500:1k::"; do
     fi
     say "loading $db ($n partners and items per side)"
     psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
-    psql_super "$db" -v n="$n" -f schema/generate.sql
+    psql_super "$db" -v n="$n" -f schema/dev/generate.sql
 done
 if (( ! quick )); then
     # Every partner listed: a billing list of exactly 1,000,000 rows.
@@ -118,7 +118,7 @@ for indexes in yes no; do
     if [[ $indexes == no ]]; then
         for set in "${sets[@]}"; do
             IFS=: read -r db _ <<<"$set"
-            psql_super "$db" -f schema/drop_indexes.sql -c "ANALYZE"
+            psql_super "$db" -f schema/dev/drop_indexes.sql -c "ANALYZE"
         done
     fi
     for set in "${sets[@]}"; do

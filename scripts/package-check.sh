@@ -90,13 +90,11 @@ expected=(
     ./usr/share/icons/hicolor/128x128/apps/hu.kavrosoftix.egyesit.png
     ./usr/share/doc/kavro-egyesit/copyright
 )
-# Every set-up script of schema/; the data generators and the index switch stay out.
-for script in schema/*.sql; do
-    case $(basename "$script") in
-        demo_data.sql|generate.sql|drop_indexes.sql) ;;
-        *) expected+=("./usr/share/kavro-egyesit/$(basename "$script")") ;;
-    esac
-done
+# Every set-up script of schema/ and its parts; schema/dev/ (the data
+# generators and the index switch) stays out.
+while IFS= read -r script; do
+    expected+=("./usr/share/kavro-egyesit/${script#schema/}")
+done < <(find schema -name '*.sql' -not -path 'schema/dev/*' | sort)
 for needed in schema.sql indexes.sql journal.sql suggest.sql queue.sql; do
     [[ " ${expected[*]} " == *"/kavro-egyesit/$needed "* ]] || fail "schema/$needed is missing from the source tree"
 done

@@ -181,7 +181,7 @@ EOF
 # the pairing journal, the suggestions' ranking, their work queue and the sure
 # band (filled).
 load_demo() {
-    psql_super "$APP_DB" -f "$SCHEMA_DIR/demo_data.sql"
+    psql_super "$APP_DB" -f "$SCHEMA_DIR/dev/demo_data.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/journal.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/suggest.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/queue.sql"

@@ -8,7 +8,7 @@
 # Data: --set DIR loads a labelled set of kavro_suggest gen (partner_3.csv,
 # partner_4.csv, stored.csv as complete pairs; the realistic 1M set is
 #   build/bench/kavro_suggest gen DIR --partners 1000000 --pairs 600000 --stored 598000
-# ), otherwise schema/generate.sql makes --n partners per side (copied names).
+# ), otherwise schema/dev/generate.sql makes --n partners per side (copied names).
 # Runs schema/suggest.sql (timed: it builds the indexes; prints their size),
 # then times --reps calls for random unpaired logistics partners with the
 # indexes, --eval N: quality on N of the set's true pairs (pairs.csv), and
@@ -66,7 +66,7 @@ else
         load_labelled_set suggest_bench "$set_dir"
     else
         say "generating $n partners per side"
-        psql_super -d suggest_bench -v n="$n" -f schema/generate.sql
+        psql_super -d suggest_bench -v n="$n" -f schema/dev/generate.sql
     fi
 fi
 say "running schema/suggest.sql"

@@ -38,13 +38,7 @@ void WriteFile(const QString &path, const QByteArray &bytes)
 // journal.sql as the database owner runs it; psql's own commands left out.
 void CreateJournal(const QString &database)
 {
-    QFile script(QStringLiteral(KAVRO_SOURCE_DIR "/schema/journal.sql"));
-    QVERIFY(script.open(QIODevice::ReadOnly));
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(script.readAll()).split(QLatin1Char('\n')))
-        if (!line.startsWith(QLatin1Char('\\')))
-            lines << line;
-    testsupport::AdminExec(database, lines.join(QLatin1Char('\n')));
+    testsupport::LoadSetupScript(database, QStringLiteral("journal.sql"));
 }
 
 struct ToolRun {

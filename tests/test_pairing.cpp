@@ -76,14 +76,7 @@ QStringList PairedTable()
 // A set-up script of schema/ as the database owner runs it.
 void RunSetupScript(const char *name)
 {
-    QFile file(QStringLiteral(KAVRO_SOURCE_DIR "/schema/") + QLatin1String(name));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QString sql;
-    // psql's own commands are not SQL.
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-        if (!line.startsWith(QLatin1Char('\\')))
-            sql += line + QLatin1Char('\n');
-    AdminExec(kDb, sql);
+    LoadSetupScript(kDb, QLatin1String(name));
 }
 
 void InstallJournal() { RunSetupScript("journal.sql"); }

@@ -31,13 +31,7 @@ QString Literal(const QString &text)
 // The set-up script as its owner runs it, psql's own commands left out.
 void LoadSuggestSql(const QString &database)
 {
-    QFile file(QFINDTESTDATA("../schema/suggest.sql"));
-    QVERIFY2(file.open(QIODevice::ReadOnly), "schema/suggest.sql not found");
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
-        if (!line.startsWith(QLatin1Char('\\')))
-            lines << line;
-    AdminExec(database, lines.join(QLatin1Char('\n')));
+    LoadSetupScript(database, QStringLiteral("suggest.sql"));
 }
 
 // "<core>|<legal form or <null>>" of a name, as the server normalises it.

@@ -785,7 +785,7 @@ void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
 // PNG file to keep the picture in (docs/suggestions-page.png).
 void TestSuggestionsPage::renderOnDemoData()
 {
-    RunScript(kDb, QFINDTESTDATA("../schema/demo_data.sql"));
+    RunScript(kDb, QFINDTESTDATA("../schema/dev/demo_data.sql"));
     page()->Refresh();
     view()->setFocus();
     Key(Qt::Key_Down);

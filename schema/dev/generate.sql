@@ -1,13 +1,13 @@
 -- Fills the six tables with a large, reproducible data set for benchmarks.
 --
---   psql -X -v n=1000000 -v seed=1 -f schema/generate.sql
+--   psql -X -v n=1000000 -v seed=1 -f schema/dev/generate.sql
 --
 -- n:    partners and items per side (default 100000)
 -- seed: any integer; the same n and seed give the same data (default 1)
 --
 -- Run it as the owner of the tables (it truncates them and drops/creates
 -- indexes), on a throwaway cluster the superuser over the socket directory:
---   psql -X -h "$KAVRO_PGSOCK" -U postgres -d Kavrosoftix_egyesit_Data -v n=... -f schema/generate.sql
+--   psql -X -h "$KAVRO_PGSOCK" -U postgres -d Kavrosoftix_egyesit_Data -v n=... -f schema/dev/generate.sql
 --
 -- Replaces the contents of all six tables.  Secondary indexes of indexes.sql
 -- that exist when the script starts are dropped during the load and rebuilt
@@ -245,7 +245,7 @@ SELECT kod, lang_0000040e, NULL, NULL
  ORDER BY kod;
 
 \if :had_indexes
-\ir indexes.sql
+\ir ../indexes.sql
 \endif
 
 COMMIT;
