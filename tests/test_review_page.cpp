@@ -76,6 +76,8 @@ private slots:
     void skipStoresNothing();
     void pairTakenMeanwhileIsRefusedOnItsRow();
     void twoWindowsNeverShowTheSamePairs();
+    void nothingToShowFollowsTheCountOfTheSameRead();
+    void partialStoreIsReadableAtTheDefaultSize();
     void missingSetUpSaysWhatToRun();
     void differingWordsAreMarked_data();
     void differingWordsAreMarked();
@@ -260,6 +262,70 @@ void TestReviewPage::twoWindowsNeverShowTheSamePairs()
     QCOMPARE(boxes->errors, QStringList());
 }
 
+// Others stored the rest: the empty page says nothing is left, with the count
+// of the same read, at once and after F5; while another window holds pairs it
+// says so, with them counted.
+void TestReviewPage::nothingToShowFollowsTheCountOfTheSameRead()
+{
+    auto second = OpenWindow(kDb);
+    QVERIFY(second);
+    ReviewPage *other = second->BiztosParok;
+    QTest::keyClick(other->View(), Qt::Key_Return); // its ten; the first window holds fifty
+    QVERIFY2(Text(other, "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 50 ")),
+             qPrintable(Text(other, "Progress")));
+    QVERIFY2(Text(other, "Status").endsWith(QStringLiteral("A többi biztos párt most más munkatársak nézik át. F5: újra.")),
+             qPrintable(Text(other, "Status")));
+
+    for (const int key : {Qt::Key_Return, Qt::Key_F5}) {
+        Key(key);
+        QCOMPARE(boxes->errors, QStringList());
+        QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 0 ")),
+                 qPrintable(Text(page(), "Progress")));
+        QVERIFY2(Text(page(), "Status").endsWith(QStringLiteral("Nincs több átnézendő biztos pár.")),
+                 qPrintable(Text(page(), "Status")));
+    }
+    QTest::keyClick(other->View(), Qt::Key_F5);
+    QVERIFY2(Text(other, "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 0 ")),
+             qPrintable(Text(other, "Progress")));
+    QCOMPARE(Text(other, "Status"), QStringLiteral("Nincs több átnézendő biztos pár."));
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+// At the window's default size the status after a partial store is shown to
+// its end (the Ctrl+Z hint), and the refused row's reason is readable in full
+// under the table, not only in a tooltip.
+void TestReviewPage::partialStoreIsReadableAtTheDefaultSize()
+{
+    QCOMPARE(form->size(), QSize(1013, 517));
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (900, 'Más Cég Bt.', 105, 'DUNAI FUVAROZO 5 KFT')"));
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCoreApplication::processEvents();
+    auto *status = page()->findChild<QLabel *>(QStringLiteral("Status"));
+    QVERIFY(status->text().endsWith(QStringLiteral("Ctrl+Z: az oldal visszavonása.")));
+    const QRect room = status->contentsRect();
+    const QRect needs = status->wordWrap()
+                            ? status->fontMetrics().boundingRect(room, Qt::TextWordWrap, status->text())
+                            : QRect(0, 0, status->fontMetrics().horizontalAdvance(status->text()), 0);
+    QVERIFY2(needs.height() <= room.height() && needs.width() <= room.width(),
+             qPrintable(QStringLiteral("needs %1x%2, has %3x%4")
+                            .arg(needs.width()).arg(needs.height()).arg(room.width()).arg(room.height())));
+
+    auto *reason = page()->findChild<QLabel *>(QStringLiteral("RowReason"));
+    QVERIFY(reason && reason->isVisible());
+    const QString refusal = page()->Model()->At(4).Reason;
+    QVERIFY(!refusal.isEmpty());
+    QVERIFY2(reason->text().startsWith(QStringLiteral("5. sor (DUNAI FUVAROZO 5 KFT): nem tárolva: ")) &&
+                 reason->text().endsWith(refusal),
+             qPrintable(reason->text()));
+    const QRect reasonNeeds = reason->fontMetrics().boundingRect(reason->contentsRect(), Qt::TextWordWrap,
+                                                                 reason->text());
+    QVERIFY(reasonNeeds.height() <= reason->contentsRect().height());
+    // Another row: nothing to explain.
+    Key(Qt::Key_Up);
+    QVERIFY(!reason->isVisible());
+}
+
 void TestReviewPage::missingSetUpSaysWhatToRun()
 {
     const QString bare = kDb + QStringLiteral("_bare");
@@ -290,6 +356,15 @@ void TestReviewPage::differingWordsAreMarked_data()
     QTest::newRow("a legal form written out") << "Érdi Húsipari Betéti Társaság" << "Érdi Húsipari Bt." << "";
     QTest::newRow("its short form") << "Kő János e.v." << "Kő János egyéni vállalkozó" << "";
     QTest::newRow("initials of other words") << "Érdi Húsipari Bt." << "Érdi Bolt Társaság" << "Húsipari";
+    // Every legal form written out is read as its abbreviation, also where the
+    // abbreviation passes a word by or takes a letter from inside one.
+    QTest::newRow("Zrt. written out") << "Pesti Óra Zártkörűen Működő Részvénytársaság" << "Pesti Óra Zrt." << "";
+    QTest::newRow("and its short form") << "Pesti Óra Zrt." << "Pesti Óra Zártkörűen Működő Részvénytársaság" << "";
+    QTest::newRow("Nyrt. written out") << "Ózdi Fa Nyilvánosan Működő Részvénytársaság" << "Ózdi Fa Nyrt." << "";
+    QTest::newRow("Kkt. written out") << "Ózdi Fa Közkereseti Társaság" << "Ózdi Fa Kkt." << "";
+    QTest::newRow("another form written out") << "Pesti Óra Zrt." << "Pesti Óra Korlátolt Felelősségű Társaság"
+                                              << "Zrt.";
+    QTest::newRow("a word is no legal form") << "Pesti Bútor Bt." << "Pesti Bútor Kereskedés" << "Bt.";
 }
 
 void TestReviewPage::differingWordsAreMarked()

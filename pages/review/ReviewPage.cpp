@@ -114,6 +114,15 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     m_status->setTextFormat(Qt::PlainText);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_status->setMinimumHeight(m_status->fontMetrics().height() + 8);
+    // A partial store's line is long; its end (Ctrl+Z) matters most.
+    m_status->setWordWrap(true);
+
+    m_rowReason = new QLabel(this);
+    m_rowReason->setObjectName(QStringLiteral("RowReason"));
+    m_rowReason->setTextFormat(Qt::PlainText);
+    m_rowReason->setWordWrap(true);
+    m_rowReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_rowReason->hide();
 
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(m_status, 1);
@@ -125,6 +134,7 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     page->setSpacing(4);
     page->addLayout(top);
     page->addWidget(m_stack, 1);
+    page->addWidget(m_rowReason);
     page->addWidget(help);
     page->addLayout(bottom);
 
@@ -147,6 +157,10 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     // A tick changed by key or by a click on its box.
     connect(m_model, &QAbstractItemModel::dataChanged, this, &ReviewPage::UpdateProgress);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ReviewPage::UpdateProgress);
+    // The reason a row was not stored, readable in full beside the table.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ReviewPage::ShowRowReason);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &ReviewPage::ShowRowReason);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ReviewPage::ShowRowReason);
 
     WireKeys();
     SetService(service);
@@ -244,7 +258,8 @@ void ReviewPage::Refresh()
         m_queue = std::make_unique<pairing::WorkQueue>(m_connection);
     ClaimPage(m_pageAfter);
     m_view->setFocus(Qt::OtherFocusReason);
-    CountLater();
+    if (m_model->Count() > 0) // an empty page has been counted with it
+        CountLater();
 }
 
 void ReviewPage::CountLater()
@@ -261,9 +276,13 @@ void ReviewPage::CountLater()
             return;
         }
         Dispatch([this] {
+            const QString nothing = NothingToShow();
             m_remaining = pairing::SurePairsRemaining(m_connection);
             m_countStale = false;
             UpdateProgress();
+            // What the status says of an empty page follows the new count.
+            if (m_model->Count() == 0 && m_status->text().endsWith(nothing))
+                Say(m_status->text().chopped(nothing.size()) + NothingToShow());
         });
     });
 }
@@ -290,12 +309,11 @@ void ReviewPage::ClaimPage(int after)
         m_view->scrollToTop();
     } else {
         m_renewal.stop();
-        // Whether others hold the rest or nothing is left: rare enough to count
-        // at once.
-        if (m_countStale || m_remaining < 0) {
-            m_remaining = pairing::SurePairsRemaining(m_connection);
-            m_countStale = false;
-        }
+        // Whether others hold the rest or nothing is left, told by a count of
+        // this moment (rare enough to count at once): a count from before
+        // would say others hold pairs they have stored meanwhile.
+        m_remaining = pairing::SurePairsRemaining(m_connection);
+        m_countStale = false;
         Say(NothingToShow());
     }
     UpdateProgress();
@@ -375,7 +393,14 @@ void ReviewPage::Store()
         Say(said);
         return;
     }
-    // The refused rows stay in sight with their reasons until the operator moves on.
+    // The refused rows stay in sight with their reasons until the operator
+    // moves on; the first of them is the current row, its reason under the table.
+    for (size_t i = 0; i < outcome.size(); ++i)
+        if (!outcome[i].Stored) {
+            m_view->setCurrentIndex(m_model->index(rows[i], ReviewModel::ColTick));
+            m_view->scrollTo(m_view->currentIndex());
+            break;
+        }
     UpdateProgress();
     Say(QStringLiteral("Tárolva: %1 pár; %2 pár nem tárolódott, mert közben más párosította (lásd az Állapot "
                        "oszlopot). Ctrl+→: a következő oldal, Ctrl+Z: az oldal visszavonása.")
@@ -499,6 +524,22 @@ void ReviewPage::UpdateProgress()
 }
 
 void ReviewPage::Say(const QString &text) { m_status->setText(text); }
+
+void ReviewPage::ShowRowReason()
+{
+    const int row = m_view->currentIndex().row();
+    const bool refused = row >= 0 && row < m_model->Count() && !m_model->At(row).Reason.isEmpty();
+    if (refused) {
+        const ReviewModel::Row &at = m_model->At(row);
+        m_rowReason->setText(QStringLiteral("%1. sor (%2): %3")
+                                 .arg(row + 1)
+                                 .arg(m_model->index(row, ReviewModel::ColLogistics).data().toString(),
+                                      at.Now == ReviewModel::State::Refused
+                                          ? m_model->index(row, ReviewModel::ColState).data().toString()
+                                          : at.Reason));
+    }
+    m_rowReason->setVisible(refused);
+}
 
 void ReviewPage::ShowMissing(const QString &text)
 {

@@ -76,6 +76,8 @@ private:
     void CountLater();
     void UpdateProgress();
     void Say(const QString &text);
+    // Under the table: why the current row was not stored, when it was not.
+    void ShowRowReason();
     void ShowMissing(const QString &text);
     void WireKeys();
     bool HandleKey(QKeyEvent *key);
@@ -98,6 +100,7 @@ private:
     ReviewModel *m_model;
     QLabel *m_progress;
     QLabel *m_status;
+    QLabel *m_rowReason;
     QLabel *m_missing;
     QStackedWidget *m_stack;
     QTableView *m_view;

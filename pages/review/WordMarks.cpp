@@ -39,12 +39,55 @@ bool Matches(const Folded &a, const Folded &b)
 // vállalkozó" and "e.v.".
 bool InitialsOf(const QVector<Folded> &words, int from, int n, const QString &shortWord)
 {
-    if (n < 2 || from + n > words.size() || shortWord.size() != n)
+    if (n < 2 || from < 0 || from + n > words.size() || shortWord.size() != n)
         return false;
     for (int i = 0; i < n; ++i)
         if (words[from + i].Stem.isEmpty() || words[from + i].Stem[0] != shortWord[i])
             return false;
     return true;
+}
+
+// Whether the short word is spelt by words from..from+n-1, each giving a part
+// that begins with its first letter and goes on with letters of it in order,
+// or nothing: a legal form written out, whose abbreviation takes a letter of
+// a word part too ("Részvénytársaság" gives "rt") and passes a word by
+// ("Zártkörűen Működő Részvénytársaság" is "Zrt.", "Közkereseti Társaság"
+// is "Kkt."). The first and the last word give a part.
+bool PartsSpell(const QVector<Folded> &words, int from, int n, QStringView shortWord, bool first = true)
+{
+    if (n == 0)
+        return shortWord.isEmpty();
+    const QString &word = words[from].Stem;
+    // This word gives nothing: only between the first and the last.
+    if (!first && n > 1 && PartsSpell(words, from + 1, n - 1, shortWord, false))
+        return true;
+    if (shortWord.isEmpty() || word.isEmpty() || word[0] != shortWord[0])
+        return false;
+    // This word gives the first k letters.
+    for (int k = 1, at = 1; k <= shortWord.size(); ++k) {
+        if (k > 1) {
+            at = word.indexOf(shortWord[k - 1], at);
+            if (at < 0)
+                return false;
+            ++at;
+        }
+        if (PartsSpell(words, from + 1, n - 1, shortWord.mid(k), false) && (n > 1 || k == shortWord.size()))
+            return true;
+    }
+    return false;
+}
+
+// Whether a short word spells words from..from+n-1 of a name: by their first
+// letters, or, at the name's end where legal forms stand, as a legal form's
+// abbreviation (PartsSpell).
+bool SpeltBy(const QVector<Folded> &words, int from, int n, const QString &shortWord)
+{
+    if (from < 0 || n < 2 || from + n > words.size())
+        return false;
+    if (InitialsOf(words, from, n, shortWord))
+        return true;
+    return from + n == words.size() && shortWord.size() <= 5 && n <= shortWord.size() + 1 &&
+           PartsSpell(words, from, n, shortWord);
 }
 
 } // namespace
@@ -62,14 +105,16 @@ QVector<MarkedWord> MarkWords(const QString &name, const QString &other)
             found[i] = Matches(mine[i], theirs[j]) || [&] {
                 // A short word of this name that spells words of the other.
                 for (int from = 0; from < theirs.size(); ++from)
-                    if (InitialsOf(theirs, from, mine[i].Stem.size(), mine[i].Stem))
-                        return true;
+                    for (int n = 2; n <= mine[i].Stem.size() + 1; ++n)
+                        if (SpeltBy(theirs, from, n, mine[i].Stem))
+                            return true;
                 return false;
             }();
         // Words of this name that a short word of the other spells.
         for (const Folded &their : theirs)
-            for (int from = std::max(0, i - int(their.Stem.size()) + 1); from <= i && !found[i]; ++from)
-                found[i] = InitialsOf(mine, from, their.Stem.size(), their.Stem);
+            for (int n = 2; n <= their.Stem.size() + 1 && !found[i]; ++n)
+                for (int from = std::max(0, i - n + 1); from <= i && !found[i]; ++from)
+                    found[i] = SpeltBy(mine, from, n, their.Stem);
     }
     QVector<MarkedWord> marked;
     for (int i = 0; i < mine.size(); ++i)
