@@ -153,10 +153,18 @@ const char *JournalAction(Origin from)
 const QString kLostDuringCommit =
     QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt. Újrakapcsolódás után ellenőrizve: ");
 
+// The server could not tell how a COMMIT whose answer was lost ended; what
+// follows "…megszakadt, és " in the operator's message.
+class OutcomeNotLearnt : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Sends COMMIT. When the session breaks on the way, the outcome is unknown to
 // this side: after a reconnect the server is asked how the transaction ended.
 // Returns false when it committed only as far as that check could tell (the
-// caller says so); raises when it did not commit.
+// caller says so); raises when it did not commit, and OutcomeNotLearnt when
+// the server could not be asked or had not finished.
 // row: the pair row the transaction inserted (rowStays) or removed; only asked
 // about when the server no longer remembers the transaction.
 bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairRow &row, bool rowStays,
@@ -176,9 +184,7 @@ bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairR
     try {
         connection.PingServerAndReconnect(QStringLiteral("StorePair"));
     } catch (const Exception &) {
-        throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és a kiszolgáló "
-                                       "nem érhető el, ezért nem tudható, hogy a művelet tárolódott-e. Kérem, "
-                                       "kapcsolódás után nézze meg a párok listáját"));
+        throw OutcomeNotLearnt(QStringLiteral("a kiszolgáló utána nem volt elérhető"));
     }
     // A backend that has not yet noticed the broken session may still be at
     // work; it is given a few seconds to finish.
@@ -195,8 +201,7 @@ bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairR
         if (status == "aborted")
             throw Exception(kLostDuringCommit + notStored);
         if (attempt >= 50)
-            throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és a kiszolgáló "
-                                           "még nem fejezte be a műveletet. Kérem, később nézze meg a párok listáját"));
+            throw OutcomeNotLearnt(QStringLiteral("a kiszolgáló utána sem fejezte be a műveletet"));
         CurrentClock().SleepMs(200);
     }
 }
@@ -283,8 +288,22 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request)
                          stored.Replaced, holder);
     });
     stored.WrittenBy = locked.Xid;
-    stored.ConfirmedAfterReconnect =
-        !CommitOrFindOut(connection, locked, stored.Inserted, true, QStringLiteral("A pár nem tárolódott."));
+    try {
+        stored.ConfirmedAfterReconnect =
+            !CommitOrFindOut(connection, locked, stored.Inserted, true, QStringLiteral("A pár nem tárolódott."));
+    } catch (const OutcomeNotLearnt &e) {
+        stored.OutcomeUnknown = true;
+        throw ECommitOutcomeUnknown(
+            QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és %1, ezért nem tudható, "
+                           "hogy a(z) „%2” – „%3” pár tárolódott-e. Ellenőrzés: olvassa be újra a listákat, vagy "
+                           "nézze meg a párok táblájában, van-e %4 számlázó és %5 logisztikai kódú sor. A párosítás "
+                           "az ablak visszavonási sorában maradt: ha tárolódott, a Ctrl+Z visszavonja, ha nem, a "
+                           "Ctrl+Z ezt mondja meg, és semmit sem ír")
+                .arg(e.Message(), Shown(request.Logistics.Nev), Shown(request.Billing.Nev))
+                .arg(kod3)
+                .arg(kod4),
+            stored);
+    }
     return stored;
 }
 
@@ -323,10 +342,18 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
             "LIMIT 1 FOR UPDATE)",
             values);
         if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0) {
+            // The locks above waited for the storing transaction, had it still
+            // been at work: its status is final here.
             PGresultPtr same = connection.Execute(
                 "SELECT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_3 = $1::integer AND nev_3 IS NOT "
-                "DISTINCT FROM $2 AND partner_kod_4 = $3::integer AND nev_4 IS NOT DISTINCT FROM $4)",
-                {row.Kod3, row.Nev3, row.Kod4, row.Nev4});
+                "DISTINCT FROM $2 AND partner_kod_4 = $3::integer AND nev_4 IS NOT DISTINCT FROM $4), "
+                "pg_xact_status($5::xid8)",
+                values);
+            if (qstrcmp(PQgetvalue(same.get(), 0, 1), "aborted") == 0)
+                throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” pár tárolása végül nem történt meg (a "
+                                                     "kiszolgáló elvetette), ezért nincs mit visszavonni. Semmi "
+                                                     "sem változott")
+                                          .arg(Shown(row.Nev4), Shown(row.Nev3)));
             if (PQgetvalue(same.get(), 0, 0)[0] == 't')
                 throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” párt időközben egy másik párosítás "
                                                      "újra tárolta (egy másik munkatárs vagy ablak), ezért a pár már "
@@ -369,7 +396,15 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
         if (locked.Journal)
             WriteJournal(connection, locked, "visszavonas", row, nullptr, pair.Replaced);
     });
-    CommitOrFindOut(connection, locked, row, false, QStringLiteral("A visszavonás nem tárolódott."));
+    try {
+        CommitOrFindOut(connection, locked, row, false, QStringLiteral("A visszavonás nem tárolódott."));
+    } catch (const OutcomeNotLearnt &e) {
+        throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és %1, ezért nem "
+                                       "tudható, hogy a(z) „%2” – „%3” pár visszavonása megtörtént-e. Kérem, "
+                                       "olvassa be újra a listákat: ha a pár még megvan, a Ctrl+Z újra "
+                                       "megpróbálja")
+                            .arg(e.Message(), Shown(row.Nev4), Shown(row.Nev3)));
+    }
 }
 
 } // namespace pairing

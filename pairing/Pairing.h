@@ -53,6 +53,11 @@ struct StoredPair {
     // xmin is this transaction: an identical row stored later by another
     // pairing is theirs, and an undo leaves it alone.
     QByteArray WrittenBy;
+    // The answer to COMMIT was lost and the server could not tell how the
+    // transaction ended (out of reach, or still at work): the pair may be
+    // stored. It stays in the window's history; an undo takes it back only
+    // where it did commit (the row's xmin is WrittenBy).
+    bool OutcomeUnknown = false;
 };
 
 // A pairing or an undo that the table's current state forbids; nothing was written.
@@ -61,13 +66,21 @@ public:
     using Exception::Exception;
 };
 
+// A pairing whose COMMIT was sent but whose outcome could not be learnt; the
+// message tells the operator how to check. Pair is what it wrote if it did.
+class ECommitOutcomeUnknown : public Exception {
+public:
+    ECommitOutcomeUnknown(const QString &message, StoredPair pair) : Exception(message), Pair(std::move(pair)) {}
+    StoredPair Pair;
+};
+
 // One READ COMMITTED transaction, whatever the server's default: both partner
 // codes locked (a second pairing of either waits for this one), the earlier pair
 // rows of both partners deleted, the new row inserted, a journal row where the
 // journal table exists. It reads no list: the locks last only as long as the
 // writes. Raises on failure; partner_kodok is then as it was. A session lost
 // during COMMIT is looked at again after the reconnect: stored means returned,
-// not stored means raised.
+// not stored means raised, not known raises ECommitOutcomeUnknown.
 // No server check runs inside the transaction (a lost session cannot be rescued
 // there); the caller runs one before, as Button1Click does.
 StoredPair StorePair(TZConnection &connection, const PairRequest &request);
@@ -76,7 +89,8 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request);
 // replaced rows come back exactly. When that row is no longer there as it was
 // stored (another operator, a grid edit, or another pairing of the same two
 // partners that replaced it with an identical row), nothing is written and
-// EPairingRefused says why in Hungarian.
+// EPairingRefused says why in Hungarian; also when the pairing never committed
+// (a pairing whose outcome was unknown).
 void UndoPair(TZConnection &connection, const StoredPair &pair);
 
 } // namespace pairing

@@ -103,6 +103,15 @@ void PairingService::RequireStoreOnServer(const PairRequest &request, const std:
     }
 }
 
+bool PairingService::InHistory(int kod3, int kod4) const
+{
+    for (const Entry &entry : m_history)
+        for (const StoredPair &pair : entry.Pairs)
+            if (CodeOf(pair.Inserted.Kod3) == kod3 && CodeOf(pair.Inserted.Kod4) == kod4)
+                return entry.Server == m_server;
+    return false;
+}
+
 StoredPair PairingService::StoreOne(const PairRequest &request)
 {
     StoredPair stored;
@@ -120,6 +129,12 @@ StoredPair PairingService::StoreOne(const PairRequest &request)
         } catch (const Exception &) {
             // The refusal itself is what the operator needs to hear.
         }
+        // This window's own pair (also one whose COMMIT outcome was unknown)
+        // is not another operator's.
+        if (same && InHistory(request.Billing.Kod, request.Logistics.Kod))
+            throw EPairingRefused(QStringLiteral("Ezt a párt („%1” – „%2”) ez az ablak már tárolta: a pár megvan, "
+                                                 "ez a párosítás semmit sem írt")
+                                      .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev)));
         if (same)
             throw EPairingRefused(QStringLiteral("Ezt a párt („%1” – „%2”) időközben egy másik munkatárs már "
                                                  "tárolta: a pár megvan, ez a párosítás semmit sem írt")
@@ -132,7 +147,15 @@ StoredPair PairingService::StoreOne(const PairRequest &request)
 StoredPair PairingService::Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom)
 {
     RequireStoreOnServer(request, readFrom);
-    const StoredPair stored = StoreOne(request);
+    StoredPair stored;
+    try {
+        stored = StoreOne(request);
+    } catch (const ECommitOutcomeUnknown &e) {
+        // Perhaps stored: the next Ctrl+Z is about this pair, and finds out.
+        m_history.push_back({{e.Pair}, Server()});
+        emit PartnersChanged(ChangeOf(e.Pair, request.From, false));
+        throw;
+    }
     m_history.push_back({{stored}, Server()});
     emit PartnersChanged(ChangeOf(stored, request.From, false));
     return stored;
@@ -141,7 +164,7 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
 std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vector<PairRequest> &requests,
                                                                   const std::vector<ServerIdentity> &readFrom)
 {
-    std::vector<RowOutcome> outcome;
+    std::vector<RowOutcome> outcome(requests.size());
     if (requests.empty())
         return outcome;
     RequireStoreOnServer(requests.front(), readFrom);
@@ -157,16 +180,26 @@ std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vec
             emit PartnersChanged(change);
     };
     try {
-        for (const PairRequest &request : requests) {
-            RowOutcome row;
+        for (size_t i = 0; i < requests.size(); ++i) {
+            RowOutcome &row = outcome[i];
             try {
-                page.Pairs.push_back(StoreOne(request));
-                changes.push_back(ChangeOf(page.Pairs.back(), request.From, false));
+                page.Pairs.push_back(StoreOne(requests[i]));
+                changes.push_back(ChangeOf(page.Pairs.back(), requests[i].From, false));
                 row.Stored = true;
             } catch (const EPairingRefused &e) {
                 row.Refusal = e.Message();
+            } catch (const ECommitOutcomeUnknown &e) {
+                page.Pairs.push_back(e.Pair);
+                changes.push_back(ChangeOf(e.Pair, requests[i].From, false));
+                row.Unknown = true;
+                row.Failure = e.Message();
+                break;
+            } catch (const Exception &e) {
+                // The session or the statement is gone; this pair's transaction
+                // was rolled back, and the next would meet the same fault.
+                row.Failure = e.Message();
+                break;
             }
-            outcome.push_back(row);
         }
     } catch (...) {
         keep();
@@ -209,6 +242,13 @@ PairingService::Undone PairingService::UndoLast(Origin by)
                     throw;
                 }
                 undone.Refusals << e.Message();
+            } catch (const Exception &e) {
+                // A page that broke midway: what was taken back is told with it.
+                if (undone.Pairs.empty() && undone.Refusals.isEmpty())
+                    throw;
+                undone.Failure = e.Message();
+                undone.Left = int(last.Pairs.size());
+                break;
             }
             last.Pairs.pop_back();
         }
@@ -245,16 +285,29 @@ QString UndoneText(const PairingService::Undone &undone)
         text += QStringLiteral("; %1 pár nem vonható vissza: %2")
                     .arg(undone.Refusals.size())
                     .arg(undone.Refusals.join(QStringLiteral("; ")));
+    if (!undone.Failure.isEmpty())
+        text += QStringLiteral("; a többi %1 pár visszavonása megszakadt, azok tárolva maradtak (Ctrl+Z: újra "
+                               "megpróbálja): %2")
+                    .arg(undone.Left)
+                    .arg(undone.Failure);
     return text;
+}
+
+QString WithoutNothingChanged(const QString &message)
+{
+    QString reason = message.trimmed();
+    static const QRegularExpression nothingChanged(
+        QStringLiteral("[.;,]?\\s*(semmi sem változott|a megkezdett módosítások nem kerültek tárolásra|ez a "
+                       "párosítás semmit sem írt)\\.?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    reason.remove(nothingChanged);
+    return reason;
 }
 
 QString StoredButNotRead(const StoredPair &pair, const QString &readError)
 {
     // A read that failed may say that nothing changed; here the pair did.
-    QString reason = readError.trimmed();
-    static const QRegularExpression nothingChanged(QStringLiteral("[.;,]?\\s*semmi sem változott\\.?$"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-    reason.remove(nothingChanged);
+    const QString reason = WithoutNothingChanged(readError);
     return QStringLiteral("A pár tárolva („%1” – „%2”), de utána a listák olvasása nem sikerült, ezért lehet, hogy "
                           "még nem mutatják. Az ok: %3")
         .arg(Shown(pair.Inserted.Nev4), Shown(pair.Inserted.Nev3), reason);

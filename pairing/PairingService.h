@@ -46,6 +46,11 @@ struct PartnerChange {
 };
 PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone);
 
+// A failure's message without its closing words that nothing changed (or was
+// stored): told about one pair of a page, or after something did change, they
+// would read as if nothing had.
+QString WithoutNothingChanged(const QString &message);
+
 // The message when a pair was stored but what the page reads after it failed:
 // it must not read as if nothing had been stored.
 QString StoredButNotRead(const StoredPair &pair, const QString &readError);
@@ -67,20 +72,29 @@ public:
     // Stores the pair when the session is still on this service's server and
     // every list the partners were read from came from it too; otherwise, and
     // when the table forbids it, nothing is written and an Exception says why.
+    // A pairing whose COMMIT outcome could not be learnt is raised
+    // (ECommitOutcomeUnknown) and kept in the history all the same.
     StoredPair Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom);
 
-    // What storing one pair of a page did.
+    // What became of one pair of a page. A row after the one that stopped the
+    // page was not tried: none of its fields is set.
     struct RowOutcome {
         bool Stored = false;
         QString Refusal; // not stored: why, in Hungarian (another operator paired one of them)
+        // The failure that stopped the page on this row, in Hungarian; the row
+        // was not stored, unless Unknown.
+        QString Failure;
+        bool Unknown = false; // the answer to its COMMIT was lost: perhaps stored, kept in the history
+        bool Tried() const { return Stored || !Refusal.isEmpty() || !Failure.isEmpty(); }
     };
     // Stores a page of pairs, each in a transaction of its own as Store does
     // (the server checked once, before the first), while both partners are
     // still unpaired: a pair another operator took meanwhile is refused on its
-    // row and the rest are stored. One outcome per request, in order. The pairs
-    // stored make one entry of the history, taken back as a whole. A failure
-    // other than a refusal (a lost session) is raised; the pairs stored before
-    // it still make that entry.
+    // row and the rest are stored. One outcome per request, in order. A failure
+    // other than a refusal (a lost session, a statement timeout) stops the
+    // page on its row and is reported there; the rows after it are not tried.
+    // The pairs stored (and one whose outcome is unknown) make one entry of the
+    // history, taken back as a whole. Raised only when nothing was tried.
     std::vector<RowOutcome> StorePage(const std::vector<PairRequest> &requests,
                                       const std::vector<ServerIdentity> &readFrom);
 
@@ -89,13 +103,18 @@ public:
     struct Undone {
         std::vector<StoredPair> Pairs;
         QStringList Refusals; // pairs of a page that could not be taken back any more, and why
+        // The failure that stopped a page's undo after some of it was taken
+        // back; the pairs not taken back stay the newest entry (Left of them).
+        QString Failure;
+        int Left = 0;
     };
     // Takes the window's newest entry back: a pairing, or a whole page. One
     // stored on another server is refused, naming that server, and stays to be
     // taken back there. A single pairing that cannot be taken back any more is
     // raised (EPairingRefused); of a page, such pairs are reported in Refusals
-    // and the rest taken back. Any other failure is raised, and the pairs not
-    // yet taken back stay the newest entry.
+    // and the rest taken back. Any other failure is raised when nothing was
+    // taken back yet, else reported in Failure; the pairs not yet taken back
+    // stay the newest entry.
     Undone UndoLast(Origin by);
 
     // The window's pairings, handed from one service to the next: one entry per
@@ -115,9 +134,11 @@ private:
     void RequireSessionOnServer();
     // The checks before a store: the session and every list on this server.
     void RequireStoreOnServer(const PairRequest &request, const std::vector<ServerIdentity> &readFrom);
-    // One pair in its transaction; the listeners told. A refusal says whether
-    // the other operator stored this very pair.
+    // One pair in its transaction. A refusal says whether another operator
+    // or this window stored this very pair.
     StoredPair StoreOne(const PairRequest &request);
+    // Whether a pair of the window's history wrote this row.
+    bool InHistory(int kod3, int kod4) const;
 
     TZConnection &m_connection;
     ServerIdentity m_server;
@@ -142,7 +163,8 @@ bool Listen(QPointer<PairingService> &held, PairingService *service, Listener *l
 }
 
 // What an undo took back, for the status line: the pair, or a page of the sure
-// band with its count, and the pairs of it that could not be taken back.
+// band with its count, the pairs of it that could not be taken back, and the
+// failure that stopped it with how many are left.
 QString UndoneText(const PairingService::Undone &undone);
 
 } // namespace pairing

@@ -10,6 +10,7 @@
 #include "CountingProxy.h"
 #include "PgPass.h"
 #include "app/Unit1.h"
+#include "db/Clock.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
@@ -17,6 +18,7 @@
 #include "pairing/Pairing.h"
 #include "pairing/PairingService.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -754,6 +756,91 @@ private slots:
             QVERIFY(!form->Pairing->CanUndo());
         }
         QVERIFY(!form->ZConnection1->InTransaction());
+        form.reset();
+    }
+
+    // The line is cut during COMMIT and the server, asked after the reconnect,
+    // is still at work: the pairing stays in the window's history. Its undo
+    // takes it back where it committed after all, and refuses, leaving the
+    // pairing before it alone, where it did not.
+    void commitOutcomeUnknown_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("committed later") << true;
+        QTest::newRow("never committed") << false;
+    }
+    void commitOutcomeUnknown()
+    {
+        QFETCH(bool, committed);
+        struct QuickPolls : Clock {
+            qint64 NowMs() override { return QDateTime::currentMSecsSinceEpoch(); }
+            void SleepMs(int) override { QThread::msleep(1); }
+        } clock;
+        struct ClockBack {
+            ~ClockBack() { SetClock(nullptr); }
+        } back;
+        const int serverPort = qEnvironmentVariableIntValue("PGPORT");
+        auto proxy = std::make_unique<CountingProxy>(serverPort);
+        const int proxyPort = proxy->Port();
+        AllowPasswordFor(serverPort, proxyPort);
+        form.reset();
+        form = OpenWindow(proxyPort);
+        const std::vector<pairing::ServerIdentity> here{form->Pairing->Server()};
+        form->Pairing->Store(RequestFor(4, 14), here); // the pairing before
+        const QStringList before = PairTable(kDb);
+        AdminExec(kDb, QStringLiteral("CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_kodok "
+                                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION t_sleep(3)"));
+        SetClock(&clock);
+        QVERIFY(Select(*form, 2, 12));
+        {
+            Meanwhile cut([&] {
+                if (!WaitForSleepingSession(kDb))
+                    throw std::runtime_error("COMMIT never reached its trigger");
+                proxy.reset();
+                proxy = std::make_unique<CountingProxy>(serverPort, proxyPort);
+            });
+            form->Button1->click();
+            QCOMPARE(cut.Error(), QString());
+        }
+        const QString error = boxes->TakeError();
+        QVERIFY2(error.contains(QStringLiteral("nem tudható, hogy a(z) „Béta Bt.” – „Béta Bt” pár tárolódott-e")) &&
+                     error.contains(QStringLiteral("Ellenőrzés:")),
+                 qPrintable(error));
+        SetClock(nullptr);
+        if (!committed)
+            AdminExec(kDb, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE datname = current_database() AND wait_event = 'PgSleep'"));
+        QTRY_VERIFY_WITH_TIMEOUT(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE "
+                                                                "datname = current_database() AND wait_event = "
+                                                                "'PgSleep'")) == "0",
+                                 10000);
+        AdminExec(kDb, QStringLiteral("DROP TRIGGER t_slow_commit ON partner_kodok"));
+        QCOMPARE(PairTable(kDb).contains(kPair212), committed);
+        QVERIFY(form->Pairing->CanUndo());
+        form->ZQuery_partner->PingServerAndReconnect();
+        if (committed) {
+            // The window's own pair, not another operator's.
+            pairing::PairRequest again = RequestFor(2, 12);
+            again.RequireUnpaired = true;
+            const auto outcome = form->Pairing->StorePage({again}, here);
+            QVERIFY2(outcome[0].Refusal.contains(QStringLiteral("ez az ablak már tárolta")),
+                     qPrintable(outcome[0].Refusal));
+            QCOMPARE(form->Pairing->UndoLast(pairing::Origin::PartnerPage).Pairs.size(), size_t(1));
+            QCOMPARE(PairTable(kDb), before);
+        } else {
+            try {
+                form->Pairing->UndoLast(pairing::Origin::PartnerPage);
+                QFAIL("took back a pairing that never committed");
+            } catch (const pairing::EPairingRefused &e) {
+                QVERIFY2(e.Message().contains(QStringLiteral("nem történt meg")), qPrintable(e.Message()));
+            }
+            QCOMPARE(PairTable(kDb), before);
+        }
+        // Next, the pairing before.
+        QVERIFY(form->Pairing->CanUndo());
+        form->Pairing->UndoLast(pairing::Origin::PartnerPage);
+        QVERIFY(!PairTable(kDb).contains(QStringLiteral("4|Delta Kft|14|Delta")));
+        QVERIFY(!form->Pairing->CanUndo());
         form.reset();
     }
 

@@ -5,6 +5,7 @@
 // the same pairs, the missing set-up, and which words are marked as differing.
 
 #include "app/Unit1.h"
+#include "db/ZConnection.h"
 #include "pages/review/ReviewModel.h"
 #include "pages/review/ReviewPage.h"
 #include "pages/review/WordMarks.h"
@@ -61,6 +62,24 @@ QString Text(const ReviewPage *page, const char *name)
 
 int Count(const QString &sql) { return AdminValue(kDb, sql).toInt(); }
 
+// A store or an undo that breaks at one pair: its statement on partner_kodok
+// sleeps, and then its session is killed or the window's statement limit
+// stops it.
+void SlowOn(const char *when, int logisticsKod, double seconds)
+{
+    AdminExec(kDb, QStringLiteral("CREATE OR REPLACE FUNCTION t_slow_on() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                                  "BEGIN IF coalesce(NEW.partner_kod_4, OLD.partner_kod_4) = %1 THEN "
+                                  "PERFORM pg_sleep(%2); END IF; RETURN coalesce(NEW, OLD); END $$; "
+                                  "DROP TRIGGER IF EXISTS t_slow_on ON partner_kodok; "
+                                  "CREATE TRIGGER t_slow_on BEFORE %3 ON partner_kodok FOR EACH ROW "
+                                  "EXECUTE FUNCTION t_slow_on()")
+                       .arg(logisticsKod)
+                       .arg(seconds)
+                       .arg(QLatin1String(when)));
+}
+
+void NotSlow() { AdminExec(kDb, QStringLiteral("DROP TRIGGER IF EXISTS t_slow_on ON partner_kodok")); }
+
 } // namespace
 
 class TestReviewPage : public QObject {
@@ -75,6 +94,10 @@ private slots:
     void enterStoresOnlyTheTickedAndCtrlZTakesThePageBack();
     void skipStoresNothing();
     void pairTakenMeanwhileIsRefusedOnItsRow();
+    void pageStoreBrokenMidway_data();
+    void pageStoreBrokenMidway();
+    void pageUndoBrokenMidway_data();
+    void pageUndoBrokenMidway();
     void twoWindowsNeverShowTheSamePairs();
     void nothingToShowFollowsTheCountOfTheSameRead();
     void partialStoreIsReadableAtTheDefaultSize();
@@ -86,6 +109,27 @@ private:
     // A window on the database, showing the review page once it has read.
     std::unique_ptr<TForm1> OpenWindow(const QString &database);
     ReviewPage *page() const { return form->BiztosParok; }
+    // Presses the key while the pair made slow by SlowOn breaks: its session
+    // killed, or the window's statement limit reached.
+    void BreakDuring(bool killed, int key, Qt::KeyboardModifiers modifiers = {})
+    {
+        TZConnection &connection = *form->ZConnection1;
+        const int limit = connection.StatementTimeoutMs;
+        {
+            Meanwhile strike([&] {
+                if (killed && !WaitForSleepingSession(kDb))
+                    throw std::runtime_error("the slow pair was never reached");
+                if (killed)
+                    TerminateSessions(kDb);
+            });
+            if (!killed)
+                connection.StatementTimeoutMs = 1000;
+            Key(key, modifiers);
+            connection.StatementTimeoutMs = limit;
+            QCOMPARE(strike.Error(), QString());
+        }
+        NotSlow();
+    }
     void Key(int key, Qt::KeyboardModifiers modifiers = {})
     {
         QTest::keyClick(page()->View(), Qt::Key(key), modifiers);
@@ -240,6 +284,92 @@ void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow()
     QCOMPARE(page()->Model()->index(3, ReviewModel::ColState).data().toString(), QStringLiteral("tárolva"));
     QVERIFY2(Text(page(), "Status").contains(QStringLiteral("Tárolva: 49 pár; 1 pár nem tárolódott")),
              qPrintable(Text(page(), "Status")));
+}
+
+void TestReviewPage::pageStoreBrokenMidway_data()
+{
+    QTest::addColumn<bool>("killed"); // else the statement limit
+    QTest::newRow("session killed") << true;
+    QTest::newRow("statement limit") << false;
+}
+
+// The 20th pair of the page breaks: the 19 before it are stored, and the page,
+// the box, the progress line and the undo all say so; Enter stores the rest
+// without calling the window's own pairs another operator's.
+void TestReviewPage::pageStoreBrokenMidway()
+{
+    QFETCH(bool, killed);
+    SlowOn("INSERT", 120, killed ? 30 : 3);
+    BreakDuring(killed, Qt::Key_Return);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 19);
+    const QString error = boxes->TakeError();
+    QVERIFY2(error.contains(QStringLiteral("Tárolva: 19 pár, a többi 31 pár nem tárolódott")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("DUNAI FUVAROZO 20 KFT")), qPrintable(error));
+    for (const QString &wrong : {QStringLiteral("semmi sem változott"), QStringLiteral("nem kerültek tárolásra")})
+        QVERIFY2(!error.contains(wrong, Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(Codes(page()), Range(101, 150));
+    for (int row = 0; row < 50; ++row) {
+        const ReviewModel::Row &shown = page()->Model()->At(row);
+        QVERIFY2(shown.Now == (row < 19 ? ReviewModel::State::Stored : ReviewModel::State::Open) && shown.Ticked,
+                 qPrintable(QString::number(row)));
+    }
+    QVERIFY2(Text(page(), "Progress").contains(QStringLiteral("tárolva ebben a munkamenetben: 19   ·   ezen az "
+                                                             "oldalon: 31 pár, ebből bejelölve: 31")),
+             qPrintable(Text(page(), "Progress")));
+    QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 19 pár; 31 pár nem tárolódott")),
+             qPrintable(Text(page(), "Status")));
+
+    // Enter again: the 31 left; none of the window's own 19 is refused.
+    page()->View()->setFocus();
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 50);
+    QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 31 pár.")), qPrintable(Text(page(), "Status")));
+    QVERIFY2(Text(page(), "Progress").contains(QStringLiteral("tárolva ebben a munkamenetben: 50 ")),
+             qPrintable(Text(page(), "Progress")));
+    // Each store is one step back: the 31, then exactly the 19.
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 19);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 19 pár.")));
+    QVERIFY(!form->Pairing->CanUndo());
+}
+
+void TestReviewPage::pageUndoBrokenMidway_data() { pageStoreBrokenMidway_data(); }
+
+// Ctrl+Z of a page breaks at its 21st pair (newest first): 20 are taken back,
+// the rest stay stored and the newest entry.
+void TestReviewPage::pageUndoBrokenMidway()
+{
+    QFETCH(bool, killed);
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 50);
+    SlowOn("DELETE", 130, killed ? 30 : 3);
+    BreakDuring(killed, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 30);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 > 130")), 0);
+    const QString error = boxes->TakeError();
+    QVERIFY2(error.startsWith(QStringLiteral("A visszavonás megszakadt. Visszavonva: a biztos párok utolsó tárolt "
+                                             "oldala, 20 pár; a többi 30 pár visszavonása megszakadt")),
+             qPrintable(error));
+    QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 20 "
+                                                             "pár; a többi 30 pár")),
+             qPrintable(Text(page(), "Status")));
+    QVERIFY2(Text(page(), "Progress").contains(QStringLiteral("tárolva ebben a munkamenetben: 30 ")),
+             qPrintable(Text(page(), "Progress")));
+    // The rest on the next Ctrl+Z.
+    page()->View()->setFocus();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+    QTRY_VERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
+                                                                   "munkamenetben: 0")),
+                 qPrintable(Text(page(), "Progress")));
+    QCOMPARE(Codes(page()), Range(101, 150));
+    QVERIFY(!form->Pairing->CanUndo());
 }
 
 void TestReviewPage::twoWindowsNeverShowTheSamePairs()

@@ -33,8 +33,9 @@ void PartnerUndo::UndoLastPairing()
     }
     ReadListsAgain();
     DiscardQueuedInput(m_form);
-    // A page of the sure band went back around pairs changed since: say which.
-    if (!undone.Refusals.isEmpty())
+    // A page of the sure band went back around pairs changed since, or broke
+    // midway: say which.
+    if (!undone.Refusals.isEmpty() || !undone.Failure.isEmpty())
         throw Exception(QStringLiteral("Visszavonva: %1").arg(pairing::UndoneText(undone)));
 }
 

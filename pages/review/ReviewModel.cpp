@@ -103,7 +103,9 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             case State::Refused:
                 return QStringLiteral("nem tárolva: %1").arg(row.Reason);
             case State::Taken:
-                return QStringLiteral("más munkatárs kapta meg (lejárt foglalás)");
+                return QStringLiteral("más munkatárs kapta meg: %1").arg(row.Reason);
+            case State::Unknown:
+                return QStringLiteral("nem tudni, tárolódott-e (lásd az üzenetet)");
             }
         }
         return {};
@@ -122,7 +124,7 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             return QStringLiteral("%1 (számlázó kód: %2)").arg(Name(row.Pair.Billing.Nev)).arg(row.Pair.Billing.Kod);
         return {};
     case Qt::ForegroundRole:
-        if (row.Now == State::Refused || row.Now == State::Taken)
+        if (row.Now == State::Refused || row.Now == State::Taken || row.Now == State::Unknown)
             return QColor(0xb0, 0x1c, 0x1c);
         if (row.Now == State::Stored || !row.Ticked)
             return QApplication::palette().color(QPalette::Disabled, QPalette::Text);

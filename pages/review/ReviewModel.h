@@ -20,7 +20,8 @@ public:
         Open,     // not stored yet
         Stored,   // stored from this page
         Refused,  // another operator paired a partner first; Reason says how
-        Taken,    // the lease ran out and another window has the row now
+        Taken,    // the lease went (ran out, or another operator stored it elsewhere); Reason says which
+        Unknown,  // the answer to its COMMIT was lost: perhaps stored; Ctrl+Z finds out
     };
     struct Row {
         pairing::SurePair Pair;

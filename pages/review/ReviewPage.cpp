@@ -5,6 +5,7 @@
 #include "pages/review/ReviewPage.h"
 
 #include "db/Exceptions.h"
+#include "db/Win1250.h"
 #include "db/ZConnection.h"
 #include "pages/review/ReviewModel.h"
 #include "pairing/WorkQueue.h"
@@ -27,6 +28,8 @@
 namespace {
 
 QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
+
+QString Name(const TParamValue &nev) { return nev ? FromWin1250(*nev) : QStringLiteral("(név nélkül)"); }
 
 // "A hiba oka. Semmi sem változott" reads on a row as its reason alone.
 QString RowReason(QString message)
@@ -357,26 +360,32 @@ void ReviewPage::Store()
         try {
             outcome = m_service->StorePage(pairing::SurePairRequests(pairs), {m_pageServer});
         } catch (const Exception &) {
-            // The error box tells what happened; what was stored before it is
-            // one step of the undo, and the page is claimed again from the server.
+            // Raised before any pair was tried: nothing was stored.
             Say(QString());
-            Dispatch([this] {
-                ClaimPage(m_pageAfter);
-                CountLater();
-            });
             throw;
         }
     }
-    int stored = 0, refused = 0;
+    int stored = 0, refused = 0, open = 0;
+    const pairing::PairingService::RowOutcome *stop = nullptr;
+    const pairing::SurePair *stopPair = nullptr;
     for (size_t i = 0; i < outcome.size(); ++i) {
         const pairing::SurePair &pair = pairs[i];
-        if (outcome[i].Stored) {
+        const pairing::PairingService::RowOutcome &row = outcome[i];
+        if (row.Stored) {
             ++stored;
             m_storedPairs.insert({pair.Billing.Kod, pair.Logistics.Kod});
             m_model->SetState(rows[i], ReviewModel::State::Stored);
-        } else {
+        } else if (!row.Refusal.isEmpty()) {
             ++refused;
-            m_model->SetState(rows[i], ReviewModel::State::Refused, RowReason(outcome[i].Refusal));
+            m_model->SetState(rows[i], ReviewModel::State::Refused, RowReason(row.Refusal));
+        } else if (row.Unknown) {
+            m_model->SetState(rows[i], ReviewModel::State::Unknown, row.Failure);
+        } else {
+            ++open; // not stored: stays open and ticked for the next Enter
+        }
+        if (!row.Failure.isEmpty()) {
+            stop = &row;
+            stopPair = &pair;
         }
     }
     m_storedHere += stored;
@@ -385,6 +394,30 @@ void ReviewPage::Store()
     // A refused pair is no longer open either: another operator paired it.
     if (m_remaining >= 0)
         m_remaining = std::max(0, m_remaining - stored - refused);
+    if (stop) {
+        // The page stays as it is now: the stored rows marked, the rest open.
+        UpdateProgress();
+        const QString what = QStringLiteral("„%1” – „%2”").arg(Name(stopPair->Logistics.Nev), Name(stopPair->Billing.Nev));
+        const QString said =
+            stop->Unknown
+                ? QStringLiteral("Tárolva: %1 pár; %2 nem tudni, tárolódott-e; %3 pár nem tárolódott.")
+                      .arg(Count(stored), what, Count(open))
+                : QStringLiteral("Tárolva: %1 pár; %2 pár nem tárolódott, mert a tárolás megszakadt.")
+                      .arg(Count(stored), Count(open));
+        Say(said);
+        QString box = stop->Unknown
+                          ? QStringLiteral("A tárolás megszakadt. Tárolva: %1 pár. A(z) %2 pár: %3. A többi %4 pár "
+                                           "nem tárolódott.")
+                                .arg(Count(stored), what, pairing::WithoutNothingChanged(stop->Failure), Count(open))
+                          : QStringLiteral("A tárolás a(z) %1 párnál megszakadt: %2. Tárolva: %3 pár, a többi %4 "
+                                           "pár nem tárolódott.")
+                                .arg(what, pairing::WithoutNothingChanged(stop->Failure), Count(stored), Count(open));
+        if (refused > 0)
+            box += QStringLiteral(" %1 pár közben mást kapott.").arg(Count(refused));
+        box += QStringLiteral(" Az Állapot oszlop soronként mutatja, mi történt; Enter: a nyitva maradt bejelöltek "
+                              "tárolása, Ctrl+Z: az oldal tárolt párjainak visszavonása.");
+        throw Exception(box);
+    }
     if (refused == 0) {
         ClaimPage(m_lastKod);
         QString said = QStringLiteral("Tárolva: %1 pár. Ctrl+Z: az oldal visszavonása.").arg(Count(stored));
@@ -440,19 +473,32 @@ void ReviewPage::Undo()
             --m_storedHere;
             mine = true;
         }
+        // Still on screen (the page whose store broke): open again.
+        const int row = m_model->Find(key.second);
+        if (row >= 0 && m_model->At(row).Pair.Billing.Kod == key.first &&
+            (m_model->At(row).Now == ReviewModel::State::Stored || m_model->At(row).Now == ReviewModel::State::Unknown))
+            m_model->SetState(row, ReviewModel::State::Open);
+    }
+    // The pairs taken back are open again.
+    if (m_remaining >= 0)
+        m_remaining += int(undone.Pairs.size());
+    const QString said = QStringLiteral("Visszavonva: %1.").arg(pairing::UndoneText(undone));
+    Say(said);
+    if (!undone.Failure.isEmpty()) {
+        // The rest of the page is still stored, and still the newest entry:
+        // the page stays as it is.
+        UpdateProgress();
+        throw Exception(QStringLiteral("A visszavonás megszakadt. %1").arg(said));
     }
     int after = m_pageAfter;
     if (mine && !m_storedPageAfter.empty()) {
         after = m_storedPageAfter.back();
         m_storedPageAfter.pop_back();
     }
-    const QString said = QStringLiteral("Visszavonva: %1.").arg(pairing::UndoneText(undone));
-    Say(said);
-    if (!m_queue)
+    if (!m_queue) {
+        UpdateProgress();
         return;
-    // The pairs taken back are open again.
-    if (m_remaining >= 0)
-        m_remaining += int(undone.Pairs.size());
+    }
     try {
         // The page taken back is shown again, as it was claimed.
         if (mine)

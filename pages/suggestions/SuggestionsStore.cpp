@@ -121,14 +121,17 @@ void SuggestionsPage::Undo()
     std::reverse(changes.begin(), changes.end()); // the oldest last: its partner is shown
     const QString what = pairing::UndoneText(undone);
     Say(QStringLiteral("Visszavonva: %1.").arg(what));
-    if (changes.empty())
-        return;
-    try {
-        Follow(changes);
-    } catch (const Exception &e) {
-        throw Exception(QStringLiteral("A párosítás visszavonva (%1), de a lista olvasása utána nem sikerült: %2")
-                            .arg(what, e.Message()));
+    if (!changes.empty()) {
+        try {
+            Follow(changes);
+        } catch (const Exception &e) {
+            throw Exception(QStringLiteral("A párosítás visszavonva (%1), de a lista olvasása utána nem sikerült: %2")
+                                .arg(what, e.Message()));
+        }
     }
+    // A page of the sure band that broke midway: the operator hears it in a box.
+    if (!undone.Failure.isEmpty())
+        throw Exception(QStringLiteral("A visszavonás megszakadt. Visszavonva: %1.").arg(what));
 }
 
 void SuggestionsPage::PartnersChanged(const pairing::PartnerChange &change)
