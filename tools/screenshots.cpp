@@ -1,4 +1,4 @@
-// kavro_screenshots: pictures of every page of the window for the README.
+// kavro_screenshots: pictures of every page of the window for the guide (docs/kezeles.md).
 //   kavro_screenshots DIR [SECONDS] [WIDTHxHEIGHT]
 // Opens the window (offscreen is enough), lets it load its lists for SECONDS
 // (default 3), then grabs the window once per tab into DIR/page-<tab>.png, the
