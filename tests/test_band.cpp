@@ -51,6 +51,7 @@ private slots:
 
     void onlyUndoubtedBestCandidates_data();
     void onlyUndoubtedBestCandidates();
+    void crowdedNameKeyKeepsOutOfTheBand();
     void readingSkipsWhatWasPairedSince();
     void pageFoundPastALongStretchPairedSince();
     void pageStoredAroundAPairTakenMeanwhile();
@@ -154,6 +155,25 @@ void TestBand::onlyUndoubtedBestCandidates()
         kDb, QStringLiteral("SELECT coalesce((SELECT partner_kod_3 FROM kavro_biztos WHERE partner_kod_4 = %1), 0)")
                  .arg(logistics));
     QCOMPARE(found.toInt(), billing);
+}
+
+// A logistics partner whose name key more than kavro_biztos_max_blokk() (50)
+// unpaired billing partners share is not in the band, though one of them is
+// its exact namesake: among so many a competitor may have gone unscored. One
+// of them paired, the fifty left are scored whole and the namesake is sure.
+void TestBand::crowdedNameKeyKeepsOutOfTheBand()
+{
+    const QString inBand = QStringLiteral("SELECT coalesce((SELECT partner_kod_3 FROM kavro_biztos "
+                                          "WHERE partner_kod_4 = 120), 0)");
+    // "Tisza Fuvar" is a key of every one of the 51.
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO partner_3 VALUES (20, 'Tisza Fuvar Szerviz Kft.');"
+        "INSERT INTO partner_3 SELECT 200 + i, 'Tisza Fuvar Bolt' || i || ' Kft.' FROM generate_series(1, 50) i;"
+        "INSERT INTO partner_4 VALUES (120, 'Tisza Fuvar Szerviz Kft.');"
+        "CALL kavro_biztos_frissit()"));
+    QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("0"));
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (201, 'x', 950, 'y'); CALL kavro_biztos_frissit()"));
+    QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("20"));
 }
 
 void TestBand::readingSkipsWhatWasPairedSince()

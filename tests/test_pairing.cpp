@@ -224,6 +224,48 @@ private slots:
         QCOMPARE(PairTable(kDb).size(), 5);
     }
 
+    // A list read from a cluster that has since been rebuilt at the same host,
+    // port and database (another system identifier) is not stored from, alone
+    // or as a page: nothing is written and nothing enters the undo history.
+    void pairReadFromARebuiltClusterIsRefused_data()
+    {
+        QTest::addColumn<bool>("asPage");
+        QTest::newRow("one pair") << false;
+        QTest::newRow("a page of pairs") << true;
+    }
+    void pairReadFromARebuiltClusterIsRefused()
+    {
+        QFETCH(bool, asPage);
+        TZConnection connection;
+        UseTestServer(connection, kDb);
+        connection.Connect();
+        pairing::PairingService service(connection);
+        int heard = 0;
+        connect(&service, &pairing::PairingService::PartnersChanged, this, [&] { ++heard; });
+        pairing::ServerIdentity readFrom = service.Server();
+        QVERIFY(!readFrom.SystemId.isEmpty());
+        readFrom.SystemId = QByteArray::number(readFrom.SystemId.toULongLong() + 1);
+        const QStringList before = PairTable(kDb);
+        pairing::PairRequest request;
+        request.Billing = PartnerOf(4, "Delta Kft");
+        request.Logistics = PartnerOf(14, "Delta");
+        try {
+            if (asPage)
+                service.StorePage({request, RequestFor(5, 15)}, {readFrom});
+            else
+                service.Store(request, {readFrom});
+            QFAIL("stored a pair read from another cluster");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("semmi sem tárolódott")), qPrintable(e.Message()));
+        }
+        QCOMPARE(PairTable(kDb), before);
+        QVERIFY(!service.CanUndo());
+        QCOMPARE(heard, 0);
+        // Read from this very cluster, the same pair is stored.
+        service.Store(request, {service.Server()});
+        QVERIFY(PairTable(kDb).contains(QStringLiteral("4|Delta Kft|14|Delta")));
+    }
+
     // Operators in separate processes pair partners from the top of the same
     // lists at once; a trigger makes each insert take a moment, so that
     // pairings of the same partner overlap. No partner may end up in two

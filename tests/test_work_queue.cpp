@@ -96,6 +96,7 @@ private slots:
     void windowsClaimingAndStoringAtOnce_data();
     void windowsClaimingAndStoringAtOnce();
     void expiredLeaseIsTakenOver();
+    void claimPassesByAPartnerBeingStored();
     void storeGivesTheLeaseBackAndTheJournalNamesTheHolder();
     void missingSetupNamesTheScript();
 
@@ -330,6 +331,46 @@ void TestWorkQueue::expiredLeaseIsTakenOver()
              qPrintable(QString::number(renewedSeconds)));
     QVERIFY(WorkQueue::kRenewIntervalMs < WorkQueue::kLeaseSeconds * 1000 / 2);
     QVERIFY(Codes(crashed.Claim(first, 1)) != QList<int>{first});
+}
+
+// While another window's store of a partner is under way (its COMMIT kept
+// waiting, the partner's lease lock held), a claim does not wait for it: it
+// returns at once with the next partner. The claiming session gives up on any
+// lock wait after a second, so that a claim that waits fails here, not hangs.
+void TestWorkQueue::claimPassesByAPartnerBeingStored()
+{
+    const QList<int> order = PageOrder();
+    AdminExec(kDb, QStringLiteral(
+        "CREATE OR REPLACE FUNCTION t_sleep() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN PERFORM pg_sleep(TG_ARGV[0]::float8); RETURN NULL; END $$;"
+        "CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_kodok DEFERRABLE INITIALLY DEFERRED"
+        " FOR EACH ROW EXECUTE FUNCTION t_sleep(3)"));
+    struct DropTrigger {
+        ~DropTrigger() { AdminExec(kDb, QStringLiteral("DROP TRIGGER t_slow_commit ON partner_kodok")); }
+    } drop;
+    m_conn->Execute("SET lock_timeout = '1s'");
+    WorkQueue queue(*m_conn);
+    std::vector<Partner> claimed;
+    QString waited;
+    {
+        Meanwhile store([&] {
+            auto other = Connect();
+            pairing::PairRequest request;
+            request.Billing = {2, QByteArray("Béta Bt.")};
+            request.Logistics = {order[0], std::nullopt};
+            pairing::StorePair(*other, request);
+        });
+        QVERIFY(WaitForSleepingSession(kDb));
+        try {
+            claimed = queue.Claim(0, 1);
+        } catch (const Exception &e) {
+            waited = e.Message();
+        }
+        QCOMPARE(store.Error(), QString());
+    }
+    QCOMPARE(waited, QString());
+    QCOMPARE(Codes(claimed), QList<int>{order[1]});
+    QCOMPARE(PageOrder(), order.mid(1));
 }
 
 void TestWorkQueue::storeGivesTheLeaseBackAndTheJournalNamesTheHolder()
