@@ -92,7 +92,10 @@ private slots:
 
     void pageShownTicked();
     void enterStoresOnlyTheTickedAndCtrlZTakesThePageBack();
+    void untickedPairStaysUntickedOnReturn_data();
+    void untickedPairStaysUntickedOnReturn();
     void skipStoresNothing();
+    void pairTakenMeanwhileIsRefusedOnItsRow_data();
     void pairTakenMeanwhileIsRefusedOnItsRow();
     void pageStoreBrokenMidway_data();
     void pageStoreBrokenMidway();
@@ -248,6 +251,40 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QVERIFY(!form->Pairing->CanUndo());
 }
 
+// A pair unticked stays unticked when the page is claimed again, on coming
+// back from another tab or on F5, and Enter then leaves it out.
+void TestReviewPage::untickedPairStaysUntickedOnReturn_data()
+{
+    QTest::addColumn<bool>("leaveTheTab"); // else F5
+    QTest::newRow("back from another tab") << true;
+    QTest::newRow("F5") << false;
+}
+
+void TestReviewPage::untickedPairStaysUntickedOnReturn()
+{
+    QFETCH(bool, leaveTheTab);
+    QTRY_VERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Space); // the second row, 102
+    QVERIFY(!page()->Model()->At(1).Ticked);
+    if (leaveTheTab) {
+        form->PageControl1->setCurrentWidget(form->TabSheet2);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 0);
+        form->PageControl1->setCurrentWidget(page());
+        QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 50);
+    } else {
+        Key(Qt::Key_F5);
+    }
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Codes(page()), Range(101, 150));
+    QCOMPARE(page()->Model()->index(1, ReviewModel::ColState).data().toString(), QStringLiteral("kihagyva"));
+    page()->View()->setFocus();
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 49);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 = 102")), 0);
+}
+
 void TestReviewPage::skipStoresNothing()
 {
     Key(Qt::Key_Right, Qt::ControlModifier);
@@ -263,26 +300,46 @@ void TestReviewPage::skipStoresNothing()
     QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Nincs bejelölt pár")));
 }
 
+// Another operator pairs the fifth row's logistics partner after the page was
+// shown: that row is refused with its reason, every other ticked row reads
+// stored, and a row unticked above them still reads skipped (each outcome on
+// its own row).
+void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow_data()
+{
+    QTest::addColumn<bool>("firstUnticked");
+    QTest::newRow("every row ticked") << false;
+    QTest::newRow("the first row unticked") << true;
+}
+
 void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow()
 {
-    // Another operator pairs the fifth row's logistics partner after the page
-    // was shown.
+    QFETCH(bool, firstUnticked);
+    if (firstUnticked)
+        Key(Qt::Key_Space);
     AdminExec(kDb,
               QStringLiteral("INSERT INTO partner_kodok VALUES (900, 'Más Cég Bt.', 105, 'DUNAI FUVAROZO 5 KFT')"));
     Key(Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 50);
+    const int stored = firstUnticked ? 48 : 49;
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), stored + 1);
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT partner_kod_3 FROM partner_kodok WHERE partner_kod_4 = 105")),
              QStringLiteral("900"));
-    // The page stays, the refused row says why.
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 = 101")),
+             firstUnticked ? 0 : 1);
+    // The page stays, each row with its own outcome.
     QCOMPARE(page()->Model()->Count(), 50);
-    const ReviewModel::Row &row = page()->Model()->At(4);
-    QVERIFY(row.Now == ReviewModel::State::Refused);
-    const QString state = page()->Model()->index(4, ReviewModel::ColState).data().toString();
-    QVERIFY2(state.startsWith(QStringLiteral("nem tárolva: ")) && state.contains(QStringLiteral("másik munkatárs")),
-             qPrintable(state));
-    QCOMPARE(page()->Model()->index(3, ReviewModel::ColState).data().toString(), QStringLiteral("tárolva"));
-    QVERIFY2(Text(page(), "Status").contains(QStringLiteral("Tárolva: 49 pár; 1 pár nem tárolódott")),
+    QVERIFY(page()->Model()->At(4).Now == ReviewModel::State::Refused);
+    for (int row = 0; row < 50; ++row) {
+        const QString state = page()->Model()->index(row, ReviewModel::ColState).data().toString();
+        if (row == 4)
+            QVERIFY2(state.startsWith(QStringLiteral("nem tárolva: ")) && state.contains(QStringLiteral("másik munkatárs")),
+                     qPrintable(state));
+        else if (row == 0 && firstUnticked)
+            QCOMPARE(state, QStringLiteral("kihagyva"));
+        else
+            QVERIFY2(state == QStringLiteral("tárolva"), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(state)));
+    }
+    QVERIFY2(Text(page(), "Status").contains(QStringLiteral("Tárolva: %1 pár; 1 pár nem tárolódott").arg(stored)),
              qPrintable(Text(page(), "Status")));
 }
 
