@@ -91,6 +91,8 @@ private slots:
 
     void wordKeysMeet_data();
     void wordKeysMeet();
+    void wordScores_data();
+    void wordScores();
     void abbreviationReadAsTheWordItBegins();
     void orderWithinATie_data();
     void orderWithinATie();
@@ -518,6 +520,44 @@ void TestSuggestions::wordKeysMeet()
              meet ? QStringLiteral("t") : QStringLiteral("f"));
 }
 
+void TestSuggestions::wordScores_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::addColumn<double>("score");
+    // How well one word stands for another (kavro_szo_pont), the words written
+    // as in a name and normalised as one.
+    QTest::newRow("the same word, accents aside") << "Kovacs" << "Kovács" << 1.0;
+    QTest::newRow("an abbreviation and a word it begins") << "Számítástechn." << "Számítástechnikai" << 1.0;
+    QTest::newRow("an initial") << "K." << "Kovács" << 0.9;
+    QTest::newRow("one slip, four letters or more") << "Kovcs" << "Kovács" << 0.85;
+    QTest::newRow("an abbreviation one slip from the beginning") << "Számtás." << "Számítástechnikai" << 0.8;
+    QTest::newRow("an abbreviation's letters in order") << "Szl." << "Szolgáltató" << 0.7;
+    QTest::newRow("one slip, three letters") << "Fal" << "Fel" << 0.7;
+    QTest::newRow("two letters swapped, three letters") << "Fal" << "Fla" << 0.7;
+    QTest::newRow("two slips next to each other") << "Műűszaki" << "M?szaki" << 0.65;
+    QTest::newRow("a word beginning a longer one") << "Tej" << "Tejipari" << 0.5;
+    // A letter more is no slip of a word of two letters: only the trigrams count.
+    QTest::newRow("two letters against three") << "Fa" << "Fal" << 0.24;
+    QTest::newRow("nothing alike") << "Nagy" << "Kicsi" << 0.0;
+}
+
+void TestSuggestions::wordScores()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QFETCH(double, score);
+    const double found = AdminValue(kDb, QStringLiteral("SELECT kavro_szo_pont(kavro_nev_mag(%1), kavro_nev_mag(%2))")
+                                             .arg(Literal(x), Literal(y)))
+                             .toDouble();
+    QVERIFY2(qAbs(found - score) < 1e-6, qPrintable(QString::number(found)));
+    // Either way round.
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT kavro_szo_pont(kavro_nev_mag(%2), kavro_nev_mag(%1))")
+                                 .arg(Literal(x), Literal(y)))
+                 .toDouble(),
+             found);
+}
+
 void TestSuggestions::orderWithinATie_data()
 {
     QTest::addColumn<QString>("first");
@@ -572,6 +612,15 @@ void TestSuggestions::abbreviationReadAsTheWordItBegins()
     list = pairing::Candidates(*m_conn, 142);
     QCOMPARE(list.front().Kod, 43);
     QCOMPARE(list.front().Score, 1.0);
+    // A trade word with one full spelling, cut one letter past its one
+    // spelling ("Szöve." past "szov"): that word too, not a slip of "szov".
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (44, 'Budai Szövetkezet Kft.'), (45, 'Budai Vállalat Kft.');"
+                                  "INSERT INTO partner_4 VALUES (143, 'Budai Szöve. Kft.'), (144, 'BUDAI VÁLLA. KFT.')"));
+    for (const auto &[logistics, billing] : {std::pair{143, 44}, std::pair{144, 45}}) {
+        list = pairing::Candidates(*m_conn, logistics);
+        QCOMPARE(list.front().Kod, billing);
+        QCOMPARE(list.front().NameScore, 1.0);
+    }
 }
 
 void TestSuggestions::rightOneAboveTheNamesake_data()
@@ -711,6 +760,11 @@ void TestSuggestions::rightNameKeptThroughTheCut_data()
     QTest::newRow("the same words spelt alike first")
         << QStringLiteral("'Salgótarjáni Szolgáltató és Kereskedelmi Bt.'") << 40
         << QStringLiteral("Salgótarjáni Ker. és Szolg. Bt.") << QStringLiteral("Salgótarjáni Ker. & Szolg. Bt.");
+    // A dozen namesakes with every word of the logistics name and one more
+    // each, spelt as it is; the right one cuts a word short.
+    QTest::newRow("a word cut short, a dozen namesakes with a word more")
+        << QStringLiteral("'Alfa Vasútépítő Bolt' || i || ' Bt.'") << 12 << QStringLiteral("Alfa Vasútép. Bt.")
+        << QStringLiteral("Alfa Vasútépítő Bt.");
     // 100 namesakes spelt right with another legal form; the right one has a
     // typo and the form of the logistics name.
     QTest::newRow("namesakes with another legal form")
