@@ -50,13 +50,31 @@ public:
             m_now += m_jumpMs;
         return m_now;
     }
-    void SleepMs(int ms) override { m_now += ms; }
+    void SleepMs(int ms) override
+    {
+        m_now += ms;
+        m_sleptMs += ms;
+    }
+    qint64 SleptMs() const { return m_sleptMs; }
 
 private:
     qint64 m_jumpMs;
     qint64 m_now = 1000000;
+    qint64 m_sleptMs = 0;
     int m_readings = 0;
 };
+
+// On a clock that only sleeping moves, a reconnect cycle that does not stop at
+// its bound would try again for ever: a connect attempt once the pauses add up
+// to the bound raises instead, so that such a cycle fails the test at once.
+void FailAttemptsPastTheBound(TZConnection &connection, const JumpingClock &clock, qint64 boundMs)
+{
+    connection.BeforeConnect = [&clock, boundMs](TZConnection &) {
+        if (clock.SleptMs() >= boundMs)
+            throw Exception(QStringLiteral("a connect attempt after the reconnect bound of %1 ms was spent")
+                                .arg(boundMs));
+    };
+}
 
 struct ClockReset {
     ~ClockReset() { SetClock(nullptr); }
@@ -100,6 +118,8 @@ private slots:
 
     void neverOpenedConnectionReconnects();
     void stoppedServerGivesUpAfterTimeout();
+    void reconnectCycleEndsAtItsBound_data();
+    void reconnectCycleEndsAtItsBound();
     void serverBackWithinBoundReconnects();
     void terminatedBackendIsReplaced();
     void slowPingCountsAsFailed_data();
@@ -535,6 +555,51 @@ void TestQuery::stoppedServerGivesUpAfterTimeout()
     QCOMPARE(cursors, QList<Qt::CursorShape>(attempts, Qt::WaitCursor));
 }
 
+// On a clock that only the pauses between attempts move, the cycle against a
+// stopped server spends exactly its bound and gives up; it never tries again
+// once the bound is spent (that attempt fails the test, see
+// FailAttemptsPastTheBound), so a bound off by one fails here at once.
+void TestQuery::reconnectCycleEndsAtItsBound_data()
+{
+    QTest::addColumn<int>("boundSeconds");
+    QTest::newRow("1 s") << 1;
+    QTest::newRow("3 s") << 3;
+}
+
+void TestQuery::reconnectCycleEndsAtItsBound()
+{
+    QFETCH(int, boundSeconds);
+    auto query = NewQuery(QStringLiteral("ZQuery_partner_3"), QStringLiteral("SELECT kod FROM partner_3"));
+    query->Open();
+    query->Close();
+    query->SetPingServerTimeout(boundSeconds);
+    ClearLog();
+
+    ClockReset reset;
+    JumpingClock clock(0);
+    SetClock(&clock);
+    FailAttemptsPastTheBound(*m_conn, clock, boundSeconds * 1000);
+    {
+        ServerStopped stopped;
+        try {
+            query->Open();
+            QFAIL("the open succeeded with the server stopped");
+        } catch (const EPingServerError &e) {
+            QCOMPARE(e.Message(), kGaveUp);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
+        }
+    }
+    QCOMPARE(clock.SleptMs(), qint64(boundSeconds) * 1000);
+    QVERIFY(!m_conn->Connected());
+    QStringList log = DebugLogEntries();
+    QVERIFY2(log.size() >= 4, qPrintable(log.join(QLatin1Char('\n'))));
+    QCOMPARE(log.first(), QStringLiteral("ZQuery_partner_3: ") + kStart);
+    QCOMPARE(log.last(), QStringLiteral("ZQuery_partner_3: ") + kGaveUp);
+    for (const QString &entry : log.mid(1, log.size() - 2))
+        QCOMPARE(entry, QStringLiteral("ZQuery_partner_3: ") + kUnsuccessful);
+}
+
 void TestQuery::serverBackWithinBoundReconnects()
 {
     auto other = NewQuery(QStringLiteral("ZQuery_partner_4"), QStringLiteral("SELECT kod FROM partner_3"));
@@ -635,6 +700,7 @@ void TestQuery::silentServerPingGivesUp()
     ClockReset reset;
     JumpingClock clock(0);
     SetClock(&clock);
+    FailAttemptsPastTheBound(*m_conn, clock, 1000);
     QElapsedTimer timer;
     {
         // The server's processes are stopped: connections are accepted by the
@@ -646,8 +712,11 @@ void TestQuery::silentServerPingGivesUp()
             QFAIL("the open succeeded against a silent server");
         } catch (const EPingServerError &e) {
             QCOMPARE(e.Message(), kGaveUp);
+        } catch (const Exception &e) {
+            QFAIL(qPrintable(e.Message()));
         }
     }
+    QCOMPARE(clock.SleptMs(), 1000);
     const qint64 elapsed = timer.elapsed();
     // The ping's own 20 s limit plus connect attempts of 2 s each, four of them
     // while the standing clock's pauses add up to the 1 s bound.
@@ -666,6 +735,7 @@ void TestQuery::silentServerPingGivesUp()
 
     // Back to normal once the server answers again.
     SetClock(nullptr);
+    m_conn->BeforeConnect = nullptr;
     query->SetPingServerTimeout(30);
     query->Open();
     QVERIFY(query->Active());
