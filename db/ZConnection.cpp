@@ -5,6 +5,8 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 
+#include <QStringDecoder>
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -68,6 +70,92 @@ public:
     }
 };
 
+// A carrier among the statement's bytes: it must travel as its exact text.
+bool Carries(const QByteArray &sql, const TParamValues &params)
+{
+    if (IsRewritten(sql))
+        return true;
+    for (const TParamValue &param : params)
+        if (param && IsRewritten(*param))
+            return true;
+    return false;
+}
+
+bool Ascii(const char *bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// A result read in UTF-8 as the WIN1250 session would have delivered it, with
+// carriers for the values that session could not deliver. Only text differs:
+// a result of ASCII alone is handed on as it came.
+PGresultPtr InSessionBytes(PGresultPtr utf8)
+{
+    PGresult *src = utf8.get();
+    if (PQresultStatus(src) != PGRES_TUPLES_OK || PQnfields(src) == 0)
+        return utf8;
+    const int rows = PQntuples(src);
+    const int columns = PQnfields(src);
+    bool plain = true;
+    for (int r = 0; r < rows && plain; ++r)
+        for (int c = 0; c < columns && plain; ++c)
+            plain = Ascii(PQgetvalue(src, r, c), PQgetlength(src, r, c));
+    if (plain)
+        return utf8;
+    PGresult *dst = PQcopyResult(src, PG_COPYRES_ATTRS);
+    if (!dst)
+        throw EZSQLException(QStringLiteral("Elfogyott a memória a lista beolvasásakor"), "53200");
+    PGresultPtr out(dst, PQclear);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            bool ok;
+            if (PQgetisnull(src, r, c)) {
+                ok = PQsetvalue(dst, r, c, nullptr, -1);
+            } else {
+                const char *value = PQgetvalue(src, r, c);
+                const int length = PQgetlength(src, r, c);
+                if (Ascii(value, length)) {
+                    ok = PQsetvalue(dst, r, c, const_cast<char *>(value), length);
+                } else {
+                    QByteArray bytes = Utf8ToWin1250(value, length);
+                    ok = PQsetvalue(dst, r, c, bytes.data(), int(bytes.size()));
+                }
+            }
+            if (!ok)
+                throw EZSQLException(QStringLiteral("Elfogyott a memória a lista beolvasásakor"), "53200");
+        }
+    }
+    return out;
+}
+
+// The server's words for an untranslatable character name its bytes and their
+// encoding; the operator gets the letter itself.
+QString UntranslatableMessage(const QByteArray &primary)
+{
+    QByteArray bytes;
+    qsizetype at = primary.indexOf("0x");
+    while (at >= 0 && at + 4 <= primary.size()) {
+        bool ok = false;
+        const int byte = primary.mid(at + 2, 2).toInt(&ok, 16);
+        if (!ok)
+            break;
+        bytes += char(byte);
+        if (primary.mid(at + 4, 3) != " 0x")
+            break;
+        at += 5;
+    }
+    QStringDecoder utf8("UTF-8", QStringConverter::Flag::Stateless);
+    QString letter = utf8.decode(bytes);
+    if (utf8.hasError())
+        letter = FromWin1250(bytes);
+    return QStringLiteral("A(z) „%1” betű nem írható le az adatbázis kódlapján, ezért az adatbázis nem tudja "
+                          "sem tárolni, sem átadni. Semmi sem változott")
+        .arg(letter.isEmpty() ? QStringLiteral("?") : letter);
+}
+
 constexpr int kPingLimitMs = 20000;
 // Between two connect attempts: the server is given time to come back, and a
 // dead server costs a few log lines a second instead of thousands.
@@ -92,13 +180,18 @@ void CheckResult(PGresult *result, PGconn *conn)
     const char *state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const char *primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
     const char *detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
+    if (state && qstrcmp(state, kUntranslatable.constData()) == 0 && primary)
+        throw EZSQLException(UntranslatableMessage(primary), kUntranslatable);
+    // Inside a transaction (or a statement run in UTF-8) the server speaks UTF-8.
+    const bool utf8 = PQclientEncoding(conn) == pg_char_to_encoding("UTF8");
+    auto text = [utf8](const char *bytes) { return utf8 ? QString::fromUtf8(bytes) : FromWin1250(QByteArray(bytes)); };
     QString message;
     if (primary) {
-        message = FromWin1250(QByteArray(primary));
+        message = text(primary);
         if (detail)
-            message += QLatin1Char('\n') + FromWin1250(QByteArray(detail));
+            message += QLatin1Char('\n') + text(detail);
     } else {
-        message = FromWin1250(QByteArray(PQresultErrorMessage(result))).trimmed();
+        message = text(PQresultErrorMessage(result)).trimmed();
         if (message.isEmpty())
             message = ConnectionMessage(conn);
     }
@@ -312,13 +405,59 @@ PGresultPtr TZConnection::Execute(const QByteArray &sql, const TParamValues &par
         throw EZSQLException(QStringLiteral("Az adatbázis-kapcsolat megszakadt a művelet közben; "
                                             "a megkezdett módosítások nem kerültek tárolásra"),
                              kLostTransaction);
+    if (InTransaction())
+        return RunConverted(sql, params);
+    if (Carries(sql, params) || m_needUtf8.contains(sql))
+        return RunInUtf8(sql, params);
+    try {
+        return Run(sql, params);
+    } catch (const EZSQLException &e) {
+        // A row the server cannot send in WIN1250: the statement failed as a
+        // whole (its own implicit transaction is gone), so it runs again in UTF-8.
+        if (e.SqlState() != kUntranslatable || !m_conn || PQstatus(m_conn) != CONNECTION_OK)
+            throw;
+    }
+    if (m_needUtf8.size() >= 256)
+        m_needUtf8.clear();
+    m_needUtf8.insert(sql);
+    return RunInUtf8(sql, params);
+}
 
+PGresultPtr TZConnection::RunInUtf8(const QByteArray &sql, const TParamValues &params)
+{
+    StartTransaction();
+    PGresultPtr result;
+    try {
+        result = RunConverted(sql, params);
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+    return result;
+}
+
+PGresultPtr TZConnection::RunConverted(const QByteArray &sql, const TParamValues &params)
+{
+    TParamValues utf8;
+    utf8.reserve(params.size());
+    for (const TParamValue &param : params)
+        utf8.push_back(param ? TParamValue(Win1250ToUtf8(param->constData(), param->size())) : std::nullopt);
+    return InSessionBytes(Run(Win1250ToUtf8(sql.constData(), sql.size()), utf8));
+}
+
+PGresultPtr TZConnection::Run(const QByteArray &sql, const TParamValues &params, bool simple)
+{
     std::vector<const char *> values;
     values.reserve(params.size());
     for (const TParamValue &param : params)
         values.push_back(param ? param->constData() : nullptr);
 
-    if (!PQsendQueryParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+    const bool sent = simple && params.empty()
+                          ? PQsendQuery(m_conn, sql.constData())
+                          : PQsendQueryParams(m_conn, sql.constData(), int(values.size()), nullptr, values.data(),
+                                              nullptr, nullptr, 0);
+    if (!sent)
         throw EZSQLException(ConnectionMessage(m_conn), "08006");
 
     bool timedOut = false;
@@ -376,7 +515,13 @@ PGresultPtr TZConnection::CancelAndAwait()
 
 void TZConnection::StartTransaction(const QByteArray &isolation)
 {
-    Execute(isolation.isEmpty() ? QByteArray("BEGIN") : "BEGIN ISOLATION LEVEL " + isolation);
+    if (!m_conn)
+        throw EZSQLException(QStringLiteral("Nincs megnyitott adatbázis-kapcsolat"), "08003");
+    // One round trip; SET LOCAL ends with the transaction however it ends, also
+    // through a pooler that hands the next transaction another server session.
+    Run((isolation.isEmpty() ? QByteArray("BEGIN") : "BEGIN ISOLATION LEVEL " + isolation) +
+            "; SET LOCAL client_encoding TO 'UTF8'",
+        {}, true);
     m_transactionSession = m_session;
 }
 
@@ -392,7 +537,7 @@ void TZConnection::Commit()
     // Whatever happens to COMMIT, the transaction is over; a session lost on
     // the way leaves its outcome unknown, which is the caller's to find out.
     m_transactionSession = 0;
-    PGresultPtr result = Execute("COMMIT");
+    PGresultPtr result = Run("COMMIT", {});
     // COMMIT of a failed transaction answers ROLLBACK without an error.
     if (qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
         throw EZSQLException(QStringLiteral("A tranzakciót a kiszolgáló visszagörgette"), "40000");
@@ -405,7 +550,7 @@ void TZConnection::Rollback() noexcept
     if (!sameSession)
         return;
     try {
-        Execute("ROLLBACK");
+        Run("ROLLBACK", {});
     } catch (...) {
         // A session that cannot roll back has lost the transaction anyway.
     }

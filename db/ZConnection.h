@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -83,12 +84,20 @@ public:
     // Runs one statement with bound parameters and returns its result. Raises
     // EZSQLException for a server error, a lost session or a timeout; a
     // statement whose outcome nobody knows raises it with kOutcomeUnknown.
+    // Values travel in WIN1250; a statement that meets a value the code page
+    // cannot hold (a carrier among its values, or a row the server cannot send
+    // in WIN1250) runs in UTF-8 instead, and its result comes back as the
+    // WIN1250 session would have delivered it, with carriers where it could not
+    // (see db/Win1250.h).
     PGresultPtr Execute(const QByteArray &sql, const TParamValues &params = {});
 
     // A transaction around several statements. A statement or Commit on a session
     // other than the one the transaction began on fails: the work is gone with it.
     // isolation, e.g. "READ COMMITTED": stated with BEGIN, so that the role's or
     // server's default_transaction_isolation does not choose it; empty: theirs.
+    // A transaction speaks UTF-8 from its BEGIN (SET LOCAL, so it ends with it):
+    // a statement that fails there cannot be run again, so none may meet a value
+    // that WIN1250 cannot carry. Callers see WIN1250 bytes and carriers as ever.
     void StartTransaction(const QByteArray &isolation = {});
     void Commit();
     void Rollback() noexcept;
@@ -114,6 +123,13 @@ private:
     void DropSession(const TZConnectedDataSet *keepOpen);
     void CloseSession() noexcept;
     PGresultPtr Await(qint64 deadlineMs, bool *timedOut);
+    // Sends one statement (several, when simple and without values) and awaits
+    // its result: the bounds, the cancel and the error mapping of Execute.
+    PGresultPtr Run(const QByteArray &sql, const TParamValues &params, bool simple = false);
+    // The statement in UTF-8 inside the open transaction, its result in WIN1250.
+    PGresultPtr RunConverted(const QByteArray &sql, const TParamValues &params);
+    // The statement in UTF-8 in a transaction of its own.
+    PGresultPtr RunInUtf8(const QByteArray &sql, const TParamValues &params);
     // The statement ran past its bound: cancels it and waits for its answer.
     PGresultPtr CancelAndAwait();
 
@@ -122,7 +138,13 @@ private:
     quint64 m_transactionSession = 0; // session the open transaction began on
     QList<TZConnectedDataSet *> m_dataSets;
     std::vector<std::pair<unsigned, TableInfo>> m_tables;
+    // Statements that met a value WIN1250 cannot carry: read again (the reload
+    // cycle), they go to UTF-8 at once instead of failing first.
+    QSet<QByteArray> m_needUtf8;
 };
+
+// SQLSTATE of a character that has no equivalent in the other encoding.
+inline const QByteArray kUntranslatable = QByteArrayLiteral("22P05");
 
 // SQLSTATE of a statement that did not answer within its bound, nor after
 // being cancelled: it may have been carried out or not, and the session is gone.

@@ -59,7 +59,7 @@ TParamValue TField::Value() const
     return AsBytes();
 }
 
-QString TField::AsString() const { return FromWin1250(AsBytes()); }
+QString TField::AsString() const { return ExactText(AsBytes()); }
 
 int TField::AsInteger() const
 {

@@ -51,7 +51,8 @@ public:
 
     QString FieldName() const;
     bool IsNull() const;
-    // Empty for SQL NULL and when there is no current row.
+    // Empty for SQL NULL and when there is no current row. The exact text, also
+    // of a value shown rewritten (see db/Win1250.h): typed back, it finds it.
     QString AsString() const;
     // The value exactly as the session delivered it (client encoding).
     QByteArray AsBytes() const;

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (g_form->*f.beforeOpen)(*f.query);
             Check(f.query->Params.size() == 1);
             Check(f.query->Params[0].has_value());
-            Check(FromWin1250(*f.query->Params[0]) == boxText);
+            Check(ExactText(*f.query->Params[0]) == QString::fromUtf8(boxText.toUtf8()));
         } catch (const EEncodingError &e) {
             // Refused before the slot line was touched.
             Check(!e.Message().isEmpty());

@@ -1,7 +1,8 @@
 // The session's text conversion. Bytes the server sends become one character
 // each and go back unchanged; text the operator types either goes out as one
-// byte per character and comes back equal, or is refused with EEncodingError
-// exactly when it holds a character the code page has no byte for (or a NUL).
+// byte per character and comes back equal, or, when it holds a character the
+// code page has no byte for, as a carrier of its exact text: the same bytes a
+// UTF-8 read of it gives. Only a NUL is refused with EEncodingError.
 
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
@@ -46,16 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Server bytes -> text -> bytes.
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString text = FromWin1250(bytes);
-    Check(text.size() == bytes.size());
-    bool carried = true;
-    for (QChar c : text)
-        carried = carried && representable.contains(c.unicode());
-    try {
-        Check(ToWin1250(text) == bytes);
-        Check(carried);
-    } catch (const EEncodingError &e) {
-        Check(!carried && !e.Message().isEmpty());
+    if (!IsRewritten(bytes)) {
+        const QString text = FromWin1250(bytes);
+        Check(text.size() == bytes.size());
+        bool carried = !bytes.contains('\0');
+        for (QChar c : text)
+            carried = carried && representable.contains(c.unicode());
+        if (carried)
+            Check(ToWin1250(text) == bytes);
     }
 
     // Typed text (any UTF-16, lone surrogates included) -> bytes -> text.
@@ -67,12 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         typable = typable && representable.contains(c.unicode());
     try {
         const QByteArray sent = ToWin1250(typed);
-        Check(typable);
-        Check(sent.size() == typed.size());
+        Check(!typed.contains(QChar(0)));
         Check(!sent.contains('\0'));
-        Check(FromWin1250(sent) == typed);
+        const QByteArray utf8 = typed.toUtf8();
+        Check(Win1250ToUtf8(sent.constData(), sent.size()) == utf8);
+        Check(Utf8ToWin1250(utf8.constData(), utf8.size()) == sent);
+        if (typable) {
+            Check(!IsRewritten(sent) && sent.size() == typed.size() && FromWin1250(sent) == typed);
+        } else {
+            Check(IsRewritten(sent) && ExactText(sent) == QString::fromUtf8(utf8));
+        }
     } catch (const EEncodingError &e) {
-        Check(!typable && !e.Message().isEmpty());
+        Check(typed.contains(QChar(0)) && !e.Message().isEmpty());
     }
     return 0;
 }

@@ -66,7 +66,7 @@ PairRow RowAt(pg_result *result, int row)
     return PairRow{Cell(result, row, 0), Cell(result, row, 1), Cell(result, row, 2), Cell(result, row, 3)};
 }
 
-QString Shown(const TParamValue &name) { return name ? FromWin1250(*name) : QStringLiteral("(név nélkül)"); }
+QString Shown(const TParamValue &name) { return name ? ExactText(*name) : QStringLiteral("(név nélkül)"); }
 
 // What the transaction knows after its locks.
 struct Locked {
@@ -105,7 +105,7 @@ QByteArray RowsJson(const std::vector<PairRow> &rows)
 {
     QJsonArray array;
     auto code = [](const TParamValue &v) { return Code(v) ? QJsonValue(*Code(v)) : QJsonValue(QJsonValue::Null); };
-    auto name = [](const TParamValue &v) { return v ? QJsonValue(FromWin1250(*v)) : QJsonValue(QJsonValue::Null); };
+    auto name = [](const TParamValue &v) { return v ? QJsonValue(ExactText(*v)) : QJsonValue(QJsonValue::Null); };
     for (const PairRow &row : rows)
         array.append(QJsonObject{{QStringLiteral("partner_kod_3"), code(row.Kod3)},
                                  {QStringLiteral("nev_3"), name(row.Nev3)},

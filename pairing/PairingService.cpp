@@ -12,7 +12,7 @@ namespace pairing {
 
 namespace {
 
-QString Shown(const TParamValue &name) { return name ? FromWin1250(*name) : QStringLiteral("(név nélkül)"); }
+QString Shown(const TParamValue &name) { return name ? ExactText(*name) : QStringLiteral("(név nélkül)"); }
 
 // What tells one session from the next without asking the server: a reconnect
 // gets a new backend, a change of data location another host.

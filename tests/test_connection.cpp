@@ -56,22 +56,102 @@ private slots:
         QCOMPARE(ToWin1250(QStringLiteral("Árvíztűrő Tükörfúrógép Kft.")), bytes);
     }
 
-    void textWithoutWin1250EquivalentIsRefused_data()
+    // A name the session's code page cannot hold neither stops the statement nor
+    // loses a letter: it arrives as a carrier (display form, mark, exact text),
+    // the same bytes every time, and goes back as the exact text, also inside a
+    // transaction and typed by the operator.
+    void nameWin1250CannotCarry_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::newRow("cyrillic") << QStringLiteral("Жук");
-        QTest::newRow("emoji") << QStringLiteral("Kft. 😀");
-        QTest::newRow("chinese") << QStringLiteral("公司");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Latin-1 õ and û") << QStringLiteral("Szõlõ és Bûn Kft.") << QStringLiteral("Szőlő és Bűn Kft.");
+        QTest::newRow("capitals") << QStringLiteral("ÕRSÉG ÛR") << QStringLiteral("ŐRSÉG ŰR");
+        QTest::newRow("ñ") << QStringLiteral("Mañana Kft.") << QStringLiteral("Ma?ana Kft.");
+        QTest::newRow("CJK") << QStringLiteral("東京 Kft.") << QStringLiteral("?? Kft.");
+        QTest::newRow("beyond 16 bits") << QStringLiteral("Kft. 😀") << QStringLiteral("Kft. ?");
+        QTest::newRow("decomposed ő") << QStringLiteral("Gyo\u030Bri Kft.") << QStringLiteral("Győri Kft.");
     }
-    void textWithoutWin1250EquivalentIsRefused()
+    void nameWin1250CannotCarry()
     {
-        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        AdminExec(kDb, QStringLiteral("DELETE FROM partner_3 WHERE kod = 2; INSERT INTO partner_3 (kod, nev) VALUES "
+                                      "(2, convert_from(decode('%1', 'hex'), 'UTF8'))")
+                           .arg(QString::fromLatin1(name.toUtf8().toHex())));
+        TZConnection connection;
+        UseTestServer(connection, kDb);
+        connection.Connect();
+        auto names = [&] {
+            PGresultPtr result = connection.Execute("SELECT nev FROM partner_3 WHERE kod IN (1, 2) ORDER BY kod");
+            return std::pair{QByteArray(PQgetvalue(result.get(), 0, 0)),
+                             QByteArray(PQgetvalue(result.get(), 1, 0), PQgetlength(result.get(), 1, 0))};
+        };
+        const auto [plain, carrier] = names();
+        QCOMPARE(plain, QByteArray("\xc1rv\xedzt\xfbr\xf5 T\xfck\xf6rf\xfar\xf3g\xe9p Kft."));
+        QVERIFY(!IsRewritten(plain));
+        QVERIFY(IsRewritten(carrier));
+        QCOMPARE(FromWin1250(carrier), shown);
+        QCOMPARE(ExactText(carrier), name);
+        QCOMPARE(names().second, carrier); // read again (now in UTF-8 at once): the same bytes
+        QCOMPARE(ToWin1250(name), carrier); // typed by the operator: the same value
+
+        // Sent back, the carrier is the exact name; the display form is another one.
+        auto count = [&](const QByteArray &nev) {
+            PGresultPtr result =
+                connection.Execute("SELECT count(*) FROM partner_3 WHERE nev IS NOT DISTINCT FROM $1", {nev});
+            return QByteArray(PQgetvalue(result.get(), 0, 0));
+        };
+        QCOMPARE(count(carrier), QByteArray("1"));
+        QCOMPARE(count(ToWin1250(shown)), QByteArray("0"));
+
+        // A transaction: read back and written as the exact text; its end gives
+        // the session its WIN1250 back.
+        connection.StartTransaction("READ COMMITTED");
+        PGresultPtr inside = connection.Execute("SELECT nev FROM partner_3 WHERE kod = 2 FOR UPDATE");
+        QCOMPARE(QByteArray(PQgetvalue(inside.get(), 0, 0), PQgetlength(inside.get(), 0, 0)), carrier);
+        connection.Execute("INSERT INTO partner_4 (kod, nev) VALUES (2, $1)", {carrier});
+        connection.Commit();
+        QCOMPARE(Value(connection, "SHOW client_encoding"), QByteArray("WIN1250"));
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT (SELECT nev FROM partner_4 WHERE kod = 2) = "
+                                                "(SELECT nev FROM partner_3 WHERE kod = 2)")),
+                 QStringLiteral("t"));
+        AdminExec(kDb, QStringLiteral("DELETE FROM partner_4 WHERE kod = 2"));
+    }
+
+    // Read through UTF-8, every character of the code page comes back as the
+    // bytes the WIN1250 session delivers.
+    void plainValuesKeepTheirBytesInUtf8()
+    {
+        QByteArray all;
+        for (int b = 0x20; b < 0x100; ++b)
+            if (b != 0x81 && b != 0x83 && b != 0x88 && b != 0x90 && b != 0x98 && b != 0x7f)
+                all += char(b);
+        TZConnection connection;
+        UseTestServer(connection, kDb);
+        connection.Connect();
+        QCOMPARE(QByteArray(PQgetvalue(connection.Execute("SELECT $1::text", {all}).get(), 0, 0)), all);
+        // The second row cannot be sent in WIN1250: the statement runs in UTF-8.
+        PGresultPtr both = connection.Execute(
+            "SELECT v FROM (VALUES ($1::text), (convert_from('\\x4d61c3b1616e61'::bytea, 'UTF8'))) AS t(v)", {all});
+        QCOMPARE(QByteArray(PQgetvalue(both.get(), 0, 0)), all);
+        QCOMPARE(ExactText(QByteArray(PQgetvalue(both.get(), 1, 0))), QStringLiteral("Mañana"));
+    }
+
+    // What truly cannot go on says which letter, in Hungarian; a NUL is refused
+    // before it is sent.
+    void untranslatableLetterIsNamed()
+    {
+        TZConnection connection;
+        UseTestServer(connection, kDb);
+        connection.Connect();
         try {
-            ToWin1250(text);
+            connection.Execute("SELECT convert_to($1, 'LATIN2')", {ToWin1250(QStringLiteral("Mañana"))});
             QFAIL("no error");
-        } catch (const EEncodingError &e) {
-            QVERIFY2(e.Message().contains(QStringLiteral("WIN1250")), qPrintable(e.Message()));
+        } catch (const EZSQLException &e) {
+            QCOMPARE(e.SqlState(), kUntranslatable);
+            QVERIFY2(e.Message().contains(QStringLiteral("„ñ” betű")), qPrintable(e.Message()));
         }
+        QVERIFY_THROWS_EXCEPTION(EEncodingError, ToWin1250(QStringLiteral("a\u0000b")));
     }
 
     void failedConnectRaisesAndStaysClosed_data()

@@ -360,7 +360,6 @@ private slots:
         QTest::newRow("text in a number column") << int(kKod3) << "egy" << "invalid input syntax for type integer";
         QTest::newRow("name longer than its column") << int(kNev3) << QString(501, QLatin1Char('x'))
                                                      << "value too long for type character varying(500)";
-        QTest::newRow("letter without a WIN1250 code") << int(kNev3) << QString::fromUtf8("Alfa 漢") << "WIN1250";
     }
     void valueTheColumnCannotTake()
     {
@@ -379,6 +378,29 @@ private slots:
         QCOMPARE(PairRows(), before);
         QCOMPARE(Cell(grid, 0, column), shown);
         QCOMPARE(form->ZQuery_partner->State(), TDataSetState::Browse);
+    }
+
+    // A letter WIN1250 lacks is stored as typed; the row shows it rewritten and
+    // marked, and a later edit of the row finds it by its exact name.
+    void letterOutsideWin1250IsStoredAsTyped()
+    {
+        TDBGrid *grid = form->DBGrid1;
+        Select(grid, 0, kNev3);
+        QVERIFY(Type(grid, QStringLiteral("Alfa 漢")));
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
+        QCOMPARE(Rows(QStringLiteral("SELECT nev_3 FROM partner_kodok WHERE nev_3 LIKE 'Alfa %'")),
+                 QStringList{QStringLiteral("Alfa 漢")});
+        QCOMPARE(Cell(grid, 0, kNev3), QStringLiteral("Alfa ?"));
+        QCOMPARE(grid->model()->index(0, kNev3).data(Qt::EditRole).toString(), QStringLiteral("Alfa 漢"));
+        QVERIFY(grid->model()->index(0, kNev4).data(Qt::BackgroundRole).isValid());
+        QVERIFY(!grid->model()->index(1, kNev4).data(Qt::BackgroundRole).isValid());
+
+        Select(grid, 0, kNev4);
+        QVERIFY(Type(grid, QStringLiteral("Gamma")));
+        Select(grid, 1);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
+        QCOMPARE(Rows(QStringLiteral("SELECT nev_3 || '/' || nev_4 FROM partner_kodok WHERE nev_3 LIKE 'Alfa %'")),
+                 QStringList{QStringLiteral("Alfa 漢/Gamma")});
     }
 
     void writeAfterLostSession()

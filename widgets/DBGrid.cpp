@@ -79,14 +79,45 @@ int TDataSource::columnCount(const QModelIndex &parent) const
 
 QVariant TDataSource::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return {};
     const int field = FieldOf(index.column());
     if (!m_query || field < 0 || index.row() >= m_query->RecordCount())
         return {};
     int length = 0;
     const char *bytes = m_query->CellData(index.row(), field, &length);
-    return bytes ? FromWin1250(bytes, length) : QString();
+    switch (role) {
+    case Qt::DisplayRole:
+        return bytes ? FromWin1250(bytes, length) : QString();
+    case Qt::EditRole:
+        // The exact text: a cell edited elsewhere keeps its letters.
+        return bytes ? ExactText(bytes, length) : QString();
+    case Qt::BackgroundRole:
+        return RowRewritten(index.row()) ? QVariant(RewrittenRowColor()) : QVariant();
+    case Qt::ToolTipRole:
+        return bytes && IsRewritten(bytes, length) ? QVariant(RewrittenCellTip(ExactText(bytes, length))) : QVariant();
+    default:
+        return {};
+    }
+}
+
+bool TDataSource::RowRewritten(int row) const
+{
+    for (int c = 0; c < m_query->FieldCount(); ++c) {
+        int length = 0;
+        const char *bytes = m_query->CellData(row, c, &length);
+        if (bytes && IsRewritten(bytes, length))
+            return true;
+    }
+    return false;
+}
+
+QColor RewrittenRowColor() { return QColor(255, 236, 179); }
+
+QString RewrittenCellTip(const QString &exact)
+{
+    return QStringLiteral("Pontos név: %1\nA név olyan betűt tartalmaz, amelyet a WIN1250 kódlap nem ismer, ezért a "
+                          "lista átírva mutatja (õ, û → ő, ű; más betű → ?). Az adatbázisba és az exportba a pontos név "
+                          "kerül.")
+        .arg(exact);
 }
 
 QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPointer>
 #include <QTableView>
 
@@ -8,6 +9,11 @@
 #include <vector>
 
 class TZQuery;
+
+// How every list marks a row with a value shown rewritten for the WIN1250
+// session: its tint, and the tooltip on the value with the exact text.
+QColor RewrittenRowColor();
+QString RewrittenCellTip(const QString &exact);
 
 // A grid column: a field of the query, and its width in pixels (-1: default).
 struct TColumn {
@@ -41,6 +47,8 @@ public:
 
 private:
     void Rebuild();
+    // A value of the row is shown rewritten (db/Win1250.h): the row is tinted.
+    bool RowRewritten(int row) const;
 
     QPointer<TZQuery> m_query;
     std::vector<int> m_fields;
