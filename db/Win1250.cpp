@@ -124,8 +124,13 @@ QByteArray ToWin1250(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         const unsigned char byte = c < 0x80 ? static_cast<unsigned char>(c) : Encoded(c);
-        if (!byte)
+        if (!byte) {
+            // Half of a character has no text to send; UTF-8 would make it "�".
+            if (!QStringView(text).isValidUtf16())
+                throw EEncodingError(QStringLiteral("A szöveg egy csonka (fél) karaktert tartalmaz, ez nem küldhető "
+                                                    "az adatbázisnak. Kérem, javítsa a szöveget"));
             return Carrier(text, text.toUtf8());
+        }
         dst[i] = char(byte);
     }
     return out;

@@ -30,7 +30,8 @@ bool IsRewritten(const char *bytes, qsizetype length);
 inline bool IsRewritten(const QByteArray &bytes) { return IsRewritten(bytes.constData(), bytes.size()); }
 
 // The text in WIN1250, or as a carrier when the code page cannot hold it. Raises
-// EEncodingError for a NUL, which no database text can hold.
+// EEncodingError for a NUL, which no database text can hold, and for half of a
+// character (a lone UTF-16 surrogate).
 QByteArray ToWin1250(const QString &text);
 
 // For the connection: a value of the WIN1250 session in UTF-8 (a carrier gives

@@ -289,10 +289,11 @@ private slots:
             {"line breaks", QStringLiteral("Alfa\r\nKft"), {}, {}, {}},
             {"control characters", QStringLiteral("\x01\x02\x1b[31m\x7f"), {}, {}, {}},
             {"NUL", QStringLiteral("Alfa") + QChar(0) + QStringLiteral("Kft"), {}, {}, QStringLiteral("NUL")},
-            {"Cyrillic", QStringLiteral("Жук"), {}, {}, QStringLiteral("WIN1250")},
-            {"emoji", QStringLiteral("Alfa 😀"), {}, {}, QStringLiteral("WIN1250")},
-            {"Chinese", QStringLiteral("公司"), {}, {}, QStringLiteral("WIN1250")},
-            {"lone surrogate", QStringLiteral("Alfa") + QChar(0xD800), {}, {}, QStringLiteral("WIN1250")},
+            // A letter WIN1250 lacks travels as it is (in UTF-8) and finds only itself.
+            {"Cyrillic", QStringLiteral("Жук"), {}, {}, {}},
+            {"emoji", QStringLiteral("Alfa 😀"), {}, {}, {}},
+            {"Chinese", QStringLiteral("公司"), {}, {}, {}},
+            {"lone surrogate", QStringLiteral("Alfa") + QChar(0xD800), {}, {}, QStringLiteral("fél) karakter")},
         };
         for (const Case &c : cases) {
             QTest::addRow("billing box, %s", c.name) << Box::Partner3 << c.text << c.partners << c.items << c.error;
@@ -327,8 +328,15 @@ private slots:
             }
             if (box != Box::Item3)
                 QCOMPARE(form->Label_t3->text(), QString::number(partners.size()));
-            // Sent as the same statement as an empty filter, the text as its value.
-            QCOMPARE(serverLog.Statements(), templateStatements[box]);
+            // Sent as the same statement as an empty filter, the text as its value;
+            // text WIN1250 lacks in a transaction of its own that speaks UTF-8.
+            QStringList sent = serverLog.Statements();
+            const QStringList utf8 =
+                sent.filter(QRegularExpression(QStringLiteral("BEGIN; SET LOCAL client_encoding|: COMMIT$")));
+            for (const QString &line : utf8)
+                sent.removeOne(line);
+            QCOMPARE(sent, templateStatements[box]);
+            QCOMPARE(utf8.size(), IsRewritten(ToWin1250(text)) ? 2 * int(lists.size()) : 0);
             QCOMPARE(serverLog.Parameters(), QStringList(lists.size(), Quoted(text)));
         } else {
             QCOMPARE(boxes->errors.size(), 1);
@@ -382,26 +390,31 @@ private slots:
 
     // ---- Data the window reads -------------------------------------------------
 
-    // UTF-8 text with no WIN1250 form: the server refuses to send it, the error
-    // goes to the box, the reload stops there, and a filter that leaves the row
-    // out lists the rest.
+    // UTF-8 text with no WIN1250 form: the reload lists every row, that one
+    // shown rewritten, and a filter finds it by its exact name or leaves it out.
     void nameWithoutWin1250Form_data()
     {
         QTest::addColumn<QString>("insert");
-        QTest::addColumn<QString>("failingList");
+        QTest::addColumn<QString>("list");
         QTest::addColumn<int>("box"); // -1: the list has no filter
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
         QTest::newRow("billing partner") << "INSERT INTO partner_3 VALUES (50, 'Alfa Жук')" << "ZQuery_partner_3"
-                                         << int(Box::Partner3);
+                                         << int(Box::Partner3) << "Alfa Жук" << "Alfa ???";
         QTest::newRow("logistics partner") << "INSERT INTO partner_4 VALUES (50, 'Alfa 😀')" << "ZQuery_partner_4"
-                                           << int(Box::Partner4);
-        QTest::newRow("pair row") << "INSERT INTO partner_kodok VALUES (50, '公司', NULL, NULL)" << "ZQuery_partner" << -1;
-        QTest::newRow("item") << "INSERT INTO tetel_3 VALUES (50, 'Alfa Жук')" << "ZQuery_tetel_3" << int(Box::Item3);
+                                           << int(Box::Partner4) << "Alfa 😀" << "Alfa ?";
+        QTest::newRow("pair row") << "INSERT INTO partner_kodok VALUES (50, '公司', NULL, NULL)" << "ZQuery_partner"
+                                  << -1 << "公司" << "??";
+        QTest::newRow("item") << "INSERT INTO tetel_3 VALUES (50, 'Alfa Szõlõ')" << "ZQuery_tetel_3" << int(Box::Item3)
+                              << "Alfa Szõlõ" << "Alfa Szőlő";
     }
     void nameWithoutWin1250Form()
     {
         QFETCH(QString, insert);
-        QFETCH(QString, failingList);
+        QFETCH(QString, list);
         QFETCH(int, box);
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
         RecordFigure("bad_input");
         AdminExec(kDb, insert);
         struct Restore {
@@ -420,17 +433,25 @@ private slots:
         const QString tables = Tables();
 
         Dispatch([this] { form->Timer1Timer(); });
-        QCOMPARE(boxes->errors.size(), 1);
-        QVERIFY2(boxes->errors.first().contains(QStringLiteral("WIN1250")), qPrintable(Errors()));
-        TZQuery *failing = form->findChild<TZQuery *>(failingList);
-        QVERIFY(failing && !failing->Active());
-        QVERIFY(!form->ZQuery_partner_4->Active());
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
+        TZQuery *query = form->findChild<TZQuery *>(list);
+        QVERIFY(query && query->Active() && form->ZQuery_partner_4->Active());
+        const QString codeColumn = list == QLatin1String("ZQuery_partner") ? QStringLiteral("partner_kod_3")
+                                                                          : QStringLiteral("kod");
+        const int row = RowOf(query, 50) >= 0 ? RowOf(query, 50) : Codes(query, codeColumn).indexOf(50);
+        QVERIFY(row >= 0);
+        const QByteArray cell = query->CellBytes(row, 1);
+        QVERIFY(IsRewritten(cell));
+        QCOMPARE(FromWin1250(cell), shown);
+        QCOMPARE(ExactText(cell), name);
 
         if (box >= 0) {
-            boxes->errors.clear();
             Type(Box(box), QStringLiteral("Ax"));
             QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
-            QCOMPARE(SortedCodes(failing), Kods{4});
+            QCOMPARE(SortedCodes(query), Kods{4});
+            Type(Box(box), name);
+            QVERIFY2(boxes->errors.isEmpty(), qPrintable(Errors()));
+            QCOMPARE(SortedCodes(query), Kods{50});
         }
         QCOMPARE(Tables(), tables);
     }
@@ -584,8 +605,6 @@ private slots:
                                                 << "invalid input syntax for type integer";
         QTest::newRow("pair name: too long") << "DBGrid1" << QList<int>{kKod3, kNev3} << QStringList{"3", tooLong}
                                              << "value too long";
-        QTest::newRow("pair name: Cyrillic") << "DBGrid1" << QList<int>{kNev3} << QStringList{"Жук"}
-                                             << "WIN1250";
     }
     void gridRejectsValue()
     {

@@ -862,7 +862,9 @@ void TestQuery::helperReleasesQueryOnFailure_data()
     QTest::addColumn<bool>("checkFails");
     QTest::addColumn<QString>("messagePart");
     QTest::newRow("statement rejected") << "DELETE FROM nincs_ilyen" << false << "nincs_ilyen";
-    QTest::newRow("bad encoding") << "DELETE FROM partner_3 WHERE nev = '\u4e2d'" << false << "";
+    // Half of a character cannot be sent in any encoding.
+    QTest::newRow("bad encoding") << QStringLiteral("DELETE FROM partner_3 WHERE nev = '") + QChar(0xD800) + "'"
+                                  << false << "fél";
     QTest::newRow("server check fails") << "DELETE FROM partner_3" << true << "no host";
 }
 

@@ -3,6 +3,7 @@
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
 #include "widgets/AppShell.h"
+#include "widgets/Rewritten.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -108,16 +109,6 @@ bool TDataSource::RowRewritten(int row) const
             return true;
     }
     return false;
-}
-
-QColor RewrittenRowColor() { return QColor(255, 236, 179); }
-
-QString RewrittenCellTip(const QString &exact)
-{
-    return QStringLiteral("Pontos név: %1\nA név olyan betűt tartalmaz, amelyet a WIN1250 kódlap nem ismer, ezért a "
-                          "lista átírva mutatja (õ, û → ő, ű; más betű → ?). Az adatbázisba és az exportba a pontos név "
-                          "kerül.")
-        .arg(exact);
 }
 
 QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const

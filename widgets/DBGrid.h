@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QColor>
 #include <QPointer>
 #include <QTableView>
 
@@ -9,11 +8,6 @@
 #include <vector>
 
 class TZQuery;
-
-// How every list marks a row with a value shown rewritten for the WIN1250
-// session: its tint, and the tooltip on the value with the exact text.
-QColor RewrittenRowColor();
-QString RewrittenCellTip(const QString &exact);
 
 // A grid column: a field of the query, and its width in pixels (-1: default).
 struct TColumn {

@@ -1,6 +1,7 @@
 #include "pages/review/ReviewModel.h"
 
 #include "db/Win1250.h"
+#include "widgets/Rewritten.h"
 
 #include <QApplication>
 #include <QColor>
@@ -11,6 +12,15 @@
 namespace {
 
 QString Name(const TParamValue &nev) { return nev ? FromWin1250(*nev) : QString(); }
+
+bool Rewritten(const TParamValue &nev) { return nev && IsRewritten(*nev); }
+
+// The tooltip of a name: the exact text, and why the list shows it otherwise.
+QString Tip(const TParamValue &nev, const char *side, int kod)
+{
+    const QString line = QStringLiteral("%1 (%2 kód: %3)").arg(nev ? ExactText(*nev) : QString(), QLatin1String(side)).arg(kod);
+    return Rewritten(nev) ? line + QStringLiteral("\n") + RewrittenCellTip(ExactText(*nev)) : line;
+}
 
 } // namespace
 
@@ -117,11 +127,13 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
         if (index.column() == ColState && !row.Reason.isEmpty())
             return row.Reason;
         if (index.column() == ColLogistics)
-            return QStringLiteral("%1 (logisztikai kód: %2)")
-                .arg(Name(row.Pair.Logistics.Nev))
-                .arg(row.Pair.Logistics.Kod);
+            return Tip(row.Pair.Logistics.Nev, "logisztikai", row.Pair.Logistics.Kod);
         if (index.column() == ColBilling)
-            return QStringLiteral("%1 (számlázó kód: %2)").arg(Name(row.Pair.Billing.Nev)).arg(row.Pair.Billing.Kod);
+            return Tip(row.Pair.Billing.Nev, "számlázó", row.Pair.Billing.Kod);
+        return {};
+    case Qt::BackgroundRole:
+        if (Rewritten(row.Pair.Logistics.Nev) || Rewritten(row.Pair.Billing.Nev))
+            return RewrittenRowColor();
         return {};
     case Qt::ForegroundRole:
         if (row.Now == State::Refused || row.Now == State::Taken || row.Now == State::Unknown)

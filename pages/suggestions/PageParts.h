@@ -15,7 +15,8 @@ namespace suggestions {
 
 inline QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
 
-inline QString Name(const TParamValue &nev) { return nev ? FromWin1250(*nev) : QString(); }
+// A name in a message: its exact text, also where the lists show it rewritten.
+inline QString Name(const TParamValue &nev) { return nev ? ExactText(*nev) : QString(); }
 
 // A code of a pair row; 0 for NULL.
 inline int CodeOf(const TParamValue &kod) { return kod ? kod->toInt() : 0; }

@@ -2,6 +2,7 @@
 
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
+#include "widgets/Rewritten.h"
 
 #include <QApplication>
 #include <QPalette>
@@ -128,8 +129,21 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
         if (index.column() == 1)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         break;
+    case Qt::BackgroundRole:
+        if (Rewritten(row))
+            return RewrittenRowColor();
+        break;
+    case Qt::ToolTipRole:
+        if (index.column() == 0 && Rewritten(row))
+            return RewrittenCellTip(ExactText(m_names.constData() + row.Offset, row.Length));
+        break;
     }
     return {};
+}
+
+bool QueueModel::Rewritten(const Row &row) const
+{
+    return row.Length >= 0 && IsRewritten(m_names.constData() + row.Offset, row.Length);
 }
 
 QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -208,6 +222,8 @@ QVariant CandidateModel::data(const QModelIndex &index, int role) const
         }
         break;
     case Qt::ToolTipRole:
+        if (index.column() == ColName && c.Nev && IsRewritten(*c.Nev))
+            return Why(c) + QStringLiteral("\n") + RewrittenCellTip(ExactText(*c.Nev));
         if (index.column() == ColWhy || index.column() == ColName)
             return Why(c);
         break;
@@ -218,6 +234,8 @@ QVariant CandidateModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         if (picked)
             return QApplication::palette().brush(QPalette::Active, QPalette::Highlight);
+        if (c.Nev && IsRewritten(*c.Nev))
+            return RewrittenRowColor();
         break;
     case Qt::ForegroundRole:
         if (picked)

@@ -46,6 +46,7 @@ private:
     };
     std::vector<Row> ReadRows(TZQuery &list);
     QString NameOf(const Row &row) const;
+    bool Rewritten(const Row &row) const;
 
     std::vector<Row> m_rows;
     QByteArray m_names;
