@@ -132,7 +132,7 @@ int SurePairsRemaining(TZConnection &connection)
 std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int count)
 {
     const QueueOwner &owner = queue.Owner();
-    return ReadPairs(queue.Call(
+    return ReadPairs(queue.CallClaim(
         "SELECT f_kod_4, f_nev_4, f_kod_3, f_nev_3, f_pont FROM public.kavro_biztos_foglal($1, $2, $3, $4::integer, "
         "$5::integer, $6::integer)",
         {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),

@@ -72,12 +72,10 @@ QString Shown(const TParamValue &name) { return name ? ExactText(*name) : QStrin
 struct Locked {
     QByteArray Xid;    // the transaction's id, to ask the server later how it ended
     bool Journal = false;
-    bool JournalHolder = false; // the journal has the column for a lease's holder
-    bool Queue = false;         // the work queue is set up (schema/queue.sql)
 };
 
 // Locks the partners and learns the transaction's id and whether the journal
-// table and the work queue exist, in one round trip. The rows are read by the next statement,
+// table exists, in one round trip. The rows are read by the next statement,
 // whose snapshot is taken after the locks were granted.
 Locked Lock(TZConnection &connection, std::vector<LockKey> keys)
 {
@@ -91,14 +89,9 @@ Locked Lock(TZConnection &connection, std::vector<LockKey> keys)
     PGresultPtr result = connection.Execute(
         "SELECT pg_current_xact_id()::text, to_regclass('partner_kodok_naplo') IS NOT NULL, "
         "(SELECT count(pg_advisory_xact_lock(s, k)) FROM "
-        "(SELECT s, k FROM unnest($1::integer[], $2::integer[]) AS u(s, k) ORDER BY s, k) AS o), "
-        "EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = to_regclass('partner_kodok_naplo') "
-        "AND attname = 'foglalo' AND NOT attisdropped), "
-        "coalesce(has_function_privilege(to_regprocedure('public.kavro_foglalas_tarolva(integer)'), 'EXECUTE'), "
-        "false)",
+        "(SELECT s, k FROM unnest($1::integer[], $2::integer[]) AS u(s, k) ORDER BY s, k) AS o)",
         {IntArray(sides), IntArray(codes)});
-    auto yes = [&](int column) { return PQgetvalue(result.get(), 0, column)[0] == 't'; };
-    return Locked{PQgetvalue(result.get(), 0, 0), yes(1), yes(3), yes(4)};
+    return Locked{PQgetvalue(result.get(), 0, 0), PQgetvalue(result.get(), 0, 1)[0] == 't'};
 }
 
 QByteArray RowsJson(const std::vector<PairRow> &rows)
@@ -114,26 +107,21 @@ QByteArray RowsJson(const std::vector<PairRow> &rows)
     return ToWin1250(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
 }
 
-// holder: who held the logistics partner in the work queue; written where the
-// journal has its column.
-void WriteJournal(TZConnection &connection, const Locked &locked, const char *action, const PairRow &pair,
-                  const PairRequest *request, const std::vector<PairRow> &rows, const TParamValue &holder = {})
+// Who held the logistics partner in the work queue is the server's to write
+// (schema/queue.sql's triggers), not the program's.
+void WriteJournal(TZConnection &connection, const char *action, const PairRow &pair, const PairRequest *request,
+                  const std::vector<PairRow> &rows)
 {
     TParamValue rank, score;
     if (request && request->From != Origin::PartnerPage) {
         rank = QByteArray::number(request->Rank);
         score = QByteArray::number(request->Score, 'g', 6);
     }
-    TParamValues params{HostNameForSession(), OperatingSystemUserForSession(), QByteArray(action),
-                        pair.Kod3, pair.Nev3, pair.Kod4, pair.Nev4, rank, score, RowsJson(rows)};
-    QByteArray columns = "gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, csere";
-    QByteArray values = "$1, $2, $3, $4, $5, $6, $7, $8, $9, $10::jsonb";
-    if (locked.JournalHolder) {
-        params.push_back(holder);
-        columns += ", foglalo";
-        values += ", $11";
-    }
-    connection.Execute("INSERT INTO partner_kodok_naplo (" + columns + ") VALUES (" + values + ")", params);
+    connection.Execute("INSERT INTO partner_kodok_naplo (gep, felhasznalo, muvelet, partner_kod_3, nev_3, "
+                       "partner_kod_4, nev_4, rang, egyezes, csere) "
+                       "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10::jsonb)",
+                       {HostNameForSession(), OperatingSystemUserForSession(), QByteArray(action), pair.Kod3,
+                        pair.Nev3, pair.Kod4, pair.Nev4, rank, score, RowsJson(rows)});
 }
 
 // The journal's action word for a pairing from each page.
@@ -275,17 +263,10 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request)
                            "VALUES ($1::integer, $2, $3::integer, $4)",
                            {stored.Inserted.Kod3, stored.Inserted.Nev3, stored.Inserted.Kod4, stored.Inserted.Nev4});
 
-        // The partner has left the work queue: its lease goes in this
-        // transaction, and the journal tells who held it.
-        TParamValue holder;
-        if (locked.Queue) {
-            PGresultPtr released =
-                connection.Execute("SELECT public.kavro_foglalas_tarolva($1::integer)", {QByteArray::number(kod4)});
-            holder = Cell(released.get(), 0, 0);
-        }
+        // The partner has left the work queue: the insert's trigger gave its
+        // lease back, and the journal's names who held it.
         if (locked.Journal)
-            WriteJournal(connection, locked, JournalAction(request.From), stored.Inserted, &request,
-                         stored.Replaced, holder);
+            WriteJournal(connection, JournalAction(request.From), stored.Inserted, &request, stored.Replaced);
     });
     stored.WrittenBy = locked.Xid;
     try {
@@ -394,7 +375,7 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
                                params);
         }
         if (locked.Journal)
-            WriteJournal(connection, locked, "visszavonas", row, nullptr, pair.Replaced);
+            WriteJournal(connection, "visszavonas", row, nullptr, pair.Replaced);
     });
     try {
         CommitOrFindOut(connection, locked, row, false, QStringLiteral("A visszavonás nem tárolódott."));

@@ -2,6 +2,7 @@
 
 #include "db/Exceptions.h"
 #include "pairing/Operator.h"
+#include "pairing/Paired.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -14,7 +15,7 @@ namespace pairing {
 namespace {
 
 // The version of schema/queue.sql this code expects at least.
-constexpr int kSetupVersion = 1;
+constexpr int kSetupVersion = 2;
 
 const QString kScriptHint = QStringLiteral(
     "Az adatbázis tulajdonosa futtassa le a queue.sql beállító parancsfájlt "
@@ -44,10 +45,9 @@ WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection)
         "SELECT coalesce(bool_and(has_function_privilege(to_regprocedure(f), 'EXECUTE')), false) "
         "  FROM unnest(ARRAY['public.kavro_munka_verzio()', "
         "                    'public.kavro_foglal(text, text, text, integer, integer, integer, integer[])', "
-        "                    'public.kavro_foglalas_megujit(text)', "
+        "                    'public.kavro_foglalas_megujit(text, integer[])', "
         "                    'public.kavro_foglalas_elenged(text, integer[])', "
-        "                    'public.kavro_foglalt_masnal(text)', "
-        "                    'public.kavro_foglalas_tarolva(integer)']) AS f");
+        "                    'public.kavro_foglalt_masnal(text)']) AS f");
     bool ready = PQgetvalue(result.get(), 0, 0)[0] == 't';
     bool current = false;
     if (ready) {
@@ -121,6 +121,7 @@ std::vector<Partner> WorkQueue::Claim(int from, int count)
         others = m_connection.Execute("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token});
     });
     m_heldByOthers = QByteArray(PQgetvalue(others.get(), 0, 0)).toLongLong();
+    Held(result);
     std::vector<Partner> claimed;
     for (int row = 0; row < PQntuples(result.get()); ++row) {
         Partner partner;
@@ -132,6 +133,20 @@ std::vector<Partner> WorkQueue::Claim(int from, int count)
     return claimed;
 }
 
+PGresultPtr WorkQueue::CallClaim(const QByteArray &sql, const TParamValues &params)
+{
+    PGresultPtr result = Call(sql, params);
+    Held(result);
+    return result;
+}
+
+void WorkQueue::Held(const PGresultPtr &claimed)
+{
+    m_held.clear();
+    for (int row = 0; row < PQntuples(claimed.get()); ++row)
+        m_held.insert(QByteArray(PQgetvalue(claimed.get(), row, 0)).toInt());
+}
+
 void WorkQueue::Skip(int kod)
 {
     Release({kod});
@@ -140,19 +155,40 @@ void WorkQueue::Skip(int kod)
 
 void WorkQueue::Release(const std::vector<int> &codes)
 {
-    if (!codes.empty())
-        Call("SELECT public.kavro_foglalas_elenged($1, $2::integer[])", {m_owner.Token, IntArrayParam(codes)});
+    if (codes.empty())
+        return;
+    // Not renewed from now on, even if this call fails.
+    for (int kod : codes)
+        m_held.erase(kod);
+    Call("SELECT public.kavro_foglalas_elenged($1, $2::integer[])", {m_owner.Token, IntArrayParam(codes)});
 }
 
-void WorkQueue::ReleaseAll() { Call("SELECT public.kavro_foglalas_elenged($1, NULL)", {m_owner.Token}); }
+void WorkQueue::ReleaseAll()
+{
+    m_held.clear();
+    Call("SELECT public.kavro_foglalas_elenged($1, NULL)", {m_owner.Token});
+}
 
 std::vector<int> WorkQueue::Renew()
 {
-    PGresultPtr result = Call("SELECT k FROM public.kavro_foglalas_megujit($1) AS k ORDER BY k", {m_owner.Token});
-    std::vector<int> held;
+    PGresultPtr result = Call("SELECT k FROM public.kavro_foglalas_megujit($1, $2::integer[]) AS k ORDER BY k",
+                              {m_owner.Token, IntArrayParam(std::vector<int>(m_held.begin(), m_held.end()))});
+    Held(result);
+    return std::vector<int>(m_held.begin(), m_held.end());
+}
+
+std::set<int> PairedLogistics(TZConnection &connection, const std::vector<int> &codes)
+{
+    std::set<int> paired;
+    if (codes.empty())
+        return paired;
+    PGresultPtr result = connection.Execute(
+        "SELECT DISTINCT k.partner_kod_4 FROM partner_kodok k WHERE k.partner_kod_4 = ANY ($1::integer[]) AND " +
+            CompletePair(QStringLiteral("k")).toUtf8(),
+        {IntArrayParam(codes)});
     for (int row = 0; row < PQntuples(result.get()); ++row)
-        held.push_back(QByteArray(PQgetvalue(result.get(), row, 0)).toInt());
-    return held;
+        paired.insert(QByteArray(PQgetvalue(result.get(), row, 0)).toInt());
+    return paired;
 }
 
 qint64 WorkQueue::HeldByOthers()

@@ -72,9 +72,11 @@ public:
     // Gives these partners back (they stay offered here).
     void Release(const std::vector<int> &codes);
     void ReleaseAll();
-    // Renews every lease of this queue; returns the partners it still holds
-    // (one whose lease ran out and was taken by another window is not among
-    // them).
+    // Renews the leases of what the last claim got and has not been given
+    // back since; any other lease of this queue goes (one a claim could not
+    // give back at once). Returns the partners it still holds (one whose
+    // lease ran out and was taken by another window, or that was stored, is
+    // not among them).
     std::vector<int> Renew();
     // Partners without a complete pair that other windows hold right now.
     qint64 HeldByOthers();
@@ -85,8 +87,14 @@ public:
     // Runs one statement in a READ COMMITTED transaction of its own on this
     // queue's server (the sure band's claims use it too).
     PGresultPtr Call(const QByteArray &sql, const TParamValues &params);
+    // The same for a claim of another kind (the sure band's): the first
+    // column of its rows is the logistics codes this queue holds from now on;
+    // it gave back the rest.
+    PGresultPtr CallClaim(const QByteArray &sql, const TParamValues &params);
 
 private:
+    void Held(const PGresultPtr &claimed);
+
     // Runs body in one READ COMMITTED transaction on this queue's server.
     void InTransaction(const std::function<void()> &body);
 
@@ -94,7 +102,12 @@ private:
     QueueOwner m_owner;
     QString m_server; // host, port and database the queue belongs to
     std::set<int> m_skipped;
+    std::set<int> m_held; // what Renew renews
     qint64 m_heldByOthers = 0;
 };
+
+// Which of these logistics partners have a complete pair now (a lease that
+// went because someone stored the partner).
+std::set<int> PairedLogistics(TZConnection &connection, const std::vector<int> &codes);
 
 } // namespace pairing

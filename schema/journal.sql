@@ -43,8 +43,10 @@ $$;
 
 -- Who held the logistics partner in the work queue (schema/queue.sql) when
 -- the pair was stored: "user@host, folyamat <process id>"; NULL when nobody
--- held a live lease on it.
+-- held a live lease on it. Filled by the server (queue.sql's trigger on
+-- partner_kodok, as the store commits), never by the program.
 ALTER TABLE partner_kodok_naplo ADD COLUMN IF NOT EXISTS foglalo text;
+CREATE INDEX IF NOT EXISTS partner_kodok_naplo_kod_4_idx ON partner_kodok_naplo (partner_kod_4);
 
 -- The program inserts only the columns below; the server fills the id, the time
 -- and the database user, so nobody can forge them, or take the id the next
@@ -55,8 +57,7 @@ BEGIN
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
         REVOKE ALL ON partner_kodok_naplo FROM "Kavrosoftix_egyesit_User";
         GRANT SELECT ON partner_kodok_naplo TO "Kavrosoftix_egyesit_User";
-        GRANT INSERT (gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, csere,
-                      foglalo)
+        GRANT INSERT (gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, csere)
             ON partner_kodok_naplo TO "Kavrosoftix_egyesit_User";
         GRANT USAGE ON SEQUENCE partner_kodok_naplo_azonosito_seq TO "Kavrosoftix_egyesit_User";
     ELSE

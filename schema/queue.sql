@@ -6,8 +6,9 @@
 -- Idempotent: a second run replaces the functions and keeps the leases.
 --
 -- A lease lasts three minutes (kavro_foglalas_ideje()); a window renews its
--- leases every minute while it shows them and gives them back on store, skip,
--- undo and close. A window that crashed or lost its network leaves leases that
+-- leases every minute while it shows them and gives them back on skip, undo
+-- and close. A store gives its lease back through the trigger on
+-- partner_kodok, in the storing transaction, whoever stores. A window that crashed or lost its network leaves leases that
 -- simply run out: the next claim takes them over, nothing needs cleaning.
 --
 -- Every call is one short statement; nothing is held while the operator
@@ -58,7 +59,7 @@ AS $$ SELECT interval '3 minutes' $$;
 
 CREATE OR REPLACE FUNCTION public.kavro_munka_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 1 $$;
+AS $$ SELECT 2 $$;
 
 -- Takes the lease on the logistics partner p_kod for the holder, unless another
 -- transaction is on it right now (its transaction lock is only tried), the
@@ -213,9 +214,13 @@ BEGIN
 END
 $$;
 
--- Renews every lease of the holder; returns the partners it still holds (a
--- lease that ran out and was taken over is no longer among them).
-CREATE OR REPLACE FUNCTION public.kavro_foglalas_megujit(p_munkamenet text) RETURNS SETOF integer
+-- Renews the holder's leases on the partners p_kodok (what the window still
+-- shows) and gives back its others: a lease a claim could not give back at
+-- once (another transaction had its lock) goes here, never renewed again.
+-- Returns the partners it still holds (a lease that ran out and was taken
+-- over, or went with a store, is no longer among them).
+DROP FUNCTION IF EXISTS public.kavro_foglalas_megujit(text);
+CREATE OR REPLACE FUNCTION public.kavro_foglalas_megujit(p_munkamenet text, p_kodok integer[]) RETURNS SETOF integer
     LANGUAGE plpgsql VOLATILE SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
 AS $$
@@ -224,9 +229,11 @@ BEGIN
     PERFORM pg_advisory_xact_lock(1263534085, s.partner_kod_4)
        FROM (SELECT f.partner_kod_4 FROM public.partner_foglalas f
               WHERE f.munkamenet = p_munkamenet ORDER BY 1) s;
+    DELETE FROM public.partner_foglalas f
+     WHERE f.munkamenet = p_munkamenet AND f.partner_kod_4 <> ALL (coalesce(p_kodok, '{}'));
     RETURN QUERY
         UPDATE public.partner_foglalas f SET lejar = statement_timestamp() + public.kavro_foglalas_ideje()
-         WHERE f.munkamenet = p_munkamenet
+         WHERE f.munkamenet = p_munkamenet AND f.partner_kod_4 = ANY (coalesce(p_kodok, '{}'))
      RETURNING f.partner_kod_4;
 END
 $$;
@@ -266,12 +273,16 @@ SELECT count(*)
                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
 $$;
 
--- Called by a pairing inside its transaction, after it wrote the pair: the
--- lease on the logistics partner goes, whoever held it (the partner is no
--- longer in the queue). Returns who held it, when the lease was live, for the
--- journal; NULL otherwise. Does nothing while the partner has no complete
--- pair, so it cannot be used to take a lease from its holder.
-CREATE OR REPLACE FUNCTION public.kavro_foglalas_tarolva(p_kod integer) RETURNS text
+-- A store gives the lease on its logistics partner back in its own
+-- transaction: the trigger below runs, as the transaction commits, for every
+-- row of partner_kodok it made a complete pair, whoever wrote it, and gives
+-- the lease back only while that partner still has a complete pair then. So
+-- no caller can drop another window's lease without committing a pair of
+-- that partner, and nothing tells the caller who held it: only the journal
+-- row the storing transaction wrote names the holder (filled here; the role
+-- cannot write that column).
+DROP FUNCTION IF EXISTS public.kavro_foglalas_tarolva(integer);
+CREATE OR REPLACE FUNCTION public.kavro_foglalas_tarolaskor() RETURNS trigger
     LANGUAGE plpgsql VOLATILE SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
 AS $$
@@ -279,16 +290,39 @@ DECLARE
     holder text;
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM public.partner_kodok k
-                    WHERE k.partner_kod_4 = p_kod AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4)) THEN
-        RETURN NULL;
+                    WHERE k.partner_kod_4 = NEW.partner_kod_4
+                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4)) THEN
+        RETURN NULL; -- taken back before the commit: the partner is still in the queue
     END IF;
-    PERFORM pg_advisory_xact_lock(1263534085, p_kod);
-    DELETE FROM public.partner_foglalas f WHERE f.partner_kod_4 = p_kod
+    PERFORM pg_advisory_xact_lock(1263534085, NEW.partner_kod_4);
+    DELETE FROM public.partner_foglalas f WHERE f.partner_kod_4 = NEW.partner_kod_4
     RETURNING CASE WHEN f.lejar > statement_timestamp()
                    THEN format('%s@%s, folyamat %s', coalesce(f.felhasznalo, '?'), coalesce(f.gep, '?'),
                                coalesce(f.folyamat::text, '?'))
               END INTO holder;
-    RETURN holder;
+    IF holder IS NOT NULL AND EXISTS (SELECT 1 FROM pg_attribute
+                                       WHERE attrelid = to_regclass('public.partner_kodok_naplo')
+                                         AND attname = 'foglalo' AND NOT attisdropped) THEN
+        EXECUTE 'UPDATE public.partner_kodok_naplo n SET foglalo = $1
+                  WHERE n.partner_kod_4 = $2 AND n.muvelet <> ''visszavonas''
+                    AND n.xmin = pg_catalog.pg_current_xact_id()::pg_catalog.xid'
+          USING holder, NEW.partner_kod_4;
+    END IF;
+    RETURN NULL;
+END
+$$;
+REVOKE EXECUTE ON FUNCTION public.kavro_foglalas_tarolaskor() FROM PUBLIC;
+DROP TRIGGER IF EXISTS kavro_foglalas_tarolaskor ON public.partner_kodok;
+CREATE CONSTRAINT TRIGGER kavro_foglalas_tarolaskor AFTER INSERT OR UPDATE OF partner_kod_3, partner_kod_4
+    ON public.partner_kodok DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
+    WHEN (public.kavro_teljes_par(NEW.partner_kod_3, NEW.partner_kod_4))
+    EXECUTE FUNCTION public.kavro_foglalas_tarolaskor();
+-- The trigger finds the storing transaction's journal row by its partner.
+DO $$
+BEGIN
+    IF to_regclass('public.partner_kodok_naplo') IS NOT NULL THEN
+        CREATE INDEX IF NOT EXISTS partner_kodok_naplo_kod_4_idx ON public.partner_kodok_naplo (partner_kod_4);
+    END IF;
 END
 $$;
 
@@ -301,16 +335,16 @@ REVOKE EXECUTE ON FUNCTION public.kavro_foglalas_vesz(integer, text, text, text,
                           public.kavro_foglalas_tobbi_vissza(text, integer[])
    FROM PUBLIC;
 REVOKE EXECUTE ON FUNCTION public.kavro_foglal(text, text, text, integer, integer, integer, integer[]),
-                          public.kavro_foglalas_megujit(text), public.kavro_foglalas_elenged(text, integer[]),
-                          public.kavro_foglalt_masnal(text), public.kavro_foglalas_tarolva(integer)
+                          public.kavro_foglalas_megujit(text, integer[]), public.kavro_foglalas_elenged(text, integer[]),
+                          public.kavro_foglalt_masnal(text)
    FROM PUBLIC;
 DO $$
 BEGIN
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
         GRANT EXECUTE ON FUNCTION public.kavro_foglal(text, text, text, integer, integer, integer, integer[]),
-                                  public.kavro_foglalas_megujit(text),
+                                  public.kavro_foglalas_megujit(text, integer[]),
                                   public.kavro_foglalas_elenged(text, integer[]),
-                                  public.kavro_foglalt_masnal(text), public.kavro_foglalas_tarolva(integer),
+                                  public.kavro_foglalt_masnal(text),
                                   public.kavro_foglalas_ideje(), public.kavro_munka_verzio()
            TO "Kavrosoftix_egyesit_User";
     ELSE

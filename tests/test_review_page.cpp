@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -97,6 +98,7 @@ private slots:
     void skipStoresNothing();
     void pairTakenMeanwhileIsRefusedOnItsRow_data();
     void pairTakenMeanwhileIsRefusedOnItsRow();
+    void leaseGoneWithAnotherStoreSaysSo();
     void pageStoreBrokenMidway_data();
     void pageStoreBrokenMidway();
     void pageUndoBrokenMidway_data();
@@ -341,6 +343,23 @@ void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow()
     }
     QVERIFY2(Text(page(), "Status").contains(QStringLiteral("Tárolva: %1 pár; 1 pár nem tárolódott").arg(stored)),
              qPrintable(Text(page(), "Status")));
+}
+
+// The renewal finds a row's lease gone: the row says whether another operator
+// stored its partner or the lease ran out and another window has it.
+void TestReviewPage::leaseGoneWithAnotherStoreSaysSo()
+{
+    AdminExec(kDb,
+              QStringLiteral("INSERT INTO partner_kodok VALUES (900, 'Más Cég Bt.', 105, 'DUNAI FUVAROZO 5 KFT')"));
+    AdminExec(kDb, QStringLiteral("UPDATE partner_foglalas SET munkamenet = 'egy másik ablak tokenje', "
+                                  "lejar = now() + interval '1 minute' WHERE partner_kod_4 = 107"));
+    page()->findChild<QTimer *>(QStringLiteral("Renewal"))->setInterval(20);
+    auto state = [&](int row) { return page()->Model()->index(row, ReviewModel::ColState).data().toString(); };
+    QTRY_VERIFY(page()->Model()->At(4).Now == ReviewModel::State::Taken);
+    QVERIFY2(state(4).contains(QStringLiteral("egy másik munkatárs párosította")), qPrintable(state(4)));
+    QVERIFY(page()->Model()->At(6).Now == ReviewModel::State::Taken);
+    QVERIFY2(state(6).contains(QStringLiteral("a foglalás lejárt")), qPrintable(state(6)));
+    QVERIFY(page()->Model()->At(5).Now == ReviewModel::State::Open);
 }
 
 void TestReviewPage::pageStoreBrokenMidway_data()

@@ -98,6 +98,8 @@ private slots:
     void expiredLeaseIsTakenOver();
     void claimPassesByAPartnerBeingStored();
     void storeGivesTheLeaseBackAndTheJournalNamesTheHolder();
+    void onlyAStoreGivesAnotherWindowsLeaseBack();
+    void leaseGivenBackIsNeverRenewed();
     void missingSetupNamesTheScript();
 
     void twoWindowsNeverShowTheSamePartner();
@@ -399,6 +401,64 @@ void TestWorkQueue::storeGivesTheLeaseBackAndTheJournalNamesTheHolder()
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT coalesce(foglalo, '<none>') FROM partner_kodok_naplo "
                                             "ORDER BY azonosito DESC LIMIT 1")),
              QStringLiteral("<none>"));
+}
+
+// Another session cannot drop a window's lease, or learn its holder, with a
+// pair it writes and takes away again: only a committed pair of the partner
+// gives the lease back.
+void TestWorkQueue::onlyAStoreGivesAnotherWindowsLeaseBack()
+{
+    const QList<int> order = PageOrder();
+    auto victimSession = Connect();
+    WorkQueue victim(*victimSession);
+    QCOMPARE(Codes(victim.Claim(order[0], 1)), QList<int>{order[0]});
+    const QByteArray kod = QByteArray::number(order[0]);
+
+    m_conn->StartTransaction("READ COMMITTED");
+    m_conn->Execute("INSERT INTO partner_kodok VALUES (2, 'Béta Bt.', $1::integer, 'x')", {kod});
+    // Whatever the role may call on the lease of that partner tells nobody.
+    const bool releaseCallable = AdminValue(kDb, QStringLiteral("SELECT to_regprocedure("
+                                                                "'kavro_foglalas_tarolva(integer)') IS NOT NULL")) ==
+                                 QStringLiteral("t");
+    if (releaseCallable) {
+        PGresultPtr told = m_conn->Execute("SELECT public.kavro_foglalas_tarolva($1::integer)", {kod});
+        QVERIFY2(PQgetisnull(told.get(), 0, 0), PQgetvalue(told.get(), 0, 0));
+    }
+    m_conn->Execute("DELETE FROM partner_kodok WHERE partner_kod_4 = $1::integer", {kod});
+    m_conn->Commit();
+    QCOMPARE(victim.Renew(), std::vector<int>{order[0]});
+    QVERIFY_THROWS_EXCEPTION(EZSQLException, m_conn->Execute("INSERT INTO partner_kodok_naplo (muvelet, foglalo) "
+                                                             "VALUES ('parositas', 'kitalált')"));
+
+    // A pair that stays: the lease goes as it commits, also when written
+    // without the program (a grid edit).
+    m_conn->Execute("INSERT INTO partner_kodok VALUES (2, 'Béta Bt.', $1::integer, 'x')", {kod});
+    QCOMPARE(victim.Renew(), std::vector<int>());
+    QCOMPARE(Leases(), 0);
+}
+
+// A claim gives back what it no longer shows, but only tries each lease's
+// lock: one another transaction has at that moment stays for a while, and
+// the window's renewal gives it back instead of renewing it.
+void TestWorkQueue::leaseGivenBackIsNeverRenewed()
+{
+    const QList<int> order = PageOrder();
+    WorkQueue queue(*m_conn);
+    QCOMPARE(Codes(queue.Claim(order[0], 2)), (QList<int>{order[0], order[1]}));
+    auto locker = Connect();
+    locker->StartTransaction("READ COMMITTED");
+    locker->Execute("SELECT pg_advisory_xact_lock(1263534085, $1::integer)", {QByteArray::number(order[1])});
+    QCOMPARE(Codes(queue.Claim(order[0], 1)), QList<int>{order[0]});
+    QCOMPARE(Leases(), 2); // order[1]'s lease could not go yet
+    locker->Commit();
+
+    QCOMPARE(queue.Renew(), std::vector<int>{order[0]});
+    QCOMPARE(Leases(), 1);
+    WorkQueue other(*m_conn);
+    QCOMPARE(Codes(other.Claim(order[1], 1)), QList<int>{order[1]});
+    // Given back by the window itself: not renewed either.
+    queue.Release({order[0]});
+    QCOMPARE(queue.Renew(), std::vector<int>());
 }
 
 void TestWorkQueue::missingSetupNamesTheScript()

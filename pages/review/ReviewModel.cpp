@@ -113,7 +113,7 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             case State::Refused:
                 return QStringLiteral("nem tárolva: %1").arg(row.Reason);
             case State::Taken:
-                return QStringLiteral("más munkatárs kapta meg: %1").arg(row.Reason);
+                return QStringLiteral("nem tárolható: %1").arg(row.Reason);
             case State::Unknown:
                 return QStringLiteral("nem tudni, tárolódott-e (lásd az üzenetet)");
             }

@@ -152,8 +152,10 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     button(m_skip, &ReviewPage::SkipPage);
     button(m_refresh, &ReviewPage::Refresh);
 
-    m_renewal.setInterval(pairing::WorkQueue::kRenewIntervalMs);
-    connect(&m_renewal, &QTimer::timeout, this, [this] { Renew(); });
+    m_renewal = new QTimer(this);
+    m_renewal->setObjectName(QStringLiteral("Renewal"));
+    m_renewal->setInterval(pairing::WorkQueue::kRenewIntervalMs);
+    connect(m_renewal, &QTimer::timeout, this, [this] { Renew(); });
     // Closing the program gives the pairs back, not only their expiry.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &ReviewPage::ReleaseAll);
 
@@ -181,7 +183,7 @@ void ReviewPage::SetService(pairing::PairingService *service)
         return;
     // The page and its leases belong to the server they were claimed on; there
     // the leases run out on their own.
-    m_renewal.stop();
+    m_renewal->stop();
     m_queue.reset();
     m_loaded = false;
     m_remaining = -1;
@@ -226,7 +228,7 @@ void ReviewPage::hideEvent(QHideEvent *event)
 
 void ReviewPage::ReleaseAll() noexcept
 {
-    m_renewal.stop();
+    m_renewal->stop();
     if (!m_queue || !m_connection.Connected() || m_connection.InTransaction())
         return;
     try {
@@ -307,11 +309,11 @@ void ReviewPage::ClaimPage(int after)
     for (int kod : unticked)
         m_model->Toggle(m_model->Find(kod));
     if (m_model->Count() > 0) {
-        m_renewal.start();
+        m_renewal->start();
         m_view->setCurrentIndex(m_model->index(0, ReviewModel::ColTick));
         m_view->scrollToTop();
     } else {
-        m_renewal.stop();
+        m_renewal->stop();
         // Whether others hold the rest or nothing is left, told by a count of
         // this moment (rare enough to count at once): a count from before
         // would say others hold pairs they have stored meanwhile.
@@ -524,11 +526,28 @@ void ReviewPage::Renew()
         return; // the server is out of reach; the leases last a while longer
     }
     const std::set<int> still(held.begin(), held.end());
+    std::vector<int> lost;
     for (int row = 0; row < m_model->Count(); ++row)
         if (m_model->At(row).Now == ReviewModel::State::Open && !still.count(m_model->At(row).Pair.Logistics.Kod))
-            m_model->SetState(row, ReviewModel::State::Taken,
-                              QStringLiteral("A foglalás lejárt, amíg a kiszolgáló nem volt elérhető, és a párt "
-                                             "időközben egy másik munkatárs kapta meg."));
+            lost.push_back(row);
+    if (lost.empty())
+        return;
+    std::vector<int> codes;
+    for (int row : lost)
+        codes.push_back(m_model->At(row).Pair.Logistics.Kod);
+    std::set<int> stored;
+    try {
+        stored = pairing::PairedLogistics(m_connection, codes);
+    } catch (const Exception &) {
+        // Which of the two it was is only the wording.
+    }
+    for (int row : lost)
+        m_model->SetState(row, ReviewModel::State::Taken,
+                          stored.count(m_model->At(row).Pair.Logistics.Kod)
+                              ? QStringLiteral("a logisztikai partnert időközben egy másik munkatárs párosította, "
+                                               "egy másik oldalon vagy ablakban")
+                              : QStringLiteral("a foglalás lejárt, amíg a kiszolgáló nem volt elérhető, és a párt "
+                                               "időközben egy másik munkatárs kapta meg"));
     UpdateProgress();
 }
 

@@ -95,7 +95,7 @@ private:
     int m_storedHere = 0;
     std::set<std::pair<int, int>> m_storedPairs; // (billing, logistics) stored from this page, for undos
     std::vector<int> m_storedPageAfter;          // where each page stored here was claimed, newest last
-    QTimer m_renewal;
+    QTimer *m_renewal; // "Renewal"
 
     ReviewModel *m_model;
     QLabel *m_progress;

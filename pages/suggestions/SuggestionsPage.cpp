@@ -7,6 +7,7 @@
 #include "pages/suggestions/SuggestionClaims.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pairing/Queue.h"
+#include "pairing/WorkQueue.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -324,10 +325,14 @@ void SuggestionsPage::ShownTaken(int kod)
         return;
     const QString name = Name(m_queue->PartnerAt(m_current).Nev);
     Dispatch([&] {
+        const bool stored = pairing::PairedLogistics(m_connection, {kod}).count(kod) > 0;
         ShowPartner(m_current);
-        Say(QStringLiteral("„%1” foglalása lejárt, amíg a kiszolgáló nem volt elérhető, és időközben egy másik "
-                           "munkatárs kapta meg; ez a következő partner.")
-                .arg(name));
+        Say(stored ? QStringLiteral("„%1” párját időközben egy másik munkatárs tárolta, egy másik oldalon vagy "
+                                    "ablakban; ez a következő partner.")
+                         .arg(name)
+                   : QStringLiteral("„%1” foglalása lejárt, amíg a kiszolgáló nem volt elérhető, és időközben egy "
+                                    "másik munkatárs kapta meg; ez a következő partner.")
+                         .arg(name));
     });
 }
 

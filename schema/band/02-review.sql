@@ -5,7 +5,7 @@
 -- partner on one window's page is offered neither on another window's review
 -- page nor on its suggestions page. The leases, their renewal
 -- (kavro_foglalas_megujit), their release (kavro_foglalas_elenged) and the
--- store's removal of its lease (kavro_foglalas_tarolva) are the work queue's.
+-- store's removal of its lease (the trigger kavro_foglalas_tarolaskor) are the work queue's.
 
 DO $$
 BEGIN
