@@ -90,7 +90,7 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLo
 {
     // The band is read in windows of its own keys, by logistics code, and the
     // open-row checks run on a window only: over the whole band the planner
-    // expects almost no row to pass the name checks, so it would check all of
+    // expects almost no row to pass the checks, so it would check all of
     // them before taking the first fifty (seconds at a million partners). A
     // window that leaves too few open rows (pairs stored since) is followed
     // by a larger one.
@@ -105,7 +105,6 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLo
             "  FROM (SELECT partner_kod_4 FROM public.kavro_biztos WHERE partner_kod_4 > $1::integer"
             "         ORDER BY partner_kod_4 LIMIT $3::integer) w"
             "  JOIN public.kavro_biztos_nyitott v ON v.partner_kod_4 = w.partner_kod_4"
-            " WHERE public.kavro_biztos_atviheto(v.nev_4) AND public.kavro_biztos_atviheto(v.nev_3)"
             " ORDER BY v.partner_kod_4 LIMIT $2::integer",
             {QByteArray::number(after), QByteArray::number(limit - int(pairs.size())), QByteArray::number(window)}));
         for (SurePair &pair : found)

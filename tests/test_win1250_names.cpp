@@ -12,6 +12,7 @@
 #include "pages/review/ReviewPage.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "pairing/Band.h"
 #include "pairing/Export.h"
 #include "support/TestSupport.h"
 #include "widgets/DBGrid.h"
@@ -66,6 +67,7 @@ private slots:
     void suggestionsQueueCandidatesAndSearch();
     void reviewPageClaimsAndStores();
     void exportHoldsTheExactName();
+    void rankingAndBandReadTheNameItStandsFor();
 
 private:
     void OpenWindow();
@@ -314,6 +316,23 @@ void TestWin1250Names::exportHoldsTheExactName()
                                             "110;Szõlõ és Bor Kft.;210;Szõlõ és Bor Kft\r\n"
                                             "112;東京 Kft.;211;Mañana Kft\r\n")
                                  .toUtf8());
+}
+
+// "Kõvári Bûtor" is "Kővári Bűtor" to the ranking and to the band: the best
+// candidate with a full score, and a sure pair that the page lists.
+void TestWin1250Names::rankingAndBandReadTheNameItStandsFor()
+{
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 VALUES (120, 'Kővári Bűtor Kft.'); "
+                                  "INSERT INTO partner_4 VALUES (220, 'KÕVÁRI BÛTOR KFT')"));
+    QCOMPARE(Rows(QStringLiteral("SELECT j_kod || '/' || j_pont FROM public.kavro_javaslatok(220, 1)")),
+             QStringList{QStringLiteral("120/1")});
+    AdminExec(kDb, QStringLiteral("CALL public.kavro_biztos_frissit()"));
+    QVERIFY(Rows(QStringLiteral("SELECT partner_kod_3 FROM public.kavro_biztos WHERE partner_kod_4 = 220"))
+                .contains(QStringLiteral("120")));
+    QStringList listed;
+    for (const pairing::SurePair &pair : pairing::SurePairs(*form->ZConnection1))
+        listed << QStringLiteral("%1>%2 %3").arg(pair.Logistics.Kod).arg(pair.Billing.Kod).arg(ExactText(*pair.Logistics.Nev));
+    QVERIFY2(listed.contains(QStringLiteral("220>120 KÕVÁRI BÛTOR KFT")), qPrintable(listed.join(QLatin1Char(','))));
 }
 
 QTEST_MAIN(TestWin1250Names)

@@ -27,10 +27,11 @@ CREATE OR REPLACE VIEW public.kavro_biztos_nyitott AS
                         WHERE k.partner_kod_4 = b.partner_kod_4
                           AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4));
 
--- Whether the session can receive the name: the program reads in WIN1250, and
--- one name the code page lacks ("õ" typed for "ő") would fail the whole page
--- it stands on, again at every claim. Such a pair cannot be stored from the
--- program either; the claim passes it by.
+-- Whether the session can receive the name. The program's claims run in a
+-- transaction that speaks UTF-8 and its other reads fall back to UTF-8, so for
+-- it every name passes; a client whose session cannot receive a name ("õ"
+-- typed for "ő" in WIN1250) would fail the whole page at every claim, so the
+-- claim passes such a pair by for it.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_atviheto(p_nev text) RETURNS boolean
     LANGUAGE plpgsql STABLE
     SET search_path = pg_catalog, pg_temp
