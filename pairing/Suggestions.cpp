@@ -189,7 +189,7 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
     return candidates;
 }
 
-std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int limit)
+std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod, int limit)
 {
     limit = std::clamp(limit, 1, 500);
     // The typed words, normalised as the names are (an abbreviation's period
@@ -222,7 +222,7 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
     // trigram similarity), the best ones scored on the core: a common
     // beginning cannot make the search read the whole table.
     TParamValues params{ToWin1250(text), QByteArray::number(limit), query};
-    const QByteArray sql =
+    QByteArray sql =
         "WITH q AS (SELECT public.kavro_nev_mag($1) AS mag,"
         "                  public.unaccent('public.unaccent'::regdictionary, lower($1)) AS durva),"
         " hits AS (SELECT p3.kod, p3.nev FROM partner_3 p3"
@@ -230,13 +230,34 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
         "             AND " +
         BillingUnpaired() +
         "           LIMIT 1000),"
-        " rough AS (SELECT h.kod, h.nev FROM hits h CROSS JOIN q"
+        " rough AS MATERIALIZED (SELECT h.kod, h.nev FROM hits h CROSS JOIN q"
         "            ORDER BY public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(h.nev)),"
         "                                       q.durva) DESC, h.kod"
-        "            LIMIT 2 * $2)"
-        " SELECT r.kod, r.nev, public.kavro_mag_pont(public.kavro_nev_mag(r.nev), q.mag) AS nevpont"
-        "   FROM rough r CROSS JOIN q"
-        "  ORDER BY nevpont DESC, r.nev, r.kod LIMIT $2";
+        "            LIMIT 2 * $2)";
+    if (againstKod == 0) {
+        sql += " SELECT r.kod, r.nev, public.kavro_mag_pont(public.kavro_nev_mag(r.nev), q.mag) AS nevpont,"
+               "        NULL::text, NULL::text"
+               "   FROM rough r CROSS JOIN q"
+               "  ORDER BY nevpont DESC, r.nev, r.kod LIMIT $2";
+    } else {
+        // The candidates' scoring (kavro_javaslatok): the cores word by word,
+        // times the legal forms' share.
+        params.push_back(QByteArray::number(againstKod));
+        sql += ", l AS MATERIALIZED (SELECT public.kavro_nev_jelolt(p4.nev) AS jelolt FROM partner_4 p4"
+               "                      WHERE p4.kod = $4::integer),"
+               " lp AS MATERIALIZED (SELECT public.kavro_jelolt_mag(l.jelolt) AS mag,"
+               "                            public.kavro_jelolt_forma(l.jelolt) AS forma FROM l),"
+               " named AS MATERIALIZED (SELECT r.kod, r.nev, public.kavro_nev_jelolt(r.nev) AS jelolt FROM rough r),"
+               " parts AS MATERIALIZED (SELECT n.kod, n.nev, public.kavro_jelolt_mag(n.jelolt) AS mag,"
+               "                               public.kavro_jelolt_forma(n.jelolt) AS forma FROM named n),"
+               " scored AS MATERIALIZED (SELECT p.kod, p.nev, p.forma, lp.forma AS l_forma,"
+               "                                public.kavro_mag_szopont(p.mag, lp.mag) AS nevpont"
+               "                           FROM parts p CROSS JOIN lp)"
+               " SELECT s.kod, s.nev, s.nevpont, s.forma, s.l_forma,"
+               "        (s.nevpont * public.kavro_forma_szorzo(s.forma, s.l_forma))::real AS pont"
+               "   FROM scored s"
+               "  ORDER BY pont DESC, s.nevpont DESC, s.nev, s.kod LIMIT $2";
+    }
     PGresultPtr result = connection.Execute(sql, params);
 
     std::vector<Candidate> found;
@@ -247,7 +268,9 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
         c.Kod = Value(result, row, 0).toInt();
         c.Nev = Value(result, row, 1);
         c.NameScore = Value(result, row, 2).toDouble();
-        c.Score = c.NameScore;
+        c.Score = againstKod ? Value(result, row, 5).toDouble() : c.NameScore;
+        if (againstKod)
+            c.LegalForm = CompareForms(result, row, 3, 4);
         found.push_back(std::move(c));
     }
     MarkTies(found);

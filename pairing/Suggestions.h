@@ -65,6 +65,11 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
 // first. Empty text: none. Raises Exception with a Hungarian hint for the
 // operator when no typed word has three letters or more: such a search could
 // not use the word index and would read the whole table.
-std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int limit = 50);
+// With a logistics partner (againstKod), the hits are scored against its name
+// as its candidates are (name, legal form; Score, NameScore, LegalForm as
+// Candidates fills them), and come in that order: a name found both ways
+// shows the same percentage. Without one, against the typed text.
+std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod = 0,
+                                     int limit = 50);
 
 } // namespace pairing

@@ -69,6 +69,8 @@ public:
     // Gives the partner back for others, and does not offer it here again
     // unless nothing else is left.
     void Skip(int kod);
+    // Offers a skipped partner here again as any other.
+    void Unskip(int kod) { m_skipped.erase(kod); }
     // Gives these partners back (they stay offered here).
     void Release(const std::vector<int> &codes);
     void ReleaseAll();

@@ -106,6 +106,7 @@ private slots:
     void twoWindowsNeverShowTheSamePairs();
     void nothingToShowFollowsTheCountOfTheSameRead();
     void partialStoreIsReadableAtTheDefaultSize();
+    void tabGoesRoundThePageAndTheListShowsTheFocus();
     void missingSetUpSaysWhatToRun();
     void differingWordsAreMarked_data();
     void differingWordsAreMarked();
@@ -530,6 +531,21 @@ void TestReviewPage::partialStoreIsReadableAtTheDefaultSize()
     // Another row: nothing to explain.
     Key(Qt::Key_Up);
     QVERIFY(!reason->isVisible());
+}
+
+void TestReviewPage::tabGoesRoundThePageAndTheListShowsTheFocus()
+{
+    QVERIFY(page()->View()->hasFocus());
+    const QColor highlight = page()->palette().color(QPalette::Highlight);
+    auto frameColour = [](QWidget *w) { return w->grab().toImage().pixelColor(0, w->height() / 2); };
+    QCOMPARE(frameColour(page()->View()), highlight);
+    for (const char *name : {"StoreButton", "SkipButton", "RefreshButton", "ReviewView"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QLatin1String(name));
+    }
+    QTest::keyClick(page()->View(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("RefreshButton"));
+    QVERIFY(frameColour(page()->View()) != highlight);
 }
 
 void TestReviewPage::missingSetUpSaysWhatToRun()

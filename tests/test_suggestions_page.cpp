@@ -136,6 +136,9 @@ private slots:
     void storedPairLeavesBothSides();
     void skipStoresNothing();
     void manualSearch();
+    void searchHitsAreScoredAsCandidates();
+    void partnerWithoutCandidatesSaysWhatToDo();
+    void tabGoesRoundThePageAndListsShowTheFocus();
     void pairedElsewhereMeanwhile_data();
     void pairedElsewhereMeanwhile();
     void inputDuringStoreIsDropped();
@@ -146,6 +149,7 @@ private slots:
     void buttonsLeaveTheKeysOnTheCandidates_data();
     void buttonsLeaveTheKeysOnTheCandidates();
     void ctrlZTakesBackTheLastPairing();
+    void ctrlZPutsThePartnerBackInItsPlace();
     void ctrlZInATextBoxUndoesTyping();
     void missingSetUpIsExplained();
     void exportWritesTheChosenFile();
@@ -379,6 +383,12 @@ void TestSuggestionsPage::skipStoresNothing()
     Key(Qt::Key_Right, Qt::ControlModifier);
     QCOMPARE(CurrentKod(), 201);
     QCOMPARE(page()->Candidates()->Picked(), -1);
+    // The status names the partner skipped; the queue marks it.
+    QVERIFY2(Status().startsWith(QStringLiteral("Kihagyva: „Kovács Pékség Bt” (kód 202)")), qPrintable(Status()));
+    const QModelIndex skipped = page()->Queue()->index(0, 0);
+    QVERIFY2(skipped.data().toString().contains(QStringLiteral("kihagyva")), qPrintable(skipped.data().toString()));
+    QVERIFY(skipped.data(Qt::FontRole).value<QFont>().italic());
+    QVERIFY(!page()->Queue()->index(1, 0).data().toString().contains(QStringLiteral("kihagyva")));
     Key(Qt::Key_Right, Qt::ControlModifier);
     QCOMPARE(CurrentKod(), 205);
     QCOMPARE(Pairs(), before);
@@ -388,6 +398,12 @@ void TestSuggestionsPage::skipStoresNothing()
     QTest::mouseClick(page()->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
     QCOMPARE(CurrentKod(), 203);
     QCOMPARE(Pairs(), before);
+    // A click opens a skipped partner again; it is no longer marked.
+    QTest::mouseClick(page()->QueueView()->viewport(), Qt::LeftButton, {},
+                      page()->QueueView()->visualRect(skipped).center());
+    QCOMPARE(CurrentKod(), 202);
+    QVERIFY(!skipped.data().toString().contains(QStringLiteral("kihagyva")));
+    QVERIFY(Progress().contains(QStringLiteral("kihagyva: 2")));
     QCOMPARE(boxes->errors, QStringList());
 }
 
@@ -402,9 +418,12 @@ void TestSuggestionsPage::manualSearch()
     QCOMPARE(CandidateCodes(), QList<int>{6});
     QCOMPARE(page()->Candidates()->Picked(), -1);
     QVERIFY(view()->hasFocus());
-    // Esc in the hit list: back to the candidates, and the search again.
+    QVERIFY(Status().startsWith(QStringLiteral("1 találat.")));
+    // Esc in the hit list: back to the candidates, and the search again; the
+    // hits' line goes with them.
     Key(Qt::Key_Escape);
     QCOMPARE(CandidateCodes().value(0), 3);
+    QVERIFY2(!Status().contains(QStringLiteral("találat")), qPrintable(Status()));
     QVERIFY(search->text().isEmpty());
     QVERIFY(view()->hasFocus());
     Key(Qt::Key_F, Qt::ControlModifier);
@@ -431,6 +450,92 @@ void TestSuggestionsPage::manualSearch()
     QVERIFY2(boxes->TakeError().contains(QStringLiteral("legalább egy három- vagy többbetűs szót")), "hint");
     QCOMPARE(search->text(), QStringLiteral("al"));
     QCOMPARE(CandidateCodes(), candidates);
+}
+
+// A name found by the search shows the percentage it has as a candidate: the
+// hits are scored against the partner's name, not against the typed text.
+void TestSuggestionsPage::searchHitsAreScoredAsCandidates()
+{
+    QCOMPARE(CurrentKod(), 202);
+    QMap<int, QString> asCandidates;
+    for (int row = 0; row < page()->Candidates()->Count(); ++row)
+        asCandidates[page()->Candidates()->At(row).Kod] =
+            page()->Candidates()->index(row, CandidateModel::ColScore).data().toString() + QLatin1Char('|') +
+            page()->Candidates()->index(row, CandidateModel::ColWhy).data().toString();
+    QVERIFY(asCandidates.contains(3) && asCandidates.contains(4));
+    auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+    Key(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(search, QStringLiteral("pekseg"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(CandidateCodes(), (QList<int>{3, 4})); // best for the partner first
+    for (int row = 0; row < 2; ++row) {
+        const int kod = page()->Candidates()->At(row).Kod;
+        QCOMPARE(page()->Candidates()->index(row, CandidateModel::ColScore).data().toString() + QLatin1Char('|') +
+                     page()->Candidates()->index(row, CandidateModel::ColWhy).data().toString(),
+                 asCandidates[kod]);
+    }
+    // Stored from the hits, the journal keeps that score.
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT round(egyezes * 100) || '%' FROM partner_kodok_naplo")),
+             asCandidates[3].section(QLatin1Char('|'), 0, 0));
+}
+
+// A partner no name resembles: the page says so and what can be done.
+void TestSuggestionsPage::partnerWithoutCandidatesSaysWhatToDo()
+{
+    auto *none = page()->findChild<QLabel *>(QStringLiteral("NoCandidates"));
+    QVERIFY(none && !none->isVisible());
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_4 (kod, nev) VALUES (207, 'Xyzzy Qwfp')"));
+    page()->Refresh();
+    const int row = page()->Queue()->Find(207);
+    QVERIFY(row >= 0);
+    QTest::mouseClick(page()->QueueView()->viewport(), Qt::LeftButton, {},
+                      page()->QueueView()->visualRect(page()->Queue()->index(row, 0)).center());
+    QCOMPARE(CurrentKod(), 207);
+    QCOMPARE(CandidateCodes(), QList<int>());
+    QVERIFY(none->isVisible());
+    for (const char *part : {"Nincs javaslat", "Ctrl+F", "Ctrl+→"})
+        QVERIFY2(none->text().contains(QString::fromUtf8(part)), qPrintable(none->text()));
+    // A search that finds nothing says so in the status, not as a partner without candidates.
+    auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+    Key(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(search, QStringLiteral("nincsilyen"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QVERIFY(!none->isVisible());
+    QVERIFY(Status().startsWith(QStringLiteral("Nincs pár nélküli számlázó partner ilyen névvel")));
+    // A partner with candidates: nothing to explain.
+    Key(Qt::Key_Right, Qt::ControlModifier);
+    QVERIFY(CurrentKod() != 207);
+    QVERIFY(!none->isVisible());
+    QCOMPARE(boxes->errors, QStringList());
+}
+
+// Tab goes round the page's own controls, the queue included, and the list
+// with the focus shows it by its frame.
+void TestSuggestionsPage::tabGoesRoundThePageAndListsShowTheFocus()
+{
+    QVERIFY(view()->hasFocus());
+    const QStringList round{"SearchEdit", "StoreButton", "SkipButton", "CandidateLimit", "RefreshButton",
+                            "ExportButton", "QueueView", "CandidateView"};
+    for (const QString &name : round) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus && (focus->objectName() == name || focus->parentWidget()->objectName() == name),
+                 qPrintable(name + QStringLiteral(" expected, focus on ") + (focus ? focus->objectName() : QString())));
+    }
+    QTest::keyClick(view(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), page()->QueueView());
+
+    const QColor highlight = page()->palette().color(QPalette::Highlight);
+    auto frameColour = [](QWidget *w) { return w->grab().toImage().pixelColor(0, w->height() / 2); };
+    QCOMPARE(frameColour(page()->QueueView()), highlight);
+    QVERIFY(frameColour(view()) != highlight);
+    view()->setFocus();
+    QCOMPARE(frameColour(view()), highlight);
+    QVERIFY(frameColour(page()->QueueView()) != highlight);
 }
 
 void TestSuggestionsPage::pairedElsewhereMeanwhile_data()
@@ -688,6 +793,30 @@ void TestSuggestionsPage::ctrlZTakesBackTheLastPairing()
     QCOMPARE(boxes->errors, QStringList());
     QVERIFY(Status().contains(QStringLiteral("Nincs visszavonható")));
     QCOMPARE(Pairs(), before);
+}
+
+// The partner taken back returns to its place in the queue by name, wherever
+// the operator is working now.
+void TestSuggestionsPage::ctrlZPutsThePartnerBackInItsPlace()
+{
+    auto click = [this](int row) {
+        QTest::mouseClick(page()->QueueView()->viewport(), Qt::LeftButton, {},
+                          page()->QueueView()->visualRect(page()->Queue()->index(row, 0)).center());
+    };
+    click(2); // 205 Ürge
+    QCOMPARE(CurrentKod(), 205);
+    view()->setFocus();
+    Key(Qt::Key_1);
+    Key(Qt::Key_Return);
+    QCOMPARE(QueueCodes(), (QList<int>{202, 201, 203}));
+    click(0);
+    QCOMPARE(CurrentKod(), 202);
+    view()->setFocus();
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(QueueCodes(), kQueue);
+    QCOMPARE(CurrentKod(), 205);
+    QCOMPARE(page()->QueueView()->currentIndex().row(), 2);
 }
 
 void TestSuggestionsPage::ctrlZInATextBoxUndoesTyping()

@@ -529,6 +529,26 @@ void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
                       first->Javaslatok->QueueView()->visualRect(first->Javaslatok->Queue()->index(atFirst, 0)).center());
     QVERIFY(Shown(*first) != order[1]);
     QVERIFY(Shown(*first) != 0);
+    // It says why, and the row highlighted is the partner shown.
+    const QString theirName = FromWin1250(*first->Javaslatok->Queue()->PartnerAt(atFirst).Nev);
+    QVERIFY2(LabelText(*first, "Status").startsWith(QStringLiteral("„%1” most egy másik munkatársnál van").arg(theirName)),
+             qPrintable(LabelText(*first, "Status")));
+    QTRY_COMPARE(first->Javaslatok->QueueView()->selectionModel()->selectedRows().value(0).row(),
+                 first->Javaslatok->CurrentQueueRow());
+    QCOMPARE(first->Javaslatok->QueueView()->selectionModel()->selectedRows().size(), 1);
+
+    // A partner skipped here opens again with a click, and is no longer skipped.
+    const int skipped = Shown(*first);
+    QTest::mouseClick(first->Javaslatok->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
+    QVERIFY(Shown(*first) != skipped);
+    QVERIFY(LabelText(*first, "Progress").contains(QStringLiteral("kihagyva: 1")));
+    const int skippedRow = first->Javaslatok->Queue()->Find(skipped);
+    QTest::mouseClick(first->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
+                      first->Javaslatok->QueueView()->visualRect(first->Javaslatok->Queue()->index(skippedRow, 0)).center());
+    QCOMPARE(Shown(*first), skipped);
+    QCOMPARE(LabelText(*first, "Status"), QString());
+    QVERIFY(LabelText(*first, "Progress").contains(QStringLiteral("kihagyva: 0")));
+    QTRY_COMPARE(first->Javaslatok->QueueView()->selectionModel()->selectedRows().value(0).row(), skippedRow);
 
     // Leaving the page gives its partners back; coming back claims again.
     const int before = Leases();

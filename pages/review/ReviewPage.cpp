@@ -10,6 +10,7 @@
 #include "pages/review/ReviewModel.h"
 #include "pairing/WorkQueue.h"
 #include "widgets/AppShell.h"
+#include "widgets/PageFocus.h"
 #include "widgets/QueuedInput.h"
 
 #include <QApplication>
@@ -140,6 +141,7 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     page->addWidget(m_rowReason);
     page->addWidget(help);
     page->addLayout(bottom);
+    ShowFocusFrames(this);
 
     // After a button the keys work on the pairs again (also after an error box).
     auto button = [this](QPushButton *b, void (ReviewPage::*action)()) {
@@ -621,6 +623,11 @@ void ReviewPage::WireKeys()
     AddPageKey(this, QKeySequence::Undo, [this] { Undo(); });
     AddPageKey(this, QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { SkipPage(); });
     AddPageKey(this, QKeySequence(Qt::Key_F5), [this] { Refresh(); });
+}
+
+bool ReviewPage::focusNextPrevChild(bool next)
+{
+    return CycleFocus({m_view, m_store, m_skip, m_refresh}, next) || QWidget::focusNextPrevChild(next);
 }
 
 bool ReviewPage::eventFilter(QObject *watched, QEvent *event)

@@ -58,6 +58,8 @@ protected:
     // work queue.
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab goes round the page's controls (CycleFocus).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     class Busy;

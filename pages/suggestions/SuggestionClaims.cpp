@@ -58,6 +58,12 @@ void SuggestionClaims::Skip(int kod)
         m_queue->Skip(kod);
 }
 
+void SuggestionClaims::Unskip(int kod)
+{
+    if (m_queue)
+        m_queue->Unskip(kod);
+}
+
 void SuggestionClaims::ReleaseAll() noexcept
 {
     m_renewal.stop();

@@ -37,6 +37,8 @@ public:
     // Hands the partner back for others; this window gets it again only when
     // nothing else is left.
     void Skip(int kod);
+    // The operator opened a skipped partner again: it is offered here as any other.
+    void Unskip(int kod);
     // Gives everything back (the page is left, the program quits). A failure
     // is not the operator's business here: the leases then run out on their own.
     void ReleaseAll() noexcept;

@@ -5,6 +5,7 @@
 #include "widgets/Rewritten.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QPalette>
 
 #include <algorithm>
@@ -63,17 +64,49 @@ void QueueModel::Clear()
     endResetModel();
 }
 
-void QueueModel::Merge(int row, TZQuery &list, const std::vector<int> &codes)
+void QueueModel::Merge(TZQuery &list, const std::vector<int> &codes)
 {
     for (int kod : codes)
         Remove(kod);
-    std::vector<Row> fresh = ReadRows(list);
-    if (fresh.empty())
+    // The server's order is the database's Hungarian collation; ICU's
+    // Hungarian rules here put the names in the same order.
+    QCollator collator{QLocale(QLocale::Hungarian)};
+    for (const Row &row : ReadRows(list)) {
+        const int at = PlaceOf(row, collator);
+        beginInsertRows({}, at, at);
+        m_rows.insert(m_rows.begin() + at, row);
+        endInsertRows();
+    }
+}
+
+int QueueModel::PlaceOf(const Row &row, const QCollator &collator) const
+{
+    const QString name = NameOf(row);
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), row, [&](const Row &a, const Row &) {
+        const int order = collator.compare(NameOf(a), name);
+        return order < 0 || (order == 0 && a.Kod < row.Kod);
+    });
+    return int(at - m_rows.begin());
+}
+
+void QueueModel::MarkSkipped(int kod, bool skipped)
+{
+    if (skipped == m_skipped.contains(kod))
         return;
-    row = std::clamp(row, 0, Count());
-    beginInsertRows({}, row, row + int(fresh.size()) - 1);
-    m_rows.insert(m_rows.begin() + row, fresh.begin(), fresh.end());
-    endInsertRows();
+    if (skipped)
+        m_skipped.insert(kod);
+    else
+        m_skipped.remove(kod);
+    const int row = Find(kod);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, 1));
+}
+
+void QueueModel::ClearSkipped()
+{
+    m_skipped.clear();
+    if (Count() > 0)
+        emit dataChanged(index(0, 0), index(Count() - 1, 1));
 }
 
 int QueueModel::Find(int kod) const
@@ -116,14 +149,26 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= Count())
         return {};
     const Row &row = m_rows[size_t(index.row())];
+    const bool skipped = m_skipped.contains(row.Kod);
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
         case 0:
-            return NameOf(row);
+            return skipped ? QStringLiteral("%1  (kihagyva)").arg(NameOf(row)) : NameOf(row);
         case 1:
             return row.Kod;
         }
+        break;
+    case Qt::FontRole:
+        if (skipped) {
+            QFont font;
+            font.setItalic(true);
+            return font;
+        }
+        break;
+    case Qt::ForegroundRole:
+        if (skipped)
+            return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         break;
     case Qt::TextAlignmentRole:
         if (index.column() == 1)
@@ -136,6 +181,8 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole:
         if (index.column() == 0 && Rewritten(row))
             return RewrittenCellTip(ExactText(m_names.constData() + row.Offset, row.Length));
+        if (skipped)
+            return QStringLiteral("Kihagyva (Ctrl+→), semmi sem tárolódott; kattintással újra megnyitható.");
         break;
     }
     return {};

@@ -8,6 +8,8 @@
 
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QCollator>
+#include <QSet>
 
 #include <vector>
 
@@ -25,13 +27,21 @@ public:
     // the list names twice (two half rows) is one row here.
     void Load(TZQuery &list);
     void Clear();
-    // Inserts the list's rows at row, after dropping every row of the same codes.
-    void Merge(int row, TZQuery &list, const std::vector<int> &codes);
+    // Puts the list's rows in their places by name (the list's order, in the
+    // Hungarian collation, then by code), after dropping every row of the same
+    // codes.
+    void Merge(TZQuery &list, const std::vector<int> &codes);
     // Removes the partner's row; false when it has none.
     bool Remove(int kod);
     int Find(int kod) const;
     pairing::Partner PartnerAt(int row) const;
     int Count() const { return int(m_rows.size()); }
+
+    // Partners the operator skipped are marked in the list until opened again
+    // or stored; the marks outlive a new reading of the list.
+    void MarkSkipped(int kod, bool skipped);
+    int SkippedCount() const { return int(m_skipped.size()); }
+    void ClearSkipped();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -47,9 +57,12 @@ private:
     std::vector<Row> ReadRows(TZQuery &list);
     QString NameOf(const Row &row) const;
     bool Rewritten(const Row &row) const;
+    // Where a row belongs among the rows, which are in the list's order.
+    int PlaceOf(const Row &row, const QCollator &collator) const;
 
     std::vector<Row> m_rows;
     QByteArray m_names;
+    QSet<int> m_skipped;
 };
 
 // Candidates of one logistics partner, best first, or the hits of the manual

@@ -88,6 +88,7 @@ bool SuggestionsPage::HandleKey(QObject *watched, QKeyEvent *key)
 void SuggestionsPage::BackToCandidates()
 {
     m_search->clear();
+    Say(QString()); // the hits' line no longer holds
     Dispatch([this] { LoadCandidates(); });
     m_candidateView->setFocus(Qt::OtherFocusReason);
 }

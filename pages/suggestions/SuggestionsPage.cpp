@@ -8,6 +8,7 @@
 #include "pages/suggestions/SuggestionModels.h"
 #include "pairing/Queue.h"
 #include "pairing/WorkQueue.h"
+#include "widgets/PageFocus.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -90,6 +91,13 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_partnerTitle = new QLabel(this);
     m_partnerTitle->setObjectName(QStringLiteral("PartnerTitle"));
     m_partnerTitle->setTextFormat(Qt::PlainText);
+    m_noCandidates = new QLabel(this);
+    m_noCandidates->setObjectName(QStringLiteral("NoCandidates"));
+    m_noCandidates->setTextFormat(Qt::PlainText);
+    m_noCandidates->setWordWrap(true);
+    m_noCandidates->setFrameStyle(QFrame::StyledPanel);
+    m_noCandidates->setMargin(6);
+    m_noCandidates->hide();
     m_candidateView = MakeList(this, "CandidateView", m_candidates);
     // The operator's pick is drawn by the model; the view's own selection would
     // show a row as chosen that nobody chose.
@@ -101,6 +109,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     // At most ten rows: long names and reasons wrap instead of being cut.
     m_candidateView->setWordWrap(true);
     connect(m_candidates, &QAbstractItemModel::modelReset, m_candidateView, &QTableView::resizeRowsToContents);
+    connect(m_candidates, &QAbstractItemModel::modelReset, this, &SuggestionsPage::UpdateNoCandidates);
     m_setupMissing = new QLabel(this);
     m_setupMissing->setObjectName(QStringLiteral("SetupMissing"));
     m_setupMissing->setWordWrap(true);
@@ -131,6 +140,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
 
     auto *right = new QVBoxLayout;
     right->addWidget(m_partnerTitle);
+    right->addWidget(m_noCandidates);
     right->addWidget(m_candidateStack, 1);
     right->addLayout(searchRow);
 
@@ -158,13 +168,12 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     page->addWidget(help);
     page->addWidget(m_status);
 
-    setTabOrder(m_queueView, m_candidateView);
-    setTabOrder(m_candidateView, m_search);
+    ShowFocusFrames(this);
 
     connect(m_queueView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &now) {
                 if (!m_busy && now.isValid() && now.row() != m_current)
-                    Dispatch([&] { ShowPartner(now.row()); });
+                    Dispatch([&] { OpenPartner(now.row()); });
             });
     connect(m_candidateView, &QTableView::clicked, this, [this](const QModelIndex &at) { PickCandidate(at.row()); });
     connect(m_candidateView, &QTableView::doubleClicked, this, [this](const QModelIndex &at) {
@@ -204,7 +213,7 @@ void SuggestionsPage::SetService(pairing::PairingService *service)
     m_claims->Forget();
     m_loaded = false;
     m_current = -1;
-    m_skipped.clear();
+    m_queue->ClearSkipped();
     m_heard.clear();
     m_queue->Clear();
     m_candidates->Clear();
@@ -244,6 +253,12 @@ void SuggestionsPage::hideEvent(QHideEvent *event)
 }
 
 int SuggestionsPage::CurrentQueueRow() const { return m_current; }
+
+bool SuggestionsPage::focusNextPrevChild(bool next)
+{
+    return CycleFocus({m_queueView, m_candidateView, m_search, m_store, m_skip, m_limit, m_refresh, m_export}, next) ||
+           QWidget::focusNextPrevChild(next);
+}
 
 void SuggestionsPage::Refresh()
 {
@@ -303,6 +318,52 @@ void SuggestionsPage::ShowPartner(int row)
     UpdateProgress();
 }
 
+void SuggestionsPage::OpenPartner(int row)
+{
+    const pairing::Partner wanted = m_queue->PartnerAt(row);
+    // Opened again: no longer skipped, here or in the work queue.
+    m_queue->MarkSkipped(wanted.Kod, false);
+    m_claims->Unskip(wanted.Kod);
+    // After the view's own handling of the press or the key.
+    QTimer::singleShot(0, this, &SuggestionsPage::SyncQueueSelection);
+    ShowPartner(row);
+    if (m_current >= 0 && m_queue->PartnerAt(m_current).Kod == wanted.Kod) {
+        Say(QString());
+        return;
+    }
+    const QString name = Name(wanted.Nev);
+    if (m_queue->Find(wanted.Kod) >= 0)
+        RereadPartners({wanted.Kod}); // still unpaired: another window holds it
+    Say(m_queue->Find(wanted.Kod) >= 0
+            ? QStringLiteral("„%1” most egy másik munkatársnál van, ezért nem nyitható meg%2.")
+                  .arg(name, m_current >= 0 ? QStringLiteral("; ez a következő szabad partner") : QString())
+            : QStringLiteral("„%1” időközben párt kapott, ezért kikerült a listából%2.")
+                  .arg(name, m_current >= 0 ? QStringLiteral("; ez a következő partner") : QString()));
+}
+
+void SuggestionsPage::SyncQueueSelection()
+{
+    QItemSelectionModel *selection = m_queueView->selectionModel();
+    if (m_current < 0) {
+        selection->clear();
+        return;
+    }
+    const QModelIndex at = m_queue->index(m_current, 0);
+    if (selection->currentIndex().row() != m_current || !selection->isRowSelected(m_current))
+        m_queueView->setCurrentIndex(at);
+}
+
+void SuggestionsPage::UpdateNoCandidates()
+{
+    const bool none = m_setup.Ready && m_current >= 0 && !m_candidates->FromSearch() && m_candidates->Count() == 0;
+    if (none)
+        m_noCandidates->setText(
+            QStringLiteral("Nincs javaslat: egyik pár nélküli számlázó partner neve sem hasonlít erre a névre. "
+                           "Ctrl+F: keresés kézzel a számlázó partnerek között (névrészlet, majd Enter)  ·  "
+                           "Ctrl+→: kihagyás, a partner később újra sorra kerül."));
+    m_noCandidates->setVisible(none);
+}
+
 int SuggestionsPage::ClaimFrom(int row)
 {
     CheckServer(m_connection);
@@ -315,7 +376,7 @@ int SuggestionsPage::ClaimFrom(int row)
         if (m_queue->PartnerAt(at).Kod == kod)
             return at;
     if (m_queue->Find(kod) < 0) // unpaired since the queue was read
-        RereadPartners({kod}, row);
+        RereadPartners({kod});
     return m_queue->Find(kod);
 }
 
@@ -359,7 +420,9 @@ void SuggestionsPage::Search()
         return;
     }
     CheckServer(m_connection);
-    m_candidates->SetCandidates(pairing::SearchBilling(m_connection, text), true);
+    // Scored against the partner's name, as its candidates are.
+    m_candidates->SetCandidates(
+        pairing::SearchBilling(m_connection, text, m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0), true);
     m_candidateServer = m_service->SessionServer();
     Say(m_candidates->Count() == 0
             ? QStringLiteral("Nincs pár nélküli számlázó partner ilyen névvel.")
@@ -387,7 +450,7 @@ void SuggestionsPage::UpdateProgress()
                                   "kihagyva: %3")
                        .arg(m_loaded ? Count(m_queue->Count()) : QStringLiteral("–"))
                        .arg(Count(m_pairedHere))
-                       .arg(Count(int(m_skipped.size())));
+                       .arg(Count(m_queue->SkippedCount()));
     if (m_loaded && m_claims->Active())
         text += QStringLiteral("   ·   más munkatársaknál: %1").arg(Count(int(m_claims->HeldByOthers())));
     m_progress->setText(text);

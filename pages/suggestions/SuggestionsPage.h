@@ -70,6 +70,8 @@ protected:
     // the work queue.
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Tab goes round the page's controls (CycleFocus).
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Input that arrives while a store or an undo holds the window is not acted
@@ -77,6 +79,15 @@ private:
     class Busy;
 
     void ShowPartner(int row);
+    // The operator chose the row in the queue (a click, the arrow keys): that
+    // partner is shown, also when skipped before, or the status says why not.
+    void OpenPartner(int row);
+    // The queue's highlighted row is the partner shown (a mouse press selects
+    // the row clicked after the page has shown another one).
+    void SyncQueueSelection();
+    // Says, over the empty candidate list, that nothing was found and what the
+    // operator can do.
+    void UpdateNoCandidates();
     // With the work queue: claims the partner at row, or the next one no other
     // window holds; its row, -1 when other windows hold every partner left.
     int ClaimFrom(int row);
@@ -87,8 +98,9 @@ private:
     // are followed when this page is shown.
     void Follow(const std::vector<pairing::PartnerChange> &changes);
     void FollowHeard();
-    // The queue rows of these logistics partners as the table holds them now.
-    void RereadPartners(const std::vector<int> &codes, int atRow);
+    // The queue rows of these logistics partners as the table holds them now,
+    // each in its place by name.
+    void RereadPartners(const std::vector<int> &codes);
     void UpdateProgress();
     void Say(const QString &text);
     void WireKeys(); // the page's keys and shortcuts
@@ -108,7 +120,6 @@ private:
     int m_current = -1; // queue row whose candidates are shown
     int m_pairedHere = 0;
     std::vector<pairing::PairRow> m_storedHere;
-    QSet<int> m_skipped;
     std::vector<pairing::PartnerChange> m_heard; // other pages' changes not yet followed
     SuggestionClaims *m_claims;
     bool m_othersHoldTheRest = false; // the last claim found nothing free
@@ -117,6 +128,7 @@ private:
     CandidateModel *m_candidates;
     QLabel *m_progress;
     QLabel *m_partnerTitle;
+    QLabel *m_noCandidates;
     QLabel *m_status;
     QLabel *m_setupMissing;
     QLabel *m_queueMissing;

@@ -53,7 +53,7 @@ void SuggestionsPage::Store()
             Say(QStringLiteral("Semmi sem tárolódott; a lista a párok mostani állapotát mutatja."));
             Dispatch([&] {
                 const int row = m_current;
-                RereadPartners({request.Logistics.Kod}, row);
+                RereadPartners({request.Logistics.Kod});
                 ShowPartner(m_current >= 0 ? m_current : std::min(row, m_queue->Count() - 1));
             });
             throw;
@@ -65,7 +65,7 @@ void SuggestionsPage::Store()
     }
     m_storedHere.push_back(stored.Inserted);
     ++m_pairedHere;
-    m_skipped.remove(request.Logistics.Kod);
+    m_queue->MarkSkipped(request.Logistics.Kod, false);
     const int row = m_current;
     m_current = -1;
     m_queue->Remove(request.Logistics.Kod);
@@ -95,12 +95,15 @@ void SuggestionsPage::Skip()
         return;
     }
     Busy busy(*this);
-    const int kod = m_queue->PartnerAt(m_current).Kod;
-    m_skipped.insert(kod);
+    const pairing::Partner skipped = m_queue->PartnerAt(m_current);
+    m_queue->MarkSkipped(skipped.Kod, true);
     // Handed back for the other windows.
-    m_claims->Skip(kod);
+    m_claims->Skip(skipped.Kod);
     ShowPartner(m_current + 1);
-    Say(QString());
+    Say(QStringLiteral("Kihagyva: „%1” (kód %2), semmi sem tárolódott. A listában jelölve marad; kattintással "
+                       "újra megnyitható.")
+            .arg(Name(skipped.Nev))
+            .arg(skipped.Kod));
 }
 
 void SuggestionsPage::Undo()
@@ -178,7 +181,7 @@ void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     const int row = std::max(m_current, 0);
-    RereadPartners(codes, row);
+    RereadPartners(codes);
     int show = m_current;
     const pairing::PartnerChange &last = changes.back();
     if (last.Undone && last.By == pairing::Origin::Suggestion)
@@ -186,7 +189,7 @@ void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
     ShowPartner(show >= 0 ? show : std::min(row, m_queue->Count() - 1));
 }
 
-void SuggestionsPage::RereadPartners(const std::vector<int> &codes, int atRow)
+void SuggestionsPage::RereadPartners(const std::vector<int> &codes)
 {
     if (codes.empty())
         return;
@@ -196,7 +199,7 @@ void SuggestionsPage::RereadPartners(const std::vector<int> &codes, int atRow)
     pairing::UnpairedLogistics(list, codes);
     list.Open();
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
-    m_queue->Merge(atRow, list, codes);
+    m_queue->Merge(list, codes);
     list.Close();
     m_current = keep ? m_queue->Find(keep) : -1;
     UpdateProgress();
