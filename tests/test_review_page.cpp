@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QGuiApplication>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -99,6 +100,8 @@ private slots:
     void pairTakenMeanwhileIsRefusedOnItsRow_data();
     void pairTakenMeanwhileIsRefusedOnItsRow();
     void leaseGoneWithAnotherStoreSaysSo();
+    void pageOutOfSightAndBack_data();
+    void pageOutOfSightAndBack();
     void pageStoreBrokenMidway_data();
     void pageStoreBrokenMidway();
     void pageUndoBrokenMidway_data();
@@ -361,6 +364,59 @@ void TestReviewPage::leaseGoneWithAnotherStoreSaysSo()
     QVERIFY(page()->Model()->At(6).Now == ReviewModel::State::Taken);
     QVERIFY2(state(6).contains(QStringLiteral("a foglalás lejárt")), qPrintable(state(6)));
     QVERIFY(page()->Model()->At(5).Now == ReviewModel::State::Open);
+}
+
+void TestReviewPage::pageOutOfSightAndBack_data()
+{
+    QTest::addColumn<bool>("minimise"); // else another tab
+    QTest::newRow("another tab") << false;
+    QTest::newRow("window minimised") << true;
+}
+
+// The page out of sight gives its leases back; meanwhile another operator
+// stores one of its pairs and another window takes one. Back on the page, the
+// two pairs it had not shown come unticked and marked, the status says so,
+// and Enter stores only pairs the operator saw (and left ticked).
+void TestReviewPage::pageOutOfSightAndBack()
+{
+    QFETCH(bool, minimise);
+    if (minimise && QGuiApplication::platformName() == QLatin1String("offscreen"))
+        QSKIP("minimising needs a window manager: scripts/window-manager-test.sh");
+    page()->ToggleRow(2); // 103 unticked
+    if (minimise)
+        form->showMinimized();
+    else
+        form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 0);
+    AdminExec(kDb,
+              QStringLiteral("INSERT INTO partner_kodok VALUES (900, 'Más Cég Bt.', 105, 'DUNAI FUVAROZO 5 KFT');"
+                             "INSERT INTO partner_foglalas VALUES (110, 'egy másik ablak tokenje', 'gep', 'valaki', 1, "
+                             "now(), now() + interval '3 minutes')"));
+    if (minimise) {
+        form->showNormal();
+        form->activateWindow();
+    } else {
+        form->PageControl1->setCurrentWidget(page());
+    }
+    QList<int> expected = Range(101, 152);
+    expected.removeOne(105);
+    expected.removeOne(110);
+    QTRY_COMPARE(Codes(page()), expected);
+    for (int kod : {151, 152}) {
+        const ReviewModel::Row &row = page()->Model()->At(page()->Model()->Find(kod));
+        QVERIFY(!row.Ticked && row.Unread);
+    }
+    QVERIFY(!page()->Model()->At(2).Ticked);
+    QCOMPARE(page()->Model()->TickedOpen().size(), size_t(47));
+    QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Amíg az oldal nem látszott, 2 párját közben más "
+                                                             "munkatárs kapta meg vagy tárolta, és 2 új pár került "
+                                                             "rá bejelöletlenül")),
+             qPrintable(Text(page(), "Status")));
+    page()->View()->setFocus();
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 <> 900")), 47);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 IN (103, 151, 152)")), 0);
 }
 
 void TestReviewPage::pageStoreBrokenMidway_data()

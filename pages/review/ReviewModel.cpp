@@ -49,6 +49,14 @@ void ReviewModel::Toggle(int row)
     RowChanged(row);
 }
 
+void ReviewModel::MarkUnread(int row)
+{
+    Row &r = m_rows[size_t(row)];
+    r.Unread = true;
+    r.Ticked = false;
+    RowChanged(row);
+}
+
 std::vector<int> ReviewModel::TickedOpen() const
 {
     std::vector<int> rows;
@@ -107,7 +115,9 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
         case ColState:
             switch (row.Now) {
             case State::Open:
-                return row.Ticked ? QStringLiteral("tárolandó") : QStringLiteral("kihagyva");
+                return row.Ticked   ? QStringLiteral("tárolandó")
+                       : row.Unread ? QStringLiteral("új az oldalon: nézze át (kihagyva)")
+                                    : QStringLiteral("kihagyva");
             case State::Stored:
                 return QStringLiteral("tárolva");
             case State::Refused:

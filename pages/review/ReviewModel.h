@@ -26,6 +26,9 @@ public:
     struct Row {
         pairing::SurePair Pair;
         bool Ticked = true;
+        // Came onto the page while it was out of sight: unticked until the
+        // operator ticks it.
+        bool Unread = false;
         State Now = State::Open;
         QString Reason;
         QVector<MarkedWord> LogisticsWords, BillingWords;
@@ -40,6 +43,7 @@ public:
     const Row &At(int row) const { return m_rows[size_t(row)]; }
     // Ticks or unticks an open row; rows already decided stay as they are.
     void Toggle(int row);
+    void MarkUnread(int row);
     // The open rows that are ticked, in page order.
     std::vector<int> TickedOpen() const;
     int OpenCount() const;

@@ -215,7 +215,7 @@ void ReviewPage::showEvent(QShowEvent *event)
             Dispatch([this] {
                 Busy busy(*this);
                 m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
-                ClaimPage(m_pageAfter);
+                ClaimPage(m_pageAfter, true);
                 if (m_countStale)
                     CountLater();
             });
@@ -294,13 +294,19 @@ void ReviewPage::CountLater()
     });
 }
 
-void ReviewPage::ClaimPage(int after)
+void ReviewPage::ClaimPage(int after, bool back)
 {
     // Ticks the operator took away stay away while the same pairs are shown.
     std::set<int> unticked;
-    for (int row = 0; row < m_model->Count(); ++row)
-        if (!m_model->At(row).Ticked && m_model->At(row).Now == ReviewModel::State::Open)
-            unticked.insert(m_model->At(row).Pair.Logistics.Kod);
+    std::set<std::pair<int, int>> openBefore;
+    for (int row = 0; row < m_model->Count(); ++row) {
+        const ReviewModel::Row &shown = m_model->At(row);
+        if (shown.Now != ReviewModel::State::Open)
+            continue;
+        openBefore.insert({shown.Pair.Billing.Kod, shown.Pair.Logistics.Kod});
+        if (!shown.Ticked)
+            unticked.insert(shown.Pair.Logistics.Kod);
+    }
     std::vector<pairing::SurePair> page = pairing::ClaimSurePage(*m_queue, after);
     m_pageServer = m_service->SessionServer();
     // A window new to the band starts where the server says new windows start
@@ -310,6 +316,20 @@ void ReviewPage::ClaimPage(int after)
     m_model->SetPage(std::move(page));
     for (int kod : unticked)
         m_model->Toggle(m_model->Find(kod));
+    int added = 0;
+    std::set<std::pair<int, int>> now;
+    for (int row = 0; row < m_model->Count(); ++row) {
+        const std::pair<int, int> key{m_model->At(row).Pair.Billing.Kod, m_model->At(row).Pair.Logistics.Kod};
+        now.insert(key);
+        if (back && !m_read.count(key)) {
+            m_model->MarkUnread(row);
+            ++added;
+        }
+    }
+    int gone = 0;
+    for (const std::pair<int, int> &key : openBefore)
+        gone += !now.count(key);
+    m_read = std::move(now);
     if (m_model->Count() > 0) {
         m_renewal->start();
         m_view->setCurrentIndex(m_model->index(0, ReviewModel::ColTick));
@@ -322,6 +342,16 @@ void ReviewPage::ClaimPage(int after)
         m_remaining = pairing::SurePairsRemaining(m_connection);
         m_countStale = false;
         Say(NothingToShow());
+    }
+    if (back && (added > 0 || (gone > 0 && m_model->Count() > 0))) {
+        QStringList changes;
+        if (gone > 0)
+            changes << QStringLiteral("%1 párját közben más munkatárs kapta meg vagy tárolta").arg(Count(gone));
+        if (added > 0)
+            changes << QStringLiteral("%1 új pár került rá bejelöletlenül (az Állapot oszlopban „új”): nézze át, "
+                                      "Szóköz jelöli be")
+                           .arg(Count(added));
+        Say(QStringLiteral("Amíg az oldal nem látszott, %1.").arg(changes.join(QStringLiteral(", és "))));
     }
     UpdateProgress();
 }

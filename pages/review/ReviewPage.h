@@ -66,7 +66,10 @@ private:
 
     // Claims and shows the page that follows the logistics code after (0: the
     // band's start); ticks taken away on the page before stay taken away.
-    void ClaimPage(int after);
+    // back: the page claimed again on the operator's return (its leases were
+    // given back while it was out of sight); a pair the operator had not seen
+    // on it comes unticked and marked, and the status says what changed.
+    void ClaimPage(int after, bool back = false);
     // Why no page is shown: others hold the rest, or nothing is left.
     QString NothingToShow() const;
     void ReleaseAll() noexcept;
@@ -95,6 +98,9 @@ private:
     int m_lastKod = 0;   // the page's last logistics code: the next page starts after it
     int m_remaining = -1;
     int m_storedHere = 0;
+    // (billing, logistics) of the rows on screen when the operator last saw
+    // the page: what Enter may store without a tick of the operator's own.
+    std::set<std::pair<int, int>> m_read;
     std::set<std::pair<int, int>> m_storedPairs; // (billing, logistics) stored from this page, for undos
     std::vector<int> m_storedPageAfter;          // where each page stored here was claimed, newest last
     QTimer *m_renewal; // "Renewal"

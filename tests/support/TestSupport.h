@@ -152,11 +152,14 @@ public:
 } // namespace testsupport
 
 // main() with the program's application object, so that escaping errors are
-// routed the way the program routes them.
+// routed the way the program routes them. Offscreen, unless
+// KAVRO_WINDOW_MANAGER_TEST is set (scripts/window-manager-test.sh: a real X
+// server and window manager, for what only they do, such as minimising).
 #define KAVRO_TEST_MAIN(TestClass)                                                                                    \
     int main(int argc, char **argv)                                                                                    \
     {                                                                                                                  \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                       \
+        if (!qEnvironmentVariableIsSet("KAVRO_WINDOW_MANAGER_TEST"))                                                    \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
         TApplication app(argc, argv);                                                                                  \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
