@@ -3,7 +3,7 @@
 // data sets and runs this once per data set and index state.
 //
 //   kavro_bench --db NAME [--small-db NAME] [--port P] [--label 1M] [--indexes yes|no]
-//               [--reps N] [--figures 1,2,3,4,5,6,7] [--header]
+//               [--reps N] [--figures 1,2,3,4,5,6,7,8] [--latin-db NAME] [--header]
 //
 // Every comparison runs its two sides alternately (A, B, A, B, ...) after one
 // warm-up each and reports the medians; memory figures run every variant in a
@@ -54,6 +54,9 @@ struct Options {
     bool header = false;
     QString child;
     QString broadFilter = QStringLiteral("Budai");
+    // Figure 8: a copy of db where some logistics names are spelt as a Latin-1
+    // system leaves them ("õ" for "ő"), which WIN1250 cannot carry.
+    QString latinDb;
 };
 
 Options g_opts;
@@ -95,6 +98,8 @@ Options ParseArgs(const QStringList &args)
             o.child = value();
         else if (a == QLatin1String("--filter"))
             o.broadFilter = value();
+        else if (a == QLatin1String("--latin-db"))
+            o.latinDb = value();
         else
             Fail(QStringLiteral("unknown argument %1").arg(a));
     }
@@ -785,6 +790,54 @@ void Figure7()
         Num(Median(whole)) + QStringLiteral(" ms"), 0, QStringLiteral("median ≤ 50 ms"), Met(median <= 50));
 }
 
+// ---- figure 8: a list with names WIN1250 cannot carry --------------------------
+
+// The whole logistics list where some names need the UTF-8 fallback, against
+// the same list of plain names: its reload (the statement known to need UTF-8,
+// so it goes there at once) and its first open on a new window (the WIN1250
+// attempt fails at the first such name, then the UTF-8 run).
+void Figure8()
+{
+    if (g_opts.latinDb.isEmpty())
+        Fail(QStringLiteral("figure 8 needs --latin-db"));
+    auto latin = MakeForm(g_opts.latinDb, g_opts.port);
+    auto plain = MakeForm(g_opts.db, g_opts.port);
+    TZQuery *ql = latin->ZQuery_partner_4;
+    TZQuery *qp = plain->ZQuery_partner_4;
+    Reopen(ql);
+    Reopen(qp);
+    int rewritten = 0;
+    const int nev = ql->FieldIndex(QStringLiteral("nev"));
+    for (int row = 0; row < ql->RecordCount(); ++row)
+        rewritten += IsRewritten(ql->CellBytes(row, nev)) ? 1 : 0;
+    if (rewritten == 0)
+        Fail(QStringLiteral("figure 8: no name of %1 needs the fallback").arg(g_opts.latinDb));
+    const QString data = QStringLiteral("%1 (list %2 rows, %3 of them rewritten)")
+                             .arg(g_opts.label, Count(ql->RecordCount()), Count(rewritten));
+    const Medians reload = Interleave(
+        g_opts.reps, [&] { Reopen(ql); }, [&] { Reopen(qp); }, Pump);
+    Row(QStringLiteral("8"),
+        QStringLiteral("Reload `ZQuery_partner_4` whose names need UTF-8 (read in UTF-8, turned into WIN1250 and "
+                       "carriers) vs the same list of plain names (WIN1250, zero-copy)"),
+        data, Num(reload.a) + QStringLiteral(" ms"), Num(reload.b) + QStringLiteral(" ms"), reload.Ratio(), QString(),
+        QString());
+    latin.reset();
+    plain.reset();
+    std::vector<double> first, firstPlain;
+    for (int i = 0; i < g_opts.reps; ++i) {
+        auto fresh = MakeForm(g_opts.latinDb, g_opts.port);
+        first.push_back(TimeMs([&] { Reopen(fresh->ZQuery_partner_4); }));
+        fresh.reset();
+        auto freshPlain = MakeForm(g_opts.db, g_opts.port);
+        firstPlain.push_back(TimeMs([&] { Reopen(freshPlain->ZQuery_partner_4); }));
+    }
+    const double a = Median(first), b = Median(firstPlain);
+    Row(QStringLiteral("8"),
+        QStringLiteral("First open of that list in a new window (the WIN1250 attempt fails, then UTF-8) vs the plain "
+                       "list's first open"),
+        data, Num(a) + QStringLiteral(" ms"), Num(b) + QStringLiteral(" ms"), b > 0 ? a / b : 0, QString(), QString());
+}
+
 // ---- figure 6: Enter in a filter box -----------------------------------------
 
 void Figure6()
@@ -861,7 +914,7 @@ int main(int argc, char **argv)
                 return 0;
         }
         const std::vector<std::pair<int, void (*)()>> figures = {
-            {1, Figure1}, {2, Figure2}, {3, Figure3}, {4, Figure4}, {6, Figure6}, {5, Figure5}, {7, Figure7}};
+            {1, Figure1}, {2, Figure2}, {3, Figure3}, {4, Figure4}, {6, Figure6}, {5, Figure5}, {7, Figure7}, {8, Figure8}};
         for (const auto &[n, run] : figures)
             if (g_opts.figures.count(n))
                 run();

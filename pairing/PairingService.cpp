@@ -140,6 +140,13 @@ StoredPair PairingService::StoreOne(const PairRequest &request)
                                                  "tárolta: a pár megvan, ez a párosítás semmit sem írt")
                                       .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev)));
         throw;
+    } catch (const EZSQLException &e) {
+        // A database whose own code page lacks a letter of a name (the session
+        // itself carries every one): the operator hears which pair and letter.
+        if (e.SqlState() != kUntranslatable)
+            throw;
+        throw EPairingRefused(QStringLiteral("A(z) „%1” – „%2” pár nem tárolható: %3")
+                                  .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev), e.Message()));
     }
     return stored;
 }

@@ -75,7 +75,7 @@ psql_super() {
 }
 
 # name:partners per side:label:repetitions:figures
-sets=("kavro_bench_100k:100000:100k:$reps:1,2,3,4,5,6,7")
+sets=("kavro_bench_100k:100000:100k:$reps:1,2,3,4,5,6,7,8")
 if (( ! quick )); then
     sets+=("kavro_bench_1m:1000000:1M:$reps:1,2,3,4,5,6,7")
     sets+=("kavro_bench_1m_nopairs::1M, no pairs:$reps:3,4")
@@ -97,6 +97,14 @@ if (( ! quick )); then
     psql_super postgres -c "CREATE DATABASE kavro_bench_1m_nopairs TEMPLATE kavro_bench_1m"
     psql_super kavro_bench_1m_nopairs -c "TRUNCATE partner_kodok" -c "ANALYZE partner_kodok"
 fi
+# Figure 8: a copy of the 100,000 set where every 25th logistics name is spelt
+# as a Latin-1 system leaves it ("õ" for "ő"), which WIN1250 cannot carry.
+say "loading kavro_bench_100k_latin"
+psql_super postgres -c "CREATE DATABASE kavro_bench_100k_latin TEMPLATE kavro_bench_100k"
+psql_super kavro_bench_100k_latin \
+    -c "UPDATE partner_4 SET nev = CASE WHEN nev ~ '[őűŐŰ]' THEN translate(nev, 'őűŐŰ', 'õûÕÛ')
+                                        ELSE left(nev, 114) || ' Bõr' END WHERE kod % 25 = 0" \
+    -c "VACUUM ANALYZE partner_4"
 say "data loaded in $(( SECONDS - load_started )) s"
 
 report=$work/report.md
@@ -120,12 +128,13 @@ for indexes in yes no; do
             IFS=: read -r db _ <<<"$set"
             psql_super "$db" -f schema/dev/drop_indexes.sql -c "ANALYZE"
         done
+        psql_super kavro_bench_100k_latin -f schema/dev/drop_indexes.sql -c "ANALYZE"
     fi
     for set in "${sets[@]}"; do
         IFS=: read -r db n label r figures <<<"$set"
         say "figures $figures on $label, indexes: $indexes"
         "$bench" --db "$db" --small-db kavro_bench_1k --label "$label" --indexes "$indexes" \
-                 --reps "$r" --figures "$figures" | tee -a "$report" >&2
+                 --reps "$r" --figures "$figures" --latin-db "${db}_latin" | tee -a "$report" >&2
     done
 done
 
