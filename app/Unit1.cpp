@@ -255,6 +255,8 @@ void TForm1::WireEvents()
         });
     }
     ZConnection1->BeforeConnect = [this](TZConnection &sender) { ZConnection1BeforeConnect(sender); };
+    // A first start without a settings file tries "tarnovik": say where its name is set.
+    ZConnection1->HostHint = [this] { return RadioButton_data_tarnovik->isChecked() ? RemoteHostHint() : QString(); };
 
     auto onEnter = [this](QLineEdit *edit, void (TForm1::*handler)(QObject *, QChar &)) {
         connect(edit, &QLineEdit::returnPressed, this, [this, edit, handler] {

@@ -32,6 +32,58 @@ QString ConnectionMessage(PGconn *conn)
     return QString::fromLocal8Bit(PQerrorMessage(conn)).trimmed();
 }
 
+struct ConnectFailure {
+    QString Reason;       // Hungarian; empty when the library's message is not one we know
+    bool HostWrong = false; // the host may be the wrong one or not running
+};
+
+// libpq's connection messages come in English (or in the desktop's language
+// where libpq has a translation): the usual ones are said in Hungarian too.
+ConnectFailure Classify(const QString &detail, const QString &host, const QString &port)
+{
+    auto has = [&](const char *text) { return detail.contains(QLatin1String(text)); };
+    auto quoted = [&](const QString &after) {
+        const int start = detail.indexOf(after + QLatin1Char('"'));
+        if (start < 0)
+            return QString();
+        const int from = start + int(after.size()) + 1;
+        return detail.mid(from, detail.indexOf(QLatin1Char('"'), from) - from);
+    };
+    if (has("could not translate host name"))
+        return {QStringLiteral("a(z) „%1” gépnév nem oldható fel (nincs ilyen nevű gép a hálózaton, vagy a névfeloldás "
+                               "nem érhető el)")
+                    .arg(host),
+                true};
+    if (has("Connection refused"))
+        return {QStringLiteral("a(z) „%1” gépen nem fogad kapcsolatot adatbázis-kiszolgáló (port: %2)").arg(host, port),
+                true};
+    if (has("timeout expired"))
+        return {QStringLiteral("a(z) „%1” gép nem válaszolt időben").arg(host), true};
+    if (has("No route to host") || has("Network is unreachable"))
+        return {QStringLiteral("a(z) „%1” gép nem érhető el a hálózaton").arg(host), true};
+    if (has("No such file or directory") && has("socket"))
+        return {QStringLiteral("a helyi gépen nem fut adatbázis-kiszolgáló (port: %1)").arg(port), true};
+    if (has("password authentication failed"))
+        return {QStringLiteral("a kiszolgáló nem fogadta el a jelszót (a libpq jelszófájlja, ~/.pgpass, vagy a "
+                               "PGPASSWORD adja)")};
+    if (has("no password supplied"))
+        return {QStringLiteral("a kiszolgáló jelszót kér, de nincs megadva (a libpq jelszófájlja, ~/.pgpass, vagy a "
+                               "PGPASSWORD adja)")};
+    if (has("no pg_hba.conf entry"))
+        return {QStringLiteral("a kiszolgáló beállítása (pg_hba.conf) nem engedi be ezt a felhasználót erről a gépről")};
+    if (has("does not exist") && !quoted(QStringLiteral("database ")).isEmpty())
+        return {QStringLiteral("a(z) „%1” adatbázis nem létezik a kiszolgálón").arg(quoted(QStringLiteral("database ")))};
+    if (has("does not exist") && !quoted(QStringLiteral("role ")).isEmpty())
+        return {QStringLiteral("a(z) „%1” felhasználó nem létezik a kiszolgálón").arg(quoted(QStringLiteral("role ")))};
+    if (has("the database system is starting up"))
+        return {QStringLiteral("a kiszolgáló éppen indul, kis idő múlva újra lehet próbálni")};
+    if (has("the database system is shutting down"))
+        return {QStringLiteral("a kiszolgáló éppen leáll")};
+    if (has("too many clients") || has("remaining connection slots"))
+        return {QStringLiteral("a kiszolgálón elfogytak a szabad kapcsolatok")};
+    return {};
+}
+
 // Waits until the session's socket is ready; false when the deadline passed
 // (a socket already ready at the deadline still counts).
 bool WaitSocket(PGconn *conn, bool forWrite, qint64 deadlineMs)
@@ -234,9 +286,19 @@ void TZConnection::Connect()
     if (!conn)
         throw EZSQLException(QStringLiteral("Elfogyott a memória a kapcsolódáskor"), "08001");
     if (PQstatus(conn) != CONNECTION_OK) {
-        const QString message = QStringLiteral("Nem sikerült kapcsolódni az adatbázishoz (%1): %2")
-                                    .arg(HostName.isEmpty() ? QStringLiteral("localhost") : HostName,
-                                         ConnectionMessage(conn));
+        const QString host = HostName.isEmpty() ? QStringLiteral("localhost") : HostName;
+        const QString detail = ConnectionMessage(conn);
+        const ConnectFailure failure = Classify(detail, host, QString::fromUtf8(PQport(conn)));
+        QString message = QStringLiteral("Nem sikerült kapcsolódni az adatbázishoz (%1): ").arg(host);
+        if (failure.Reason.isEmpty())
+            message += detail;
+        else {
+            message += failure.Reason + QStringLiteral(". ");
+            if (const QString hint = failure.HostWrong && HostHint ? HostHint() : QString(); !hint.isEmpty())
+                message += hint + QLatin1Char(' ');
+            // The library's own words, for whoever sets up the server.
+            message += QStringLiteral("Részletek: ") + detail;
+        }
         PQfinish(conn);
         throw EZSQLException(message, "08001");
     }

@@ -62,6 +62,9 @@ public:
     int CancelWaitMs = 5000;
 
     std::function<void(TZConnection &)> BeforeConnect;
+    // A sentence added to the message of a connect that failed for want of the
+    // host (unknown name, nobody listening, no answer): where its name is set.
+    std::function<QString()> HostHint;
 
     void Connect();
     void Disconnect();

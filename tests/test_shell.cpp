@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace testsupport;
 
@@ -206,6 +207,38 @@ private slots:
         QVERIFY(form.RadioButton_data_tarnovik->isChecked());
         form.ZConnection1BeforeConnect(*form.ZConnection1);
         QCOMPARE(form.ZConnection1->HostName, host);
+    }
+
+    // The first start without a settings file tries "tarnovik"; the one error
+    // box says, in Hungarian, where that name is set.
+    void firstStartSaysWhereTheHostIsSet()
+    {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        Boxes boxes;
+        TForm1 form;
+        form.Timer1->stop();
+        QCOMPARE(form.RemoteHostName, QStringLiteral("tarnovik"));
+        Dispatch([&] { form.Timer1Timer(); });
+        const QString error = boxes.TakeError();
+        const QString hungarian = error.left(error.indexOf(QStringLiteral("Részletek: ")));
+        for (const QString &part : {QStringLiteral("Nem sikerült kapcsolódni az adatbázishoz (tarnovik): "),
+                                    config.filePath(QStringLiteral("Kavrosoftix/egyesit.ini")),
+                                    QStringLiteral("[database] szakaszában a remote_host= kulcs"),
+                                    QStringLiteral("ez a fájl még nem létezik")})
+            QVERIFY2(hungarian.contains(part), qPrintable(error));
+        QVERIFY2(!hungarian.contains(QStringLiteral("could not")), qPrintable(error));
+
+        // The local location's failures name no settings.
+        form.RadioButton_data_local->setChecked(true);
+        form.ZConnection1->Port = 1; // nothing listens there
+        Dispatch([&] { form.Timer1Timer(); });
+        const QString local = boxes.TakeError();
+        QVERIFY2(local.startsWith(QStringLiteral("Nem sikerült kapcsolódni az adatbázishoz (localhost): a(z) "
+                                                 "„localhost” gépen nem fogad kapcsolatot adatbázis-kiszolgáló "
+                                                 "(port: 1). Részletek: ")),
+                 qPrintable(local));
     }
 
     void hostFollowsTheDataLocation()
