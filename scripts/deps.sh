@@ -6,9 +6,9 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
-    libpq-dev
+    libpq-dev libxlsxwriter-dev
     postgresql postgresql-contrib
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev python3-openpyxl
     libqt6sql6-psql qt6-translations-l10n
     xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev

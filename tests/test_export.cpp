@@ -10,8 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtMath>
 
 namespace {
 
@@ -60,6 +64,47 @@ ToolRun RunTool(const QStringList &args, const QProcessEnvironment &env = QProce
     return run;
 }
 
+// The first sheet as openpyxl reads it (tests/support/xlsx_cells.py); empty when it could not.
+QJsonObject ReadWorkbook(const QString &path)
+{
+    QProcess reader;
+    // Debian's interpreter, which python3-openpyxl belongs to.
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KAVRO_SOURCE_DIR "/tests/support/xlsx_cells.py"), path});
+    if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
+        qWarning("xlsx reader: %s", reader.readAllStandardError().constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+}
+
+QJsonValue Cell(const QJsonObject &book, int row, int column)
+{
+    const QJsonArray rows = book[QStringLiteral("rows")].toArray();
+    const QJsonArray cells = row < rows.size() ? rows[row].toArray() : QJsonArray();
+    return column < cells.size() ? cells[column] : QJsonValue(QJsonValue::Undefined);
+}
+
+QString Type(const QJsonObject &book, int row, int column)
+{
+    return Cell(book, row, column)[QStringLiteral("type")].toString();
+}
+
+QJsonValue Value(const QJsonObject &book, int row, int column)
+{
+    return Cell(book, row, column)[QStringLiteral("value")];
+}
+
+// The first field of every data line of a CSV export.
+QStringList FirstFields(const QByteArray &csv)
+{
+    QStringList fields;
+    const QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        if (!lines[i].isEmpty())
+            fields << QString::fromUtf8(lines[i].left(lines[i].indexOf(';')));
+    return fields;
+}
+
 } // namespace
 
 class TestExport : public QObject {
@@ -89,7 +134,7 @@ private slots:
             "(6, E'\\tTab Kft', 60, E'\\rCR Kft'),"
             "(7, 'A=B+C Kft', -70, 'Kft -')"));
         const QString path = m_dir.filePath(QStringLiteral("parok.csv"));
-        QCOMPARE(pairing::ExportCsv(m_connection, pairing::ExportKind::Pairs, path), qint64(8));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, path), qint64(8));
         QCOMPARE(ReadAll(path), kBom + kPairHeader +
                                     ";;30;\"\"\r\n"
                                     "1;Árvíztűrő Tükörfúrógép Kft.;10;\"Őzike; Űrhajó Bt.\"\r\n"
@@ -102,7 +147,7 @@ private slots:
 
         // An empty table: the header alone, replacing the earlier file.
         testsupport::AdminExec(kDb, QStringLiteral("DELETE FROM partner_kodok"));
-        QCOMPARE(pairing::ExportCsv(m_connection, pairing::ExportKind::Pairs, path), qint64(0));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, path), qint64(0));
         QCOMPARE(ReadAll(path), kBom + kPairHeader);
     }
 
@@ -111,7 +156,7 @@ private slots:
         const QString path = m_dir.filePath(QStringLiteral("naplo.csv"));
         WriteFile(path, "earlier export");
         try {
-            pairing::ExportCsv(m_connection, pairing::ExportKind::Journal, path);
+            pairing::ExportTable(m_connection, pairing::ExportKind::Journal, path);
             QFAIL("the export of a missing journal went through");
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(QStringLiteral("journal.sql")), qPrintable(e.Message()));
@@ -123,38 +168,158 @@ private slots:
         testsupport::AdminExec(kDb, QStringLiteral(
             "ALTER DATABASE kavro_export SET timezone = 'Europe/Budapest';"
             "INSERT INTO partner_kodok_naplo (ido, adatbazis_felhasznalo, gep, felhasznalo, muvelet, partner_kod_3,"
-            "  nev_3, partner_kod_4, nev_4, rang, egyezes, csere) VALUES "
+            "  nev_3, partner_kod_4, nev_4, rang, egyezes, csere, foglalo) VALUES "
             "('2026-12-15 13:45:07+00', 'Kavrosoftix_egyesit_User', 'iroda-1', 'kovács.éva', 'parositas',"
             "  1, 'Árvíztűrő Kft.', 10, 'Árvíztűrő; Kft.', NULL, NULL,"
-            "  '[{\"partner_kod_3\": 5, \"nev_3\": \"Régi; \\\"név\\\"\", \"partner_kod_4\": 0, \"nev_4\": null}]'),"
+            "  '[{\"partner_kod_3\": 5, \"nev_3\": \"Régi; \\\"név\\\"\", \"partner_kod_4\": 0, \"nev_4\": null}]', NULL),"
             "('2026-07-01 08:00:00+00', 'Kavrosoftix_egyesit_User', '=gép', 'anna', 'javaslat',"
-            "  2, 'Béta Bt.', 20, 'Beta Bt.', 1, 0.875, '[]'),"
+            "  2, 'Béta Bt.', 20, 'Beta Bt.', 1, 0.875, '[]', 'anna@iroda-2, folyamat 4711'),"
             "('2026-07-01 08:00:01+00', 'Kavrosoftix_egyesit_User', NULL, 'anna', 'visszavonas',"
-            "  2, 'Béta Bt.', 20, 'Beta Bt.', NULL, NULL, NULL)"));
+            "  2, 'Béta Bt.', 20, 'Beta Bt.', NULL, NULL, NULL, NULL)"));
         // The session picks up the time zone only when it starts.
         m_connection.Disconnect();
-        QCOMPARE(pairing::ExportCsv(m_connection, pairing::ExportKind::Journal, path), qint64(3));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Journal, path), qint64(3));
         QCOMPARE(ReadAll(path),
                  kBom +
                      QByteArray("Sorszám;Időpont;Adatbázis-felhasználó;Gép;Felhasználó;Művelet;Számlázó kód;"
                                 "Számlázó név;Logisztikai kód;Logisztikai név;Javaslat helyezése;Egyezés;"
-                                "Lecserélt vagy visszaállított sorok\r\n") +
-                     "1;2026-12-15 14:45:07;Kavrosoftix_egyesit_User;iroda-1;kovács.éva;párosítás;1;Árvíztűrő Kft.;10;\"Árvíztűrő; Kft.\";;;\"[{\"\"nev_3\"\": \"\"Régi; \\\"\"név\\\"\"\"\", \"\"nev_4\"\": null, \"\"partner_kod_3\"\": 5, \"\"partner_kod_4\"\": 0}]\""
+                                "Lecserélt vagy visszaállított sorok;Foglaló\r\n") +
+                     "1;2026-12-15 14:45:07;Kavrosoftix_egyesit_User;iroda-1;kovács.éva;párosítás;1;Árvíztűrő Kft.;10;\"Árvíztűrő; Kft.\";;;\"[{\"\"nev_3\"\": \"\"Régi; \\\"\"név\\\"\"\"\", \"\"nev_4\"\": null, \"\"partner_kod_3\"\": 5, \"\"partner_kod_4\"\": 0}]\";"
                      "\r\n"
-                     "2;2026-07-01 10:00:00;Kavrosoftix_egyesit_User;'=gép;anna;párosítás javaslatból;2;Béta Bt.;20;Beta Bt.;1;0,8750;[]"
+                     "2;2026-07-01 10:00:00;Kavrosoftix_egyesit_User;'=gép;anna;párosítás javaslatból;2;Béta Bt.;20;Beta Bt.;1;0,8750;[];anna@iroda-2, folyamat 4711"
                      "\r\n"
-                     "3;2026-07-01 10:00:01;Kavrosoftix_egyesit_User;;anna;visszavonás;2;Béta Bt.;20;Beta Bt.;;;"
+                     "3;2026-07-01 10:00:01;Kavrosoftix_egyesit_User;;anna;visszavonás;2;Béta Bt.;20;Beta Bt.;;;;"
                      "\r\n");
+    }
+
+    // Codes and the journal's ids sort as numbers: 1, 2, 10, not 1, 10, 2.
+    void numbersSortAsNumbers()
+    {
+        testsupport::AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (10, 'a', 1, 'x'), (2, 'b', 100, 'y'),"
+                                                   "(2, 'b', 9, 'z'), (1, 'c', 5, 'w'), (-3, 'd', 3, 'v'), (19, 'e', 0, 'u')"));
+        const QString pairs = m_dir.filePath(QStringLiteral("parok.csv"));
+        pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, pairs);
+        QCOMPARE(FirstFields(ReadAll(pairs)), (QStringList{"-3", "1", "2", "2", "10", "19"}));
+        QVERIFY2(ReadAll(pairs).contains("2;b;9;z\r\n2;b;100;y\r\n"), ReadAll(pairs).constData());
+
+        CreateJournal(kDb);
+        testsupport::AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok_naplo (muvelet) "
+                                                   "SELECT 'parositas' FROM generate_series(1, 12)"));
+        const QString journal = m_dir.filePath(QStringLiteral("naplo.csv"));
+        pairing::ExportTable(m_connection, pairing::ExportKind::Journal, journal);
+        QStringList ids;
+        for (int id = 1; id <= 12; ++id)
+            ids << QString::number(id);
+        QCOMPARE(FirstFields(ReadAll(journal)), ids);
+    }
+
+    // Every name comes back from the workbook byte for byte, typed as text,
+    // whatever a spreadsheet would make of it in a CSV; codes are numbers.
+    void workbookKeepsEveryName()
+    {
+        const QList<QByteArray> names = {
+            "Árvíztűrő Tükörfúrógép Kft.", "=HYPERLINK(\"http://x.hu\";\"Kft\")", "+36 1 234 5678 Kft.",
+            "- nincs partner -", "@SUM(A1)", "-5 Bt", "Жар Kft. – Ősi Őrség õ", "első\nmásodik", "\tTab Kft",
+            "\rCR Kft", "_x0041_ és _x005F_ Kft", "\x01vezérlő", "  szóköz előtte és utána  ", "0123", "1e5", "'aposztróffal", "A \"Best\" Kft.", "<b>&amp;</b>",
+            QByteArray("Hosszú ").repeated(70) + "vége",
+        };
+        QStringList values;
+        for (int i = 0; i < names.size(); ++i)
+            values << QStringLiteral("(%1, $q$%2$q$, %3, $q$%4$q$)")
+                          .arg(i + 1)
+                          .arg(QString::fromUtf8(names[i]))
+                          .arg(-100 - i)
+                          .arg(QString::fromUtf8(names[(i + 1) % names.size()]));
+        values << QStringLiteral("(NULL, NULL, 2147483647, NULL)");
+        testsupport::AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES ") + values.join(QLatin1Char(',')));
+
+        const QString path = m_dir.filePath(QStringLiteral("parok.XLSX"));
+        WriteFile(path, "earlier export");
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, path), qint64(names.size() + 1));
+        const QJsonObject book = ReadWorkbook(path);
+        QCOMPARE(book[QStringLiteral("sheets")].toArray(), QJsonArray{QStringLiteral("Párosítások")});
+        const QStringList header{"Számlázó kód", "Számlázó név", "Logisztikai kód", "Logisztikai név"};
+        for (int c = 0; c < header.size(); ++c)
+            QCOMPARE(Value(book, 0, c).toString(), header[c]);
+        // The row with NULLs comes first and keeps its cells empty.
+        QVERIFY(Cell(book, 1, 0).isNull() && Cell(book, 1, 1).isNull() && Cell(book, 1, 3).isNull());
+        QCOMPARE(Value(book, 1, 2).toDouble(), 2147483647.0);
+        for (int i = 0; i < names.size(); ++i) {
+            const int row = i + 2;
+            QCOMPARE(Type(book, row, 0), QStringLiteral("n"));
+            QCOMPARE(Value(book, row, 0).toDouble(), double(i + 1));
+            QCOMPARE(Type(book, row, 2), QStringLiteral("n"));
+            QCOMPARE(Value(book, row, 2).toDouble(), double(-100 - i));
+            for (const auto &[column, name] : {std::pair{1, names[i]}, std::pair{3, names[(i + 1) % names.size()]}}) {
+                QCOMPARE(Type(book, row, column), QStringLiteral("s"));
+                QCOMPARE(Value(book, row, column).toString().toUtf8(), name);
+            }
+        }
+        QCOMPARE(book[QStringLiteral("rows")].toArray().size(), names.size() + 2);
+        QCOMPARE(book[QStringLiteral("freeze")].toString(), QStringLiteral("A2"));
+        QCOMPARE(book[QStringLiteral("filter")].toString(), QStringLiteral("A1:D%1").arg(names.size() + 2));
+        // Names get room, up to a bound; codes a little.
+        const QJsonArray widths = book[QStringLiteral("widths")].toArray();
+        QVERIFY2(qFloor(widths[1].toDouble()) == 60 && qFloor(widths[3].toDouble()) == 60,
+                 qPrintable(QJsonDocument(widths).toJson()));
+        QVERIFY2(widths[0].toDouble() >= 12 && widths[0].toDouble() < 20, qPrintable(QJsonDocument(widths).toJson()));
+    }
+
+    // Times are date-times, similarities numbers, actions words; the holder
+    // of the work queue's lease is there. A text no cell can hold fails the
+    // export with a Hungarian message and leaves the earlier file.
+    void journalWorkbook()
+    {
+        CreateJournal(kDb);
+        testsupport::AdminExec(kDb, QStringLiteral(
+            "ALTER DATABASE kavro_export SET timezone = 'Europe/Budapest';"
+            "INSERT INTO partner_kodok_naplo (ido, gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4,"
+            "  nev_4, rang, egyezes, csere, foglalo) VALUES "
+            "('2026-12-15 13:45:07+00', '=gép', 'anna', 'javaslat', 2, 'Béta Bt.', 20, '+36 Béta', 1, 0.875, '[]',"
+            "  'anna@iroda-2, folyamat 4711')"));
+        m_connection.Disconnect();
+        const QString path = m_dir.filePath(QStringLiteral("naplo.xlsx"));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Journal, path), qint64(1));
+        const QJsonObject book = ReadWorkbook(path);
+        QCOMPARE(book[QStringLiteral("sheets")].toArray(), QJsonArray{QStringLiteral("Napló")});
+        QCOMPARE(Value(book, 0, 13).toString(), QStringLiteral("Foglaló"));
+        QCOMPARE(Type(book, 1, 0), QStringLiteral("n"));
+        QCOMPARE(Type(book, 1, 1), QStringLiteral("d"));
+        QCOMPARE(Value(book, 1, 1).toString(), QStringLiteral("2026-12-15 14:45:07"));
+        QCOMPARE(Cell(book, 1, 1)[QStringLiteral("format")].toString(), QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+        QCOMPARE(Value(book, 1, 3).toString(), QStringLiteral("=gép"));
+        QCOMPARE(Value(book, 1, 5).toString(), QStringLiteral("párosítás javaslatból"));
+        QCOMPARE(Value(book, 1, 9).toString(), QStringLiteral("+36 Béta"));
+        QCOMPARE(Type(book, 1, 10), QStringLiteral("n"));
+        QCOMPARE(Type(book, 1, 11), QStringLiteral("n"));
+        QCOMPARE(Value(book, 1, 11).toDouble(), 0.875);
+        QCOMPARE(Cell(book, 1, 11)[QStringLiteral("format")].toString(), QStringLiteral("0.0000"));
+        QCOMPARE(Value(book, 1, 12).toString(), QStringLiteral("[]"));
+        QCOMPARE(Value(book, 1, 13).toString(), QStringLiteral("anna@iroda-2, folyamat 4711"));
+
+        testsupport::AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok_naplo (muvelet, csere) "
+                                                   "VALUES ('parositas', jsonb_build_array(repeat('x', 40000)))"));
+        const QByteArray before = ReadAll(path);
+        try {
+            pairing::ExportTable(m_connection, pairing::ExportKind::Journal, path);
+            QFAIL("a text longer than a cell holds went into the workbook");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("2. sor „Lecserélt vagy visszaállított sorok”")) &&
+                         e.Message().contains(QStringLiteral("CSV")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(ReadAll(path), before);
     }
 
     void fileThatCannotBeWritten()
     {
         const QString path = m_dir.filePath(QStringLiteral("nincs/parok.csv"));
         try {
-            pairing::ExportCsv(m_connection, pairing::ExportKind::Pairs, path);
+            pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, path);
             QFAIL("an export into a missing folder went through");
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(path), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("mappa nem létezik")), qPrintable(e.Message()));
         }
     }
 
@@ -168,7 +333,7 @@ private slots:
         WriteFile(target, "someone else's file");
         QVERIFY(QFile::link(target, link));
         try {
-            pairing::ExportCsv(m_connection, pairing::ExportKind::Pairs, link);
+            pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, link);
             QFAIL("the export wrote through a symbolic link");
         } catch (const Exception &e) {
             QVERIFY2(e.Message().contains(QStringLiteral("szimbolikus hivatkozás")), qPrintable(e.Message()));
@@ -187,20 +352,31 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message"); // on stderr
         QTest::addColumn<QByteArray>("file");  // afterwards; empty: not written
+        QTest::addColumn<QString>("name");     // of the file, under the test's folder
 
         const QByteArray pairs = kBom + kPairHeader + "7;Ügyes Kft.;70;\"Ügyes; Kft.\"\r\n";
-        QTest::newRow("pairs, localhost") << QStringList{"--localhost", "pairs"} << "" << false << 0 << "" << pairs;
+        const QString csv = QStringLiteral("ki.csv");
+        QTest::newRow("pairs, localhost") << QStringList{"--localhost", "pairs"} << "" << false << 0 << "" << pairs
+                                          << csv;
         QTest::newRow("pairs, settings file's host")
-            << QStringList{"pairs"} << "localhost" << false << 0 << "" << pairs;
+            << QStringList{"pairs"} << "localhost" << false << 0 << "" << pairs << csv;
         QTest::newRow("journal missing") << QStringList{"--localhost", "journal"} << "" << false << 1
-                                         << "journal.sql" << QByteArray();
+                                         << "journal.sql" << QByteArray() << csv;
+        QTest::newRow("missing folder") << QStringList{"--localhost", "pairs"} << "" << false << 1
+                                        << "mappa nem létezik" << QByteArray() << "nincs/ki.csv";
         QTest::newRow("no server") << QStringList{"--localhost", "pairs"} << "" << true << 3
-                                   << "Nem sikerült kapcsolódni" << QByteArray();
-        QTest::newRow("no arguments") << QStringList{} << "" << false << 2 << "Használat" << QByteArray();
+                                   << "Nem sikerült kapcsolódni az adatbázishoz (localhost): a(z) „localhost” gépen "
+                                      "nem fogad kapcsolatot adatbázis-kiszolgáló (port: 1)."
+                                   << QByteArray() << csv;
+        // The settings file's host: the message says where it is set.
+        QTest::newRow("no server, settings file's host")
+            << QStringList{"pairs"} << "localhost" << true << 3 << "[database] szakaszában a remote_host= kulcs"
+            << QByteArray() << csv;
+        QTest::newRow("no arguments") << QStringList{} << "" << false << 2 << "Használat" << QByteArray() << csv;
         QTest::newRow("unknown table") << QStringList{"--localhost", "partners"} << "" << false << 2
-                                       << "ismeretlen tábla" << QByteArray();
+                                       << "ismeretlen tábla" << QByteArray() << csv;
         QTest::newRow("unknown option") << QStringList{"--remote", "pairs"} << "" << false << 2
-                                        << "ismeretlen kapcsoló" << QByteArray();
+                                        << "ismeretlen kapcsoló" << QByteArray() << csv;
     }
 
     void toolExitCodes()
@@ -211,6 +387,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         QFETCH(QByteArray, file);
+        QFETCH(QString, name);
 
         // The tool's database is the program's; the row goes again afterwards.
         testsupport::AdminExec(kAppDb, QStringLiteral("DELETE FROM partner_kodok;"
@@ -230,14 +407,45 @@ private slots:
         if (closedPort)
             env.insert(QStringLiteral("PGPORT"), QStringLiteral("1")); // nothing listens there
 
-        const QString path = m_dir.filePath(QStringLiteral("ki.csv"));
+        const QString path = m_dir.filePath(name);
         QFile::remove(path);
         if (!args.isEmpty() && !args.last().startsWith(QLatin1Char('-')))
             args << path;
         const ToolRun run = RunTool(args, env);
         QVERIFY2(run.exitCode == exitCode, qPrintable(QStringLiteral("exit %1, stderr: %2").arg(run.exitCode).arg(run.err)));
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        // The system's English comes, if at all, only after the Hungarian.
+        QVERIFY2(!run.err.contains(QStringLiteral("No such file")), qPrintable(run.err));
+        const qsizetype detail = run.err.indexOf(QStringLiteral("Részletek: "));
+        QVERIFY2(!run.err.left(detail).contains(QStringLiteral("refused")), qPrintable(run.err));
         QCOMPARE(ReadAll(path), file.isEmpty() ? QByteArrayLiteral("<missing>") : file);
+    }
+
+    // A name ending in .xlsx gets a workbook; the journal has the holder
+    // column in both forms.
+    void toolWritesWorkbookByName()
+    {
+        CreateJournal(kAppDb);
+        struct Cleanup {
+            ~Cleanup() { testsupport::AdminExec(kAppDb, QStringLiteral("DROP TABLE partner_kodok_naplo")); }
+        } cleanup;
+        testsupport::AdminExec(kAppDb, QStringLiteral("INSERT INTO partner_kodok_naplo (muvelet, nev_4, foglalo) "
+                                                      "VALUES ('biztos', '- nincs partner -', 'éva@iroda-1, folyamat 12')"));
+        const QString book = m_dir.filePath(QStringLiteral("naplo.xlsx"));
+        ToolRun run = RunTool({QStringLiteral("--localhost"), QStringLiteral("journal"), book});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QJsonObject read = ReadWorkbook(book);
+        QCOMPARE(Value(read, 0, 13).toString(), QStringLiteral("Foglaló"));
+        QCOMPARE(Value(read, 1, 9).toString(), QStringLiteral("- nincs partner -"));
+        QCOMPARE(Value(read, 1, 13).toString(), QStringLiteral("éva@iroda-1, folyamat 12"));
+
+        const QString csv = m_dir.filePath(QStringLiteral("naplo.csv"));
+        run = RunTool({QStringLiteral("--localhost"), QStringLiteral("journal"), csv});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QByteArray text = ReadAll(csv);
+        QVERIFY2(text.contains(";Foglaló\r\n") && text.contains(";'- nincs partner -;") &&
+                     text.endsWith(";éva@iroda-1, folyamat 12\r\n"),
+                 text.constData());
     }
 
 private:

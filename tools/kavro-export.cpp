@@ -1,4 +1,5 @@
-// kavro-export: the pair table or the journal as a CSV file, for scripts.
+// kavro-export: the pair table or the journal as an xlsx workbook or a CSV
+// file, for scripts.
 // Connects as the program does: the same role and database, libpq's defaults
 // (PGPORT, the password file, PGPASSWORD, ...), and the remote server named in
 // the program's settings file unless --localhost is given.
@@ -29,10 +30,12 @@ QString UsageText()
     return QStringLiteral(
         "Használat: kavro-export [--localhost] pairs|journal FÁJL\n"
         "\n"
-        "A párok táblája (pairs) vagy a párosítások naplója (journal) CSV fájlba:\n"
-        "UTF-8 kódolás bájtsorrend-jellel, pontosvesszővel elválasztott mezők, ahogy\n"
-        "a magyar táblázatkezelők közvetlenül megnyitják. A FÁJL csak a sikeres\n"
-        "exportálás végén cserélődik le.\n"
+        "A párok táblája (pairs) vagy a párosítások naplója (journal) fájlba.\n"
+        "Ha a FÁJL neve .xlsx végű, Excel-munkafüzet lesz: a nevek szöveges cellákban\n"
+        "pontosan úgy, ahogy az adatbázisban állnak, a kódok és számok számként, az\n"
+        "időpontok dátumként. Más név esetén CSV: UTF-8 kódolás bájtsorrend-jellel,\n"
+        "pontosvesszővel elválasztott mezők, ahogy a magyar táblázatkezelők közvetlenül\n"
+        "megnyitják. A FÁJL csak a sikeres exportálás végén cserélődik le.\n"
         "\n"
         "Kapcsolódás a programéval azonos módon: a beállítási fájlban megadott\n"
         "távoli kiszolgálóhoz, --localhost esetén a helyi géphez; a jelszót a libpq\n"
@@ -81,6 +84,8 @@ int main(int argc, char **argv)
     TZConnection connection;
     connection.setObjectName(QStringLiteral("ZConnection1"));
     connection.HostName = localhost ? QStringLiteral("localhost") : RemoteHostSetting();
+    if (!localhost)
+        connection.HostHint = [] { return RemoteHostHint() + QStringLiteral(" A helyi gépet a --localhost választja."); };
     try {
         connection.Connect();
     } catch (const Exception &e) {
@@ -88,7 +93,7 @@ int main(int argc, char **argv)
         return NoConnection;
     }
     try {
-        const qint64 rows = pairing::ExportCsv(connection, kind, rest[1]);
+        const qint64 rows = pairing::ExportTable(connection, kind, rest[1]);
         Print(stdout, QStringLiteral("%1 sor kiírva: %2").arg(rows).arg(rest[1]));
     } catch (const Exception &e) {
         Print(stderr, QStringLiteral("kavro-export: %1").arg(e.Message()));

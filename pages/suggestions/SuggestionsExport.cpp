@@ -1,36 +1,78 @@
-// "Exportálás…" on the suggestions page: the pair table or the journal as CSV.
+// "Exportálás…" on the suggestions page: the pair table or the journal as an
+// xlsx workbook or a CSV file.
 
 #include "pages/suggestions/SuggestionsPage.h"
 
+#include "db/Settings.h"
 #include "pages/suggestions/PageParts.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 using namespace suggestions;
 
 namespace {
 
+struct Choice {
+    QString Filter;
+    pairing::ExportKind Kind;
+    QString File; // the name offered
+};
+
+// The workbook first: its cells keep every name exactly as it is stored.
+const Choice kChoices[] = {
+    {QStringLiteral("Párosítások táblája, Excel-munkafüzet (*.xlsx)"), pairing::ExportKind::Pairs,
+     QStringLiteral("parositasok.xlsx")},
+    {QStringLiteral("Párosítási napló, Excel-munkafüzet (*.xlsx)"), pairing::ExportKind::Journal,
+     QStringLiteral("parositasi_naplo.xlsx")},
+    {QStringLiteral("Párosítások táblája, CSV (*.csv)"), pairing::ExportKind::Pairs, QStringLiteral("parositasok.csv")},
+    {QStringLiteral("Párosítási napló, CSV (*.csv)"), pairing::ExportKind::Journal,
+     QStringLiteral("parositasi_naplo.csv")},
+};
+
+const Choice &ChoiceFor(const QString &filter)
+{
+    for (const Choice &choice : kChoices)
+        if (choice.Filter == filter)
+            return choice;
+    return kChoices[0];
+}
+
+// The folder of the last export while it exists, else the documents folder.
+QString StartFolder()
+{
+    const QString last = ExportFolderSetting();
+    if (!last.isEmpty() && QFileInfo(last).isDir())
+        return last;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
 std::optional<SuggestionsPage::ExportTarget> AskExportTarget(QWidget *parent)
 {
-    const QString pairs = QStringLiteral("Párosítások táblája, CSV (*.csv)");
-    const QString journal = QStringLiteral("Párosítási napló, CSV (*.csv)");
-    QFileDialog dialog(parent, QStringLiteral("Exportálás CSV fájlba"));
+    QFileDialog dialog(parent, QStringLiteral("Exportálás"));
+    // Qt's own dialog speaks the Hungarian the program loads, whatever the desktop's language.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({pairs, journal});
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-    dialog.selectFile(QStringLiteral("parositasok.csv"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
-        dialog.selectFile(filter == journal ? QStringLiteral("parositasi_naplo.csv") : QStringLiteral("parositasok.csv"));
-    });
+    QStringList filters;
+    for (const Choice &choice : kChoices)
+        filters << choice.Filter;
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(StartFolder());
+    auto offer = [&](const QString &filter) {
+        const Choice &choice = ChoiceFor(filter);
+        dialog.setDefaultSuffix(QFileInfo(choice.File).suffix());
+        dialog.selectFile(choice.File);
+    };
+    offer(kChoices[0].Filter);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, offer);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return SuggestionsPage::ExportTarget{
-        dialog.selectedNameFilter() == journal ? pairing::ExportKind::Journal : pairing::ExportKind::Pairs,
-        dialog.selectedFiles().constFirst()};
+    const QString path = dialog.selectedFiles().constFirst();
+    SetExportFolderSetting(QFileInfo(path).absolutePath());
+    return SuggestionsPage::ExportTarget{ChoiceFor(dialog.selectedNameFilter()).Kind, path};
 }
 
 } // namespace
@@ -47,7 +89,7 @@ void SuggestionsPage::Export()
         return;
     Busy busy(*this);
     CheckServer(m_connection);
-    const qint64 rows = pairing::ExportCsv(m_connection, target->Kind, target->Path);
+    const qint64 rows = pairing::ExportTable(m_connection, target->Kind, target->Path);
     Say(QStringLiteral("%1 sor exportálva ide: %2")
             .arg(Count(int(rows)), QDir::toNativeSeparators(target->Path)));
 }
