@@ -7,11 +7,14 @@
 #include "pages/partner/PartnerUndo.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "db/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSettings>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -873,13 +876,16 @@ void TestSuggestionsPage::exportWritesTheChosenFile()
     QVERIFY2(Status().startsWith(QStringLiteral("4 sor exportálva")), qPrintable(Status()));
 }
 
-// The real dialog: Qt's own texts in Hungarian, opened in the documents folder.
+// The real dialog: Qt's own texts in Hungarian (the file types too), the
+// workbook offered first, opened in the documents folder and afterwards in the
+// folder of the last export, which the settings file keeps.
 void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
 {
     QVERIFY2(LoadQtTranslations(*qApp), "Qt's Hungarian translations (qt6-translations-l10n) are missing");
     QTemporaryDir home;
     const QString documents = home.filePath(QStringLiteral("Dokumentumok"));
-    QVERIFY(QDir().mkpath(documents));
+    const QString older = documents + QStringLiteral("/Régi exportok");
+    QVERIFY(QDir().mkpath(older));
     QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("config"))));
     QFile dirs(home.filePath(QStringLiteral("config/user-dirs.dirs")));
     QVERIFY(dirs.open(QIODevice::WriteOnly));
@@ -887,27 +893,82 @@ void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
     dirs.close();
     const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    // QSettings reads its location once: point it here for this test only.
+    const QString savedSettings = QFileInfo(QFileInfo(SettingsFilePath()).path()).path();
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.filePath(QStringLiteral("config")));
+    struct Restore {
+        QByteArray config;
+        QString settings;
+        ~Restore()
+        {
+            if (config.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+        }
+    } restore{savedConfig, savedSettings};
     QCOMPARE(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), documents);
 
-    QString directory;
-    QStringList buttons;
-    QTimer::singleShot(0, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        directory = dialog->directory().absolutePath();
-        for (QPushButton *b : dialog->findChildren<QPushButton *>())
-            buttons << b->text();
-        dialog->reject();
-    });
-    const std::optional<SuggestionsPage::ExportTarget> target = SuggestionsPage::ChooseExportTarget(page());
-    if (savedConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", savedConfig);
-    QVERIFY(!target);
-    QCOMPARE(directory, documents);
-    QVERIFY2(buttons.contains(QStringLiteral("Mégse")), qPrintable(buttons.join(QLatin1Char(','))));
+    // Opens the dialog, notes what it shows, then picks file (a name in its
+    // folder) or cancels.
+    struct Seen {
+        QString directory, filter, name, folderType;
+        QStringList buttons, filters;
+    };
+    auto open = [&](const QString &file, Seen &seen) {
+        QTimer::singleShot(0, [&seen, file] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen.directory = dialog->directory().absolutePath();
+            seen.filter = dialog->selectedNameFilter();
+            seen.filters = dialog->nameFilters();
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                seen.name = name->text();
+            for (QPushButton *b : dialog->findChildren<QPushButton *>())
+                seen.buttons << b->text();
+            if (auto *model = dialog->findChild<QFileSystemModel *>()) {
+                QTest::qWaitFor([&] { return model->index(QStringLiteral("/")).isValid() &&
+                                             model->index(seen.directory + QStringLiteral("/Régi exportok")).isValid(); });
+                const QModelIndex folder = model->index(seen.directory + QStringLiteral("/Régi exportok"));
+                seen.folderType = folder.siblingAtColumn(2).data().toString();
+            }
+            if (file.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(file);
+            static_cast<QDialog *>(dialog)->accept(); // the Save button's path
+        });
+        return SuggestionsPage::ChooseExportTarget(page());
+    };
+
+    Seen first;
+    const std::optional<SuggestionsPage::ExportTarget> target =
+        open(older + QStringLiteral("/parositasok.xlsx"), first);
+    QCOMPARE(first.directory, documents);
+    QVERIFY2(first.buttons.contains(QStringLiteral("Mégse")), qPrintable(first.buttons.join(QLatin1Char(','))));
+    QCOMPARE(first.folderType, QStringLiteral("Mappa"));
+    QVERIFY2(first.filters.size() == 4 && first.filters[0].endsWith(QStringLiteral("(*.xlsx)")) &&
+                 first.filters[2].endsWith(QStringLiteral("(*.csv)")),
+             qPrintable(first.filters.join(QLatin1Char(','))));
+    QCOMPARE(first.filter, first.filters[0]);
+    QCOMPARE(first.name, QStringLiteral("parositasok.xlsx"));
+    QVERIFY(target);
+    QCOMPARE(target->Kind, pairing::ExportKind::Pairs);
+    QCOMPARE(target->Path, older + QStringLiteral("/parositasok.xlsx"));
+    QCOMPARE(QSettings(SettingsFilePath(), QSettings::IniFormat).value(QStringLiteral("export/folder")).toString(), older);
+
+    Seen second;
+    QVERIFY(!open(QString(), second));
+    QCOMPARE(second.directory, older);
+
+    // A folder that has gone since: the documents folder again.
+    QVERIFY(QDir(older).removeRecursively());
+    Seen third;
+    QVERIFY(!open(QString(), third));
+    QCOMPARE(third.directory, documents);
 }
 
 // The page on the demo data with a candidate picked; KAVRO_SCREENSHOT names a

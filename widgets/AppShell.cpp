@@ -14,6 +14,27 @@ namespace {
 std::function<void(const QString &)> g_errorBoxHandler;
 std::function<bool(const QString &)> g_confirmHandler;
 
+// Qt 6 asks for the file dialog's type words ("Folder", "File", "Drive") under
+// a context that its Hungarian translation does not have yet; the same words
+// are translated there under the file dialog's own context.
+class FileTypeWords : public QTranslator {
+public:
+    FileTypeWords(const QTranslator &qt, QObject *parent) : QTranslator(parent), m_qt(qt) {}
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *disambiguation, int n) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        for (const char *known : {"QFileDialog", "QFileSystemModel"})
+            if (QString text = m_qt.translate(known, source, disambiguation, n); !text.isEmpty())
+                return text;
+        return {};
+    }
+
+private:
+    const QTranslator &m_qt;
+};
+
 } // namespace
 
 QString ApplicationTitle(const QString &programFilePath)
@@ -85,7 +106,10 @@ bool LoadQtTranslations(QCoreApplication &app)
         delete translator;
         return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    // The file types' names (from the MIME database) follow the default locale.
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    return QCoreApplication::installTranslator(translator) &&
+           QCoreApplication::installTranslator(new FileTypeWords(*translator, &app));
 }
 
 TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
