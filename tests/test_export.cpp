@@ -69,7 +69,7 @@ QJsonObject ReadWorkbook(const QString &path)
 {
     QProcess reader;
     // Debian's interpreter, which python3-openpyxl belongs to.
-    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(KAVRO_SOURCE_DIR "/tests/support/xlsx_cells.py"), path});
+    reader.start(QStringLiteral("/usr/bin/python3"), {QFINDTESTDATA("support/xlsx_cells.py"), path});
     if (!reader.waitForFinished(60000) || reader.exitCode() != 0) {
         qWarning("xlsx reader: %s", reader.readAllStandardError().constData());
         return {};

@@ -929,8 +929,9 @@ void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
             for (QPushButton *b : dialog->findChildren<QPushButton *>())
                 seen.buttons << b->text();
             if (auto *model = dialog->findChild<QFileSystemModel *>()) {
-                QTest::qWaitFor([&] { return model->index(QStringLiteral("/")).isValid() &&
-                                             model->index(seen.directory + QStringLiteral("/Régi exportok")).isValid(); });
+                if (!QTest::qWaitFor([&] { return model->index(QStringLiteral("/")).isValid() &&
+                                             model->index(seen.directory + QStringLiteral("/Régi exportok")).isValid(); }))
+                    qWarning("the dialog's folder did not load");
                 const QModelIndex folder = model->index(seen.directory + QStringLiteral("/Régi exportok"));
                 seen.folderType = folder.siblingAtColumn(2).data().toString();
             }

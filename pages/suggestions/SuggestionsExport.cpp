@@ -40,13 +40,15 @@ const Choice &ChoiceFor(const QString &filter)
     return kChoices[0];
 }
 
-// The folder of the last export while it exists, else the documents folder.
+// The folder of the last export while it exists, else the documents folder,
+// else the home folder.
 QString StartFolder()
 {
-    const QString last = ExportFolderSetting();
-    if (!last.isEmpty() && QFileInfo(last).isDir())
-        return last;
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    for (const QString &folder : {ExportFolderSetting(),
+                                  QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    return QDir::homePath();
 }
 
 std::optional<SuggestionsPage::ExportTarget> AskExportTarget(QWidget *parent)
