@@ -43,13 +43,13 @@ the KAVRO billing and logistics systems in one PostgreSQL database: the
 operator pairs the partners and items of the two systems by hand.
 
 Also contains kavro-export, which writes the pair table or the pairing
-journal as CSV, and the database set-up scripts under
+journal as an xlsx workbook or CSV, and the database set-up scripts under
 /usr/share/kavro-egyesit/.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps turns the libraries the binaries load into package names
-# (the Qt 6 and libpq runtime packages).
+# (the Qt 6, libpq and libxlsxwriter runtime packages).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own Hungarian texts (the file dialog); the program loads them at start.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)

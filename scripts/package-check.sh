@@ -70,7 +70,7 @@ echo "package-check: built $(basename "$deb")"
 [[ $(dpkg-deb -f "$deb" Package) == kavro-egyesit ]] && ok "package name" || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "package-check: Depends: $depends"
-for lib in libqt6core6 libqt6gui6 libqt6widgets6 libpq5 qt6-translations-l10n; do
+for lib in libqt6core6 libqt6gui6 libqt6widgets6 libpq5 libxlsxwriter4 qt6-translations-l10n; do
     pattern="(^|[ ,])$lib([ ,(]|\$)"
     [[ $depends =~ $pattern ]] && ok "depends on $lib" || fail "no dependency on $lib"
 done

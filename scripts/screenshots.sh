@@ -17,5 +17,9 @@ throwaway_cluster shots $(( 55840 + $$ % 100 )) --demo
 # The program checks the remote data location at start: point it here.
 mkdir -p "$XDG_CONFIG_HOME/Kavrosoftix"
 printf '[database]\nremote_host=localhost\n' >"$XDG_CONFIG_HOME/Kavrosoftix/egyesit.ini"
+# The export dialog opens in the documents folder: one with a folder in it.
+mkdir -p "$work/Dokumentumok/Exportok"
+printf 'XDG_DOCUMENTS_DIR="%s"\n' "$work/Dokumentumok" >"$XDG_CONFIG_HOME/user-dirs.dirs"
 export TMPDIR=$work
-QT_QPA_PLATFORM=offscreen build/tools/kavro_screenshots "${KAVRO_SHOTS_DIR:-docs}" "${1:-3}" ${2:+"$2"}
+# Dates as on a Hungarian desktop (Qt takes them from LC_TIME).
+LC_TIME=hu_HU.UTF-8 QT_QPA_PLATFORM=offscreen build/tools/kavro_screenshots "${KAVRO_SHOTS_DIR:-docs}" "${1:-3}" ${2:+"$2"}

@@ -7,7 +7,10 @@
 // scripts/screenshots.sh runs it against the demo data.
 
 #include "app/Unit1.h"
+#include "pages/suggestions/SuggestionsPage.h"
 #include "widgets/AppShell.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QEventLoop>
@@ -44,6 +47,7 @@ QString FileName(const QString &caption)
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
+    LoadQtTranslations(app); // as the program does: the file dialog in Hungarian
     const QStringList args = app.arguments();
     if (args.size() < 2 || args.size() > 4) {
         std::fprintf(stderr, "usage: kavro_screenshots DIR [SECONDS] [WIDTHxHEIGHT]\n");
@@ -80,6 +84,22 @@ int main(int argc, char **argv)
         }
         std::printf("%s\n", qPrintable(path));
     }
+    // The export's file dialog, as "Exportálás…" opens it.
+    QString dialogShot;
+    QTimer::singleShot(500, [&] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            dialogShot = dir.filePath(QStringLiteral("export-dialog.png"));
+            if (!dialog->grab().save(dialogShot))
+                dialogShot.clear();
+            dialog->close();
+        }
+    });
+    SuggestionsPage::ChooseExportTarget(&form);
+    if (dialogShot.isEmpty()) {
+        std::fprintf(stderr, "kavro_screenshots: no picture of the export dialog\n");
+        return 1;
+    }
+    std::printf("%s\n", qPrintable(dialogShot));
     for (const QString &error : errors)
         std::fprintf(stderr, "kavro_screenshots: error box: %s\n", qPrintable(error));
     return errors.isEmpty() ? 0 : 1;
