@@ -309,7 +309,7 @@ void TestWin1250Names::exportHoldsTheExactName()
                                   "(112, '東京 Kft.', 211, 'Mañana Kft')"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("parok.csv"));
-    QCOMPARE(pairing::ExportCsv(*form->ZConnection1, pairing::ExportKind::Pairs, path), qint64(2));
+    QCOMPARE(pairing::ExportTable(*form->ZConnection1, pairing::ExportKind::Pairs, path), qint64(2));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QStringLiteral("\uFEFFSzámlázó kód;Számlázó név;Logisztikai kód;Logisztikai név\r\n"
