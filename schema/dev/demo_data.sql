@@ -18,6 +18,14 @@
 --   * names differing only in case: "Alfa Kft." / "ALFA KFT." (both sides)
 --   * LIKE metacharacters and quotes: "O'Brien ...", "100% Bio Kft." next to
 --     "1000 Apró Kft.", "Kis_Bolt Bt." next to "Kis Bolt Bt."
+--   * unpaired logistics names spelt as a second system spells them: all
+--     capitals without accents ("IROASZTAL BUTORGYARTO KFT"), a legal form
+--     written out ("... Zártkörűen Működő Részvénytársaság", "... Betéti
+--     Társaság"), abbreviations ("Szállítm.", "Gyümölcsfeld.", "& Tsa."),
+--     a word more or less, a slip ("Szervíz"), and "õ"/"û" for ő/ű as an old
+--     Latin-1 system wrote them ("Fûtéstechnika Gyõr Kft.")
+--   * logistics partners with no counterpart on the billing side: 9, 42, 44,
+--     45, and 48 "Quetzal Yacht Charter", whose name resembles none at all
 --   * items: "Csavar M6" / "csavar M6" and "Úszókapcsoló" / "úszókapcsoló",
 --     "Tömítőgyűrű 10_20" / "Tömítőgyűrű 10-20", "Ragasztó 100% ..." /
 --     "Ragasztó 1000 ml"; billing items 7 and 19 have a tetel_kodok row with
@@ -89,36 +97,36 @@ INSERT INTO partner_4 (kod, nev) VALUES
     ( 3, 'Alfa Kft.'),
     ( 4, 'O''Brien Kereskedelmi Kft.'),
     ( 5, '100% Bio Kft.'),
-    ( 6, '1000 Apró Kft.'),
+    ( 6, '1000 APRÓ KFT'),
     ( 7, 'Kis_Bolt Bt.'),
     ( 8, 'Kis Bolt Bt.'),
     ( 9, 'Építőipari Gépkölcsönző Kft.'),
-    (10, 'Íróasztal Bútorgyártó Kft.'),
-    (11, 'Óbudai Ólomöntő Bt.'),
+    (10, 'IROASZTAL BUTORGYARTO KFT'),
+    (11, 'Óbudai Ólomöntő Betéti Társaság'),
     (12, 'Öntöde és Öntvény Zrt.'),
-    (13, 'Úttörő Szállítmányozási Kft.'),
-    (14, 'Ügyes Kezek Szerviz Bt.'),
+    (13, 'Úttörő Szállítm. Kft.'),
+    (14, 'Ügyes Kezek Szervíz Bt'),
     (15, 'Űrhajó Játékbolt Kft.'),
     (16, 'Szőlőskert Pincészet Zrt.'),
     (17, 'Szőlőskert Logisztika Kft.'),
-    (18, 'Fűtéstechnika Győr Kft.'),
+    (18, 'Fûtéstechnika Gyõr Kft.'),
     (19, 'Pécsi Sörfőzde Zrt.'),
     (20, 'Debreceni Kolbászüzem Kft.'),
-    (21, 'Tiszai Vízügyi Kft.'),
+    (21, 'Tiszai Vizügyi Korlátolt Felelősségű Társaság'),
     (22, 'Balatoni Hajózási Zrt.'),
-    (23, 'Szegedi Paprikamalom Kft.'),
-    (24, 'Mátrai Erdőgazdaság Zrt.'),
-    (25, 'Zöldövezet Kertészet Kft.'),
-    (26, 'Kőműves és Társa Bt.'),
-    (27, 'Gyöngyösi Gyümölcsfeldolgozó Kft.'),
+    (23, 'SZEGEDI PAPRIKAMALOM KFT.'),
+    (24, 'Mátrai Erdőgazdaság Zártkörűen Működő Részvénytársaság'),
+    (25, 'Zöldövezet Kertészeti Kft.'),
+    (26, 'Kőműves & Tsa. Bt.'),
+    (27, 'Gyöngyösi Gyümölcsfeld. Kft.'),
     (28, 'Nyíregyházi Nyomda Zrt.'),
-    (29, 'Székesfehérvári Üveggyár Kft.'),
-    (30, 'Miskolci Acélmű Zrt.'),
-    (31, 'Dunántúli Útépítő Zrt.'),
-    (32, 'Veszprémi Vegyészeti Kft.'),
+    (29, 'Székesfehérvári Üveggyár Kft'),
+    (30, 'MISKOLCI ACÉLMŰ ZRT'),
+    (31, 'Dunantuli Utepito Zrt.'),
+    (32, 'Veszprémi Vegyészeti Szolgáltató Kft.'),
     (33, 'Tökéletes Tészta Bt.'),
     (34, 'Ürömi Üdítőgyár Kft.'),
-    (35, 'Érdi Élelmiszer Nagyker Kft.'),
+    (35, 'Érdi Élelmiszer Nagykereskedés Kft.'),
     (36, 'Ősi Ízek Vendéglő Kft.'),
     (37, 'Újpesti Újrahasznosító Zrt.'),
     (38, 'Csillag Csavargyár Kft.'),
@@ -130,7 +138,8 @@ INSERT INTO partner_4 (kod, nev) VALUES
     (44, 'Óriás Raktárbázis Zrt.'),
     (45, 'Üvegtigris Büfé Bt.'),
     (46, 'ALFA KFT.'),
-    (47, 'Egri Bikavér Pincészet Zrt.');
+    (47, 'Egri Bikavér Pincészet Zrt.'),
+    (48, 'Quetzal Yacht Charter');
 
 -- Pair rows by code; the names are copied from the partner tables the way the
 -- program writes them (a NULL code gets a NULL name, code 0 the placeholder's).
