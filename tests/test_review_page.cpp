@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace testsupport;
@@ -110,6 +111,7 @@ private slots:
     void nothingToShowFollowsTheCountOfTheSameRead();
     void partialStoreIsReadableAtTheDefaultSize();
     void tabGoesRoundThePageAndTheListShowsTheFocus();
+    void demoDataShowsWhatThePagesDo();
     void missingSetUpSaysWhatToRun();
     void differingWordsAreMarked_data();
     void differingWordsAreMarked();
@@ -602,6 +604,35 @@ void TestReviewPage::tabGoesRoundThePageAndTheListShowsTheFocus()
     QTest::keyClick(page()->View(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("RefreshButton"));
     QVERIFY(frameColour(page()->View()) != highlight);
+}
+
+// The demo data as scripts/demo.sh loads it: the sure band holds pairs whose
+// words are marked, and a name with "õ"; a logistics partner has no candidate.
+void TestReviewPage::demoDataShowsWhatThePagesDo()
+{
+    const QString demo = kDb + QStringLiteral("_demo");
+    FreshDatabase(demo);
+    LoadSetupScript(demo, QStringLiteral("dev/demo_data.sql"));
+    for (const char *script : {"suggest.sql", "journal.sql", "queue.sql", "band.sql"})
+        LoadSetupScript(demo, QLatin1String(script));
+    AdminExec(demo, QStringLiteral("CALL kavro_biztos_frissit()"));
+    auto window = OpenWindow(demo);
+    QVERIFY(window);
+    QCOMPARE(boxes->errors, QStringList());
+    const ReviewModel *model = window->BiztosParok->Model();
+    int marked = 0;
+    for (int row = 0; row < model->Count(); ++row) {
+        const ReviewModel::Row &at = model->At(row);
+        marked += std::any_of(at.LogisticsWords.begin(), at.LogisticsWords.end(), [](const MarkedWord &w) { return w.Differs; }) ||
+                  std::any_of(at.BillingWords.begin(), at.BillingWords.end(), [](const MarkedWord &w) { return w.Differs; });
+    }
+    QVERIFY2(marked >= 2, qPrintable(QString::number(marked)));
+    QVERIFY(model->Count() - marked >= 10); // spelt otherwise, yet no word differs
+    QCOMPARE(AdminValue(demo, QStringLiteral("SELECT count(*) > 0 FROM kavro_biztos WHERE nev_4 LIKE '%õ%'")),
+             QStringLiteral("t"));
+    QCOMPARE(AdminValue(demo, QStringLiteral("SELECT count(*) > 0 FROM partner_4 p WHERE p.kod <> 0 AND NOT EXISTS "
+                                             "(SELECT 1 FROM public.kavro_javaslatok(p.kod, 5))")),
+             QStringLiteral("t"));
 }
 
 void TestReviewPage::missingSetUpSaysWhatToRun()
