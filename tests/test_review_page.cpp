@@ -673,6 +673,9 @@ void TestReviewPage::differingWordsAreMarked_data()
     QTest::newRow("Kkt. written out") << "Ózdi Fa Közkereseti Társaság" << "Ózdi Fa Kkt." << "";
     QTest::newRow("another form written out") << "Pesti Óra Zrt." << "Pesti Óra Korlátolt Felelősségű Társaság"
                                               << "Zrt.";
+    QTest::newRow("& for és, a contraction") << "Kőműves & Tsa. Bt." << "Kőműves és Társa Bt." << "";
+    QTest::newRow("and the other way") << "Kőműves és Társa Bt." << "Kőműves & Tsa. Bt." << "";
+    QTest::newRow("an ampersand more") << "Kiss & Fia Kft." << "Kiss Fia Kft." << "&";
     QTest::newRow("a word is no legal form") << "Pesti Bútor Bt." << "Pesti Bútor Kereskedés" << "Bt.";
 }
 

@@ -21,9 +21,27 @@ QVector<Folded> FoldAll(const QStringList &words)
             if (c.isLetterOrNumber())
                 f.Stem += c;
         f.Cut = word.endsWith(QLatin1Char('.')) && !f.Stem.isEmpty();
+        if (word == QLatin1String("&"))
+            f.Stem = QStringLiteral("es"); // "Kiss & Társa" is "Kiss és Társa"
         folded << f;
     }
     return folded;
+}
+
+// Whether an abbreviation contracts the word: its first and last letters,
+// and letters of the word in order between ("Tsa." for "Társa").
+bool Contracts(const QString &cut, const QString &word)
+{
+    if (cut.size() < 3 || cut.size() >= word.size() || cut.front() != word.front() || cut.back() != word.back())
+        return false;
+    int at = 1;
+    for (int i = 1; i < cut.size() - 1; ++i) {
+        at = word.indexOf(cut[i], at);
+        if (at < 0 || at >= word.size() - 1)
+            return false;
+        ++at;
+    }
+    return true;
 }
 
 bool Matches(const Folded &a, const Folded &b)
@@ -31,7 +49,8 @@ bool Matches(const Folded &a, const Folded &b)
     if (a.Stem == b.Stem)
         return true;
     // "Ker." begins "Kereskedelmi"; a whole word such as "Ker" does not.
-    return (a.Cut && b.Stem.startsWith(a.Stem)) || (b.Cut && a.Stem.startsWith(b.Stem));
+    return (a.Cut && (b.Stem.startsWith(a.Stem) || Contracts(a.Stem, b.Stem))) ||
+           (b.Cut && (a.Stem.startsWith(b.Stem) || Contracts(b.Stem, a.Stem)));
 }
 
 // Whether the words from..from+n-1 of the name are spelt by their first letters

@@ -22,7 +22,7 @@
 --     capitals without accents ("IROASZTAL BUTORGYARTO KFT"), a legal form
 --     written out ("... Zártkörűen Működő Részvénytársaság", "... Betéti
 --     Társaság"), abbreviations ("Szállítm.", "Gyümölcsfeld.", "& Tsa."),
---     a word more or less, a slip ("Szervíz"), and "õ"/"û" for ő/ű as an old
+--     a word more or less, slips ("Szervíz", "Csilag"), and "õ"/"û" for ő/ű as an old
 --     Latin-1 system wrote them ("Fûtéstechnika Gyõr Kft.")
 --   * logistics partners with no counterpart on the billing side: 9, 42, 44,
 --     45, and 48 "Quetzal Yacht Charter", whose name resembles none at all
@@ -129,9 +129,9 @@ INSERT INTO partner_4 (kod, nev) VALUES
     (35, 'Érdi Élelmiszer Nagykereskedés Kft.'),
     (36, 'Ősi Ízek Vendéglő Kft.'),
     (37, 'Újpesti Újrahasznosító Zrt.'),
-    (38, 'Csillag Csavargyár Kft.'),
+    (38, 'Csilag Csavargyár Kft.'),
     (39, 'Gamma Fuvarozó Zrt.'),
-    (40, 'Délibáb Utazási Iroda Kft.'),
+    (40, 'Délibáb Utazási Iroda Kft. Szeged'),
     (41, 'Körte és Alma Bt.'),
     (42, 'Hűtőkamion Szállító Bt.'),
     (43, 'Ékszíj és Csapágy Kft.'),
