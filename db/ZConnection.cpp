@@ -485,6 +485,13 @@ PGresultPtr TZConnection::Execute(const QByteArray &sql, const TParamValues &par
     return RunInUtf8(sql, params);
 }
 
+PGresultPtr TZConnection::ExecuteScript(const QByteArray &sql)
+{
+    if (!m_conn)
+        throw EZSQLException(QStringLiteral("Nincs megnyitott adatbázis-kapcsolat"), "08003");
+    return Run(sql, {}, true);
+}
+
 PGresultPtr TZConnection::RunInUtf8(const QByteArray &sql, const TParamValues &params)
 {
     StartTransaction();

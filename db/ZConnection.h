@@ -94,6 +94,11 @@ public:
     // (see db/Win1250.h).
     PGresultPtr Execute(const QByteArray &sql, const TParamValues &params = {});
 
+    // Several statements without values as one simple query, sent as they are
+    // (no conversion): the owner's set-up scripts. They run in one implicit
+    // transaction; the result is the first statement's, or the error.
+    PGresultPtr ExecuteScript(const QByteArray &sql);
+
     // A transaction around several statements. A statement or Commit on a session
     // other than the one the transaction began on fails: the work is gone with it.
     // isolation, e.g. "READ COMMITTED": stated with BEGIN, so that the role's or

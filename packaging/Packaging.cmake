@@ -12,8 +12,8 @@ set(packaging ${CMAKE_CURRENT_LIST_DIR})
 
 # Installed under /usr the programs load the distribution's libraries only; the
 # $ORIGIN search path that qt_standard_project_setup() adds has nothing to find.
-set_target_properties(egyesit kavro-export PROPERTIES INSTALL_RPATH "")
-install(TARGETS egyesit kavro-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set_target_properties(egyesit kavro-export kavro-admin PROPERTIES INSTALL_RPATH "")
+install(TARGETS egyesit kavro-export kavro-admin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${packaging}/${KAVRO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${packaging}/${KAVRO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${packaging}/icons/${KAVRO_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -43,8 +43,8 @@ the KAVRO billing and logistics systems in one PostgreSQL database: the
 operator pairs the partners and items of the two systems by hand.
 
 Also contains kavro-export, which writes the pair table or the pairing
-journal as an xlsx workbook or CSV, and the database set-up scripts under
-/usr/share/kavro-egyesit/.")
+journal as an xlsx workbook or CSV, kavro-admin, the database owner's
+set-up command, and the set-up scripts it runs under /usr/share/kavro-egyesit/.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,4 +1,5 @@
 #include "pairing/Band.h"
+#include "pairing/SetupHint.h"
 
 #include "pairing/WorkQueue.h"
 
@@ -13,11 +14,8 @@ namespace {
 // The version of schema/band.sql this code expects at least.
 constexpr int kBandVersion = 2;
 
-const QString kRefreshHint = QStringLiteral(
-    "Az adatbázis tulajdonosa futtassa le a band.sql beállító parancsfájlt (a forrásban schema/band.sql, telepítve "
-    "/usr/share/kavro-egyesit/band.sql), majd töltse fel a listát, például: "
-    "psql -d Kavrosoftix_egyesit_Data -f band.sql, utána "
-    "psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
+// The set-up command also fills the band.
+const QString kRefreshHint = SetupCommandHint(QStringLiteral("band.sql"));
 
 TParamValue Cell(const PGresultPtr &result, int row, int column)
 {
@@ -69,17 +67,15 @@ BandSetup CheckBandSetup(TZConnection &connection)
                            "IS NOT NULL");
     if (!CheckWorkQueueSetup(connection).Ready || PQgetvalue(taking.get(), 0, 0)[0] != 't') {
         setup.Missing = QStringLiteral("A biztos párok oldalait a munkasor foglalásai osztják szét a munkatársak "
-                                       "között, ez pedig hiányzik az adatbázisból vagy régi változatú. Az adatbázis "
-                                       "tulajdonosa futtassa le a queue.sql beállító parancsfájlt (a forrásban "
-                                       "schema/queue.sql, telepítve /usr/share/kavro-egyesit/queue.sql), például: "
-                                       "psql -d Kavrosoftix_egyesit_Data -f queue.sql");
+                                       "között, ez pedig hiányzik az adatbázisból vagy régi változatú. %1")
+                            .arg(SetupCommandHint(QStringLiteral("queue.sql")));
         return setup;
     }
     PGresultPtr filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos)");
     if (PQgetvalue(filled.get(), 0, 0)[0] != 't') {
         setup.Missing = QStringLiteral("A biztos párok listája üres: még nem töltötték fel, vagy a legutóbbi "
-                                       "feltöltés nem talált biztos párt. Az adatbázis tulajdonosa töltse fel, "
-                                       "például: psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
+                                       "feltöltés nem talált biztos párt. %1")
+                            .arg(BandRefreshHint());
         return setup;
     }
     setup.Ready = true;

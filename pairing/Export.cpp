@@ -2,6 +2,7 @@
 
 #include "db/Exceptions.h"
 #include "db/ZDataset.h"
+#include "pairing/SetupHint.h"
 
 #include <QDir>
 #include <QFile>
@@ -453,9 +454,8 @@ qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &pat
     const Table &table = journal ? kJournal : kPairs;
     const QSet<QByteArray> present = PresentColumns(connection, table);
     if (journal && present.isEmpty())
-        throw Exception(QStringLiteral("Az adatbázisban nincs napló, ezért nincs mit exportálni. A naplót az adatbázis "
-                                       "tulajdonosa hozhatja létre a journal.sql beállító parancsfájllal (a kavro-egyesit "
-                                       "csomag a /usr/share/kavro-egyesit/ mappába telepíti)."));
+        throw Exception(QStringLiteral("Az adatbázisban nincs napló, ezért nincs mit exportálni. %1.")
+                            .arg(SetupCommandHint(QStringLiteral("journal.sql"))));
 
     // Read before the file is touched: a failed read leaves an earlier export as it was.
     TZQuery query;

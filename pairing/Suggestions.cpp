@@ -1,4 +1,5 @@
 #include "pairing/Suggestions.h"
+#include "pairing/SetupHint.h"
 
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
@@ -21,10 +22,7 @@ namespace {
 // the same).
 constexpr int kSetupVersion = 6;
 
-const QString kScriptHint = QStringLiteral(
-    "Az adatbázis tulajdonosa futtassa le a suggest.sql beállító parancsfájlt "
-    "(a forrásban schema/suggest.sql, telepítve /usr/share/kavro-egyesit/suggest.sql), "
-    "például: psql -d Kavrosoftix_egyesit_Data -f suggest.sql");
+const QString kScriptHint = SetupCommandHint(QStringLiteral("suggest.sql"));
 
 // A billing partner p3 is offered while no complete pair names it (a half row,
 // the other code NULL or 0, does not count).

@@ -1,4 +1,5 @@
 #include "pairing/WorkQueue.h"
+#include "pairing/SetupHint.h"
 
 #include "db/Exceptions.h"
 #include "pairing/Operator.h"
@@ -17,10 +18,7 @@ namespace {
 // The version of schema/queue.sql this code expects at least.
 constexpr int kSetupVersion = 2;
 
-const QString kScriptHint = QStringLiteral(
-    "Az adatbázis tulajdonosa futtassa le a queue.sql beállító parancsfájlt "
-    "(a forrásban schema/queue.sql, telepítve /usr/share/kavro-egyesit/queue.sql), "
-    "például: psql -d Kavrosoftix_egyesit_Data -f queue.sql");
+const QString kScriptHint = SetupCommandHint(QStringLiteral("queue.sql"));
 
 QString ServerOf(const TZConnection &connection)
 {

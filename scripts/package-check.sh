@@ -83,6 +83,7 @@ description=$(dpkg-deb -f "$deb" Description)
 expected=(
     ./usr/bin/egyesit
     ./usr/bin/kavro-export
+    ./usr/bin/kavro-admin
     ./usr/share/applications/hu.kavrosoftix.egyesit.desktop
     ./usr/share/metainfo/hu.kavrosoftix.egyesit.metainfo.xml
     ./usr/share/icons/hicolor/scalable/apps/hu.kavrosoftix.egyesit.svg
@@ -95,7 +96,7 @@ expected=(
 while IFS= read -r script; do
     expected+=("./usr/share/kavro-egyesit/${script#schema/}")
 done < <(find schema -name '*.sql' -not -path 'schema/dev/*' | sort)
-for needed in schema.sql indexes.sql journal.sql suggest.sql queue.sql; do
+for needed in install.sql status.sql schema.sql indexes.sql journal.sql suggest.sql queue.sql band.sql; do
     [[ " ${expected[*]} " == *"/kavro-egyesit/$needed "* ]] || fail "schema/$needed is missing from the source tree"
 done
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$tmp/contents.txt"
@@ -117,7 +118,7 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/hu.kavrosoftix.egyesit.
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 [[ -x $root/usr/bin/$exec_name ]] && ok "desktop entry starts usr/bin/$exec_name" || fail "Exec=$exec_name is not in usr/bin"
 
-for binary in egyesit kavro-export; do
+for binary in egyesit kavro-export kavro-admin; do
     file=$root/usr/bin/$binary
     if readelf -d "$file" | grep -Eq '\((RPATH|RUNPATH)\)'; then
         fail "$binary has an RPATH/RUNPATH: $(readelf -d "$file" | grep -E 'RPATH|RUNPATH')"
@@ -184,6 +185,23 @@ else
 fi
 tail -c +"$offset" "$serverlog" | grep -F "[${session_pid:-none}] " | grep -E ' (ERROR|FATAL):' >"$tmp/errors.log" || true
 [[ ! -s $tmp/errors.log ]] && ok "no server error in its session" || { fail "server errors in its session:"; cat "$tmp/errors.log" >&2; }
+
+# --- the extracted set-up command on a database of its own: it finds the
+# packaged scripts beside it and ends with every feature ready, twice
+# (the demo data, so that the band has pairs)
+psql_super -d postgres -c "DROP DATABASE IF EXISTS kavro_package_setup" -c "CREATE DATABASE kavro_package_setup TEMPLATE kavro_template"
+psql_super -d kavro_package_setup -f schema/dev/demo_data.sql
+for run in 1 2; do
+    if env -i PATH=/usr/bin:/bin HOME="$tmp/home" LANG=C.UTF-8 \
+        "$root/usr/bin/kavro-admin" setup -h "$KAVRO_PGSOCK" -p "$PGPORT" -U postgres -d kavro_package_setup \
+        >"$tmp/admin.out" 2>&1; then
+        ok "kavro-admin setup, run $run: $(grep -c ': kész' "$tmp/admin.out") features ready"
+    else
+        fail "kavro-admin setup, run $run, failed; its output:"
+        cat "$tmp/admin.out" >&2
+    fi
+done
+psql_super -d postgres -c "DROP DATABASE kavro_package_setup" >/dev/null
 
 if (( failures > 0 )); then
     echo "package-check: $failures check(s) failed" >&2

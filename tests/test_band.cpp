@@ -361,14 +361,14 @@ void TestBand::missingSetupNamesTheScript_data()
     QTest::addColumn<QStringList>("named");   // what the message must name
 
     const QStringList all{"suggest.sql", "queue.sql", "band.sql"};
-    QTest::newRow("nothing") << QStringList() << QString() << QStringList({"band.sql", "CALL kavro_biztos_frissit()"});
+    QTest::newRow("nothing") << QStringList() << QString() << QStringList({"band.sql", "kavro-admin setup"});
     QTest::newRow("an earlier version")
         << all
         << QStringLiteral("CREATE OR REPLACE FUNCTION kavro_biztos_verzio() RETURNS integer LANGUAGE sql AS 'SELECT 1'")
         << QStringList({"régi változatú", "band.sql"});
     QTest::newRow("without the work queue") << QStringList({"suggest.sql", "band.sql"}) << QString()
                                             << QStringList({"queue.sql", "munkasor"});
-    QTest::newRow("never filled") << all << QString() << QStringList({"üres", "CALL kavro_biztos_frissit()"});
+    QTest::newRow("never filled") << all << QString() << QStringList({"üres", "kavro-admin setup --refresh", "CALL kavro_biztos_frissit()"});
 }
 
 void TestBand::missingSetupNamesTheScript()

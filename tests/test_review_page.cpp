@@ -644,7 +644,7 @@ void TestReviewPage::missingSetUpSaysWhatToRun()
     QCOMPARE(boxes->errors, QStringList());
     const QString said = Text(window->BiztosParok, "SetupMissing");
     QVERIFY(window->BiztosParok->findChild<QLabel *>(QStringLiteral("SetupMissing"))->isVisible());
-    QVERIFY2(said.contains(QStringLiteral("band.sql")) && said.contains(QStringLiteral("CALL kavro_biztos_frissit()")),
+    QVERIFY2(said.contains(QStringLiteral("band.sql")) && said.contains(QStringLiteral("kavro-admin setup")),
              qPrintable(said));
     QTest::keyClick(window->BiztosParok->View(), Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());

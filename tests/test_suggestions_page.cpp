@@ -843,7 +843,8 @@ void TestSuggestionsPage::missingSetUpIsExplained()
     QCOMPARE(boxes->errors, QStringList());
     auto *missing = page()->findChild<QLabel *>(QStringLiteral("SetupMissing"));
     QVERIFY(missing->isVisible());
-    QVERIFY2(missing->text().contains(QStringLiteral("suggest.sql")), qPrintable(missing->text()));
+    QVERIFY2(missing->text().contains(QStringLiteral("suggest.sql")) && missing->text().contains(QStringLiteral("kavro-admin setup")),
+             qPrintable(missing->text()));
     QVERIFY(!view()->isVisible());
     QCOMPARE(page()->Candidates()->Count(), 0);
     // The queue is there; Enter stores nothing.

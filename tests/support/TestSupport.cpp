@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "db/DebugLog.h"
+#include "db/SqlScript.h"
 #include "db/ZConnection.h"
 #include "db/ZDataset.h"
 #include "widgets/DBGrid.h"
@@ -118,30 +119,9 @@ QString AdminValue(const QString &database, const QString &sql)
     return rows.isEmpty() ? QString() : rows.first();
 }
 
-namespace {
-
-// The script's lines with its parts (\\ir, relative to the script) put in their
-// place and psql's other commands left out.
-QStringList SetupScriptLines(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("set-up script not found: " + path.toStdString());
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1String("\\ir ")))
-            lines << SetupScriptLines(QFileInfo(path).dir().filePath(line.mid(4).trimmed()));
-        else if (!line.startsWith(QLatin1Char('\\')))
-            lines << line;
-    }
-    return lines;
-}
-
-} // namespace
-
 void LoadSetupScript(const QString &database, const QString &script)
 {
-    AdminExec(database, SetupScriptLines(QStringLiteral(KAVRO_SCHEMA_DIR "/") + script).join(QLatin1Char('\n')));
+    AdminExec(database, QString::fromUtf8(ReadSqlScriptWhole(QStringLiteral(KAVRO_SCHEMA_DIR "/") + script)));
 }
 
 void FreshDatabase(const QString &name)

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace pairing {
+
+// What a page says when its part of the database's set-up is missing: the
+// database owner's one set-up command (kavro-admin setup, or install.sql with
+// psql), which runs the part's script, named so that the owner knows which.
+QString SetupCommandHint(const QString &script);
+
+// The owner's command that fills the sure band anew.
+QString BandRefreshHint();
+
+} // namespace pairing

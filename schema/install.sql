@@ -1,0 +1,68 @@
+-- The one set-up command of the database owner. Checks the server, runs every
+-- set-up script in order, fills the sure band when it needs it, and ends with
+-- one line per feature (status.sql). Safe to run again: each script keeps
+-- what is there and replaces its functions. Run as the database owner:
+--   psql -d Kavrosoftix_egyesit_Data -f install.sql
+-- or kavro-admin setup, which runs this file part by part. The band is filled
+-- when it is empty or the ranking's version changed in this run; to fill it
+-- anyway: PGOPTIONS='-c kavro.biztos_frissites=mindig' (kavro-admin setup
+-- --refresh). A script a later feature adds goes into the list below.
+--
+-- Not part of it: schema.sql (makes the tables of a new database, dropping
+-- their data) and indexes.sql.
+
+\set ON_ERROR_STOP on
+SET client_min_messages = warning;
+
+-- The server: PostgreSQL 15 or later, and the extensions the ranking needs
+-- available (created by suggest.sql).
+DO $$
+DECLARE
+    hianyzik text;
+BEGIN
+    IF current_setting('server_version_num')::integer < 150000 THEN
+        RAISE EXCEPTION 'A kiszolgáló PostgreSQL %, a beállításhoz legalább 15-ös változat kell.',
+            current_setting('server_version');
+    END IF;
+    SELECT string_agg(b, ', ' ORDER BY b) INTO hianyzik
+      FROM unnest(ARRAY['pg_trgm', 'unaccent']) AS b
+     WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_available_extensions a WHERE a.name = b);
+    IF hianyzik IS NOT NULL THEN
+        RAISE EXCEPTION 'Hiányzik a kiszolgálóról a(z) % bővítmény. Telepítse a PostgreSQL contrib csomagját '
+                        '(Debianon a postgresql-15 csomag része), majd futtassa újra a beállítást.', hianyzik;
+    END IF;
+END
+$$;
+
+\ir journal.sql
+\ir suggest.sql
+\ir queue.sql
+\ir band.sql
+
+-- The sure band: filled when it is empty, when the ranking's version changed
+-- in this run (suggest/01-upgrade.sql kept the one it began with), or when
+-- asked to. The refresh tells its steps as it goes.
+SET client_min_messages = notice;
+DO $$
+DECLARE
+    regi integer := coalesce(nullif(current_setting('kavro.javaslat_regi_verzio', true), '')::integer, 0);
+    ok text;
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM public.kavro_biztos) THEN
+        ok := 'a lista üres';
+    ELSIF regi <> public.kavro_javaslat_verzio() THEN
+        ok := format('a javaslatok %s. változata helyett most a %s. van telepítve', regi, public.kavro_javaslat_verzio());
+    ELSIF current_setting('kavro.biztos_frissites', true) = 'mindig' THEN
+        ok := 'kérésre';
+    END IF;
+    IF ok IS NULL THEN
+        RAISE NOTICE 'A biztos párok listája marad, ahogy volt (újratöltés: kavro-admin setup --refresh).';
+    ELSE
+        RAISE NOTICE 'A biztos párok listájának feltöltése (%); nagy adatbázison percekig tart.', ok;
+        CALL public.kavro_biztos_frissit();
+    END IF;
+END
+$$;
+SET client_min_messages = warning;
+
+\ir status.sql

@@ -1,0 +1,82 @@
+-- What is set up, one line per feature: "kész" (ready) or what is wrong and
+-- what to do. Reads only. install.sql ends with it; it can also be run alone:
+--   psql -d Kavrosoftix_egyesit_Data -f status.sql
+-- The rights are those of the program's role, Kavrosoftix_egyesit_User. A
+-- part's version is read through query_to_xml, so that a part not set up
+-- yet is reported rather than failing the whole query.
+
+WITH szerep AS (
+    SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') AS van
+), resz AS (
+    SELECT s.van,
+           to_regclass('public.partner_kodok_naplo') AS naplo,
+           to_regprocedure('public.kavro_javaslat_verzio()') AS javaslat_verzio,
+           to_regprocedure('public.kavro_javaslatok(integer, integer, integer, name, name)') AS javaslatok,
+           to_regprocedure('public.kavro_munka_verzio()') AS munka_verzio,
+           to_regprocedure('public.kavro_foglal(text, text, text, integer, integer, integer, integer[])') AS foglal,
+           to_regprocedure('public.kavro_biztos_verzio()') AS biztos_verzio,
+           to_regclass('public.kavro_biztos_nyitott') AS biztos_nyitott,
+           to_regprocedure('public.kavro_biztos_foglal(text, text, text, integer, integer, integer)') AS biztos_foglal
+      FROM szerep s
+), ertek AS (
+    SELECT r.*,
+           CASE WHEN r.javaslat_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT public.kavro_javaslat_verzio() AS v', false, true, '')))[1]::text END AS jv,
+           CASE WHEN r.munka_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT public.kavro_munka_verzio() AS v', false, true, '')))[1]::text END AS mv,
+           CASE WHEN r.biztos_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT public.kavro_biztos_verzio() AS v', false, true, '')))[1]::text END AS bv,
+           CASE WHEN to_regclass('public.kavro_biztos') IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT count(*) AS v FROM public.kavro_biztos', false, true, '')))[1]::text END AS bdb,
+           CASE WHEN r.van THEN coalesce(has_column_privilege('Kavrosoftix_egyesit_User', r.naplo, 'muvelet', 'INSERT'), false) END AS naplo_jog,
+           CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
+           CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.foglal, 'EXECUTE'), false) END AS munka_jog,
+           CASE WHEN r.van THEN coalesce(has_table_privilege('Kavrosoftix_egyesit_User', r.biztos_nyitott, 'SELECT')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.biztos_foglal, 'EXECUTE'), false) END AS biztos_jog
+      FROM resz r
+), sor (sorrend, funkcio, rendben, allapot) AS (
+    SELECT 1, 'kiszolgáló', current_setting('server_version_num')::integer >= 150000,
+           'PostgreSQL ' || current_setting('server_version')
+           || CASE WHEN current_setting('server_version_num')::integer < 150000 THEN ': legalább 15-ös változat kell' ELSE '' END
+      FROM ertek
+    UNION ALL
+    SELECT 2, 'a program szerepe', van,
+           CASE WHEN van THEN 'Kavrosoftix_egyesit_User'
+                ELSE 'hiányzik a "Kavrosoftix_egyesit_User" szerep: hozza létre (CREATE ROLE … LOGIN PASSWORD …), '
+                     'majd futtassa újra: kavro-admin setup' END
+      FROM ertek
+    UNION ALL
+    SELECT 3, 'napló (journal.sql)', naplo IS NOT NULL AND coalesce(naplo_jog, false),
+           CASE WHEN naplo IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
+                WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
+                WHEN NOT naplo_jog THEN 'a program szerepe nem írhat bele: futtassa újra: kavro-admin setup'
+                ELSE 'kész' END
+      FROM ertek
+    UNION ALL
+    SELECT 4, 'javaslatok (suggest.sql)', jv IS NOT NULL AND javaslatok IS NOT NULL AND coalesce(javaslat_jog, false),
+           CASE WHEN jv IS NULL OR javaslatok IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
+                WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
+                WHEN NOT javaslat_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
+                ELSE 'kész (' || jv || '. változat)' END
+      FROM ertek
+    UNION ALL
+    SELECT 5, 'munkasor (queue.sql)', mv IS NOT NULL AND foglal IS NOT NULL AND coalesce(munka_jog, false),
+           CASE WHEN mv IS NULL OR foglal IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
+                WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
+                WHEN NOT munka_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
+                ELSE 'kész (' || mv || '. változat)' END
+      FROM ertek
+    UNION ALL
+    SELECT 6, 'biztos párok (band.sql)',
+           bv IS NOT NULL AND biztos_nyitott IS NOT NULL AND biztos_foglal IS NOT NULL AND coalesce(biztos_jog, false)
+           AND coalesce(bdb::bigint, 0) > 0,
+           CASE WHEN bv IS NULL OR biztos_nyitott IS NULL OR biztos_foglal IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
+                WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
+                WHEN NOT biztos_jog THEN 'a program szerepe nem olvashatja: futtassa újra: kavro-admin setup'
+                WHEN coalesce(bdb::bigint, 0) = 0 THEN 'üres: töltse fel: kavro-admin setup --refresh'
+                ELSE 'kész (' || bv || '. változat, ' || bdb || ' biztos pár)' END
+      FROM ertek
+)
+SELECT funkcio AS "funkció", CASE WHEN rendben THEN 'kész' ELSE 'HIBA' END AS "rendben", allapot AS "állapot"
+  FROM sor
+ ORDER BY sorrend;

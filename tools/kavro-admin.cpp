@@ -1,0 +1,190 @@
+// kavro-admin: the database owner's commands.
+//   kavro-admin setup [-h HOST] [-p PORT] [-U USER] [-d DATABASE] [--scripts DIR] [--refresh]
+// setup runs the set-up command, install.sql, part by part as psql would: the
+// server check, every set-up script in order, the band filled when it needs it
+// (its steps printed as they come), and last the line of each feature
+// (status.sql). The connection is libpq's like psql's: what is not given comes
+// from PGHOST, PGPORT, PGUSER, the password file; the database is
+// Kavrosoftix_egyesit_Data unless -d names another.
+
+#include "db/Exceptions.h"
+#include "db/SqlScript.h"
+#include "db/ZConnection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+
+namespace {
+
+// Exit codes, also listed in the usage text.
+enum ExitCode { Ok = 0, NotReady = 1, Usage = 2, NoConnection = 3 };
+
+void Print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+QString UsageText()
+{
+    return QStringLiteral(
+        "Használat: kavro-admin setup [-h GÉP] [-p PORT] [-U FELHASZNÁLÓ] [-d ADATBÁZIS] [--scripts MAPPA] [--refresh]\n"
+        "\n"
+        "setup: az adatbázis beállítása az adatbázis tulajdonosaként (install.sql): ellenőrzi a\n"
+        "kiszolgálót, sorban lefuttatja a beállító parancsfájlokat (napló, javaslatok, munkasor,\n"
+        "biztos párok), feltölti a biztos párok listáját, ha kell (--refresh: mindenképp), és\n"
+        "funkciónként egy sorban kiírja, mi kész és mi hiányzik. Újra futtatható.\n"
+        "\n"
+        "A kapcsolódás a psql-éhez hasonló: ami nincs megadva, azt a PGHOST, PGPORT, PGUSER és a\n"
+        "jelszófájl adja; az adatbázis alapesetben Kavrosoftix_egyesit_Data. A parancsfájlok a\n"
+        "program mellől valók (/usr/share/kavro-egyesit), --scripts más mappát ad meg.\n"
+        "\n"
+        "Kilépési kódok: 0 minden kész, 1 egy parancsfájl hibát jelzett vagy valami nincs kész,\n"
+        "2 hibás parancssor, 3 nem sikerült kapcsolódni az adatbázishoz.");
+}
+
+int WrongUsage(const QString &problem)
+{
+    Print(stderr, QStringLiteral("kavro-admin: %1\n").arg(problem));
+    Print(stderr, UsageText());
+    return Usage;
+}
+
+// The server's notices and warnings as they come: the band refresh tells its
+// steps this way, a script what it could not do.
+void PrintNotice(void *, const PGresult *result)
+{
+    const char *severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const char *message = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    if (!message)
+        return;
+    const bool warning = severity && qstrcmp(severity, "WARNING") == 0;
+    Print(stdout, (warning ? QStringLiteral("  figyelmeztetés: ") : QStringLiteral("  ")) + QString::fromUtf8(message));
+}
+
+struct Options {
+    QString Host, User, Database = QStringLiteral("Kavrosoftix_egyesit_Data"), Scripts;
+    int Port = 0;
+    bool Refresh = false;
+};
+
+int Setup(const Options &options)
+{
+    const QString install = QDir(options.Scripts).filePath(QStringLiteral("install.sql"));
+    if (!QFileInfo::exists(install)) {
+        Print(stderr, QStringLiteral("kavro-admin: a beállító parancsfájl nem található: %1 (más mappa: --scripts MAPPA)")
+                          .arg(install));
+        return Usage;
+    }
+    std::vector<TSqlScriptPart> parts;
+    try {
+        parts = ReadSqlScript(install);
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-admin: %1").arg(e.Message()));
+        return NotReady;
+    }
+
+    TZConnection connection;
+    connection.HostName = options.Host;
+    connection.Port = options.Port;
+    connection.Database = options.Database;
+    connection.User = options.User; // empty: libpq's default, as psql's
+    // The scripts are UTF-8 (the normalising names letters WIN1250 lacks), and
+    // building the indexes of a large database takes minutes.
+    connection.ClientCodepage = QStringLiteral("UTF8");
+    connection.StatementTimeoutMs = 0;
+    try {
+        connection.Connect();
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-admin: %1").arg(e.Message()));
+        return NoConnection;
+    }
+    PQsetNoticeReceiver(connection.Handle(), PrintNotice, nullptr);
+
+    bool failed = false;
+    try {
+        if (options.Refresh)
+            connection.ExecuteScript("SET kavro.biztos_frissites = 'mindig'");
+        // Every part but the last, the summary, which runs also after a failure.
+        for (size_t i = 0; i + 1 < parts.size(); ++i) {
+            if (parts[i].File != install)
+                Print(stdout, QStringLiteral("» %1").arg(QFileInfo(parts[i].File).fileName()));
+            connection.ExecuteScript(parts[i].Sql);
+        }
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-admin: a beállítás megszakadt: %1").arg(e.Message()));
+        failed = true;
+    }
+
+    bool ready = !failed;
+    try {
+        PGresultPtr summary = connection.ExecuteScript(parts.back().Sql);
+        Print(stdout, QString());
+        for (int row = 0; row < PQntuples(summary.get()); ++row) {
+            const bool done = QByteArray(PQgetvalue(summary.get(), row, 1)) == "kész";
+            ready = ready && done;
+            Print(stdout, QStringLiteral("%1: %2").arg(QString::fromUtf8(PQgetvalue(summary.get(), row, 0)),
+                                                       QString::fromUtf8(PQgetvalue(summary.get(), row, 2))));
+        }
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-admin: az állapot nem olvasható: %1").arg(e.Message()));
+        ready = false;
+    }
+    return ready ? Ok : NotReady;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return WrongUsage(QStringLiteral("hiányzik a parancs (setup)"));
+    if (args[0] == QLatin1String("--help")) {
+        Print(stdout, UsageText());
+        return Ok;
+    }
+    const QString command = args.takeFirst();
+    if (command != QLatin1String("setup"))
+        return WrongUsage(QStringLiteral("ismeretlen parancs: %1").arg(command));
+
+    Options options;
+    options.Scripts = QDir(app.applicationDirPath()).filePath(QStringLiteral("../share/kavro-egyesit"));
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        const bool valued = arg == QLatin1String("-h") || arg == QLatin1String("-p") || arg == QLatin1String("-U") ||
+                            arg == QLatin1String("-d") || arg == QLatin1String("--scripts");
+        if (valued && i + 1 >= args.size())
+            return WrongUsage(QStringLiteral("a(z) %1 kapcsoló után érték kell").arg(arg));
+        if (arg == QLatin1String("--help")) {
+            Print(stdout, UsageText());
+            return Ok;
+        } else if (arg == QLatin1String("--refresh")) {
+            options.Refresh = true;
+        } else if (arg == QLatin1String("-h")) {
+            options.Host = args[++i];
+        } else if (arg == QLatin1String("-p")) {
+            bool number = false;
+            options.Port = args[++i].toInt(&number);
+            if (!number || options.Port <= 0 || options.Port > 65535)
+                return WrongUsage(QStringLiteral("hibás port: %1").arg(args[i]));
+        } else if (arg == QLatin1String("-U")) {
+            options.User = args[++i];
+        } else if (arg == QLatin1String("-d")) {
+            options.Database = args[++i];
+        } else if (arg == QLatin1String("--scripts")) {
+            options.Scripts = args[++i];
+        } else {
+            return WrongUsage(QStringLiteral("ismeretlen kapcsoló: %1").arg(arg));
+        }
+    }
+    return Setup(options);
+}
