@@ -14,6 +14,7 @@
 -- and every row whose names changed since.
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 -- The parts, in this order.

@@ -10,6 +10,7 @@
 -- with a custom plan (PQexecParams / unnamed statements always get one).
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 CREATE INDEX IF NOT EXISTS partner_kodok_kod_3_idx ON partner_kodok (partner_kod_3);

@@ -5,6 +5,7 @@
 -- Idempotent; an existing journal keeps its rows.
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 CREATE TABLE IF NOT EXISTS partner_kodok_naplo (

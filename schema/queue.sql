@@ -28,6 +28,7 @@
 -- are 0x4B500000 + side 3 and 4, in the same order.)
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 DO $$
@@ -55,11 +56,11 @@ CREATE INDEX IF NOT EXISTS partner_4_nev_kod_idx ON public.partner_4 (nev, kod);
 
 CREATE OR REPLACE FUNCTION public.kavro_foglalas_ideje() RETURNS interval
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT interval '3 minutes' $$;
+RETURN interval '3 minutes';
 
 CREATE OR REPLACE FUNCTION public.kavro_munka_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 2 $$;
+RETURN 2;
 
 -- Takes the lease on the logistics partner p_kod for the holder, unless another
 -- transaction is on it right now (its transaction lock is only tried), the

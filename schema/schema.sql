@@ -8,6 +8,7 @@
 -- Idempotent: drops and recreates everything, data included.
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 DROP TABLE IF EXISTS partner_kodok;

@@ -15,6 +15,7 @@
 -- spelling.
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 -- The parts, in this order: each uses only what the ones before it made.

@@ -48,18 +48,20 @@ CREATE INDEX IF NOT EXISTS kavro_biztos_kod_3_idx ON public.kavro_biztos (partne
 --   crowd of namesakes a competitor might have gone unscored.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_min_pont() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 0.75::real $$;
+RETURN 0.75::real;
 
 CREATE OR REPLACE FUNCTION public.kavro_biztos_min_elony() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 0.2::real $$;
+RETURN 0.2::real;
 
 -- A word and, for four letters or more, the word with one letter left out:
 -- two words one slip apart (a letter missing, added, wrong, or two swapped)
 -- share one of these.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_valtozatok(w text) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$ SELECT w || ARRAY(SELECT overlay(w PLACING '' FROM i FOR 1) FROM generate_series(1, length(w)) AS i WHERE length(w) >= 4) $$;
+BEGIN ATOMIC
+    SELECT w || ARRAY(SELECT overlay(w PLACING '' FROM i FOR 1) FROM generate_series(1, length(w)) AS i WHERE length(w) >= 4);
+END;
 
 -- Whether every word of each core (without "és") has a counterpart in the
 -- other: the same word, one slip apart, or an abbreviation (a word marked
@@ -67,6 +69,7 @@ AS $$ SELECT w || ARRAY(SELECT overlay(w PLACING '' FROM i FOR 1) FROM generate_
 -- split count as one.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_szavak_egyeznek(mag_a text, mag_b text) RETURNS boolean
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     a text[] := array_remove(string_to_array(mag_a, ' '), 'es');
@@ -113,6 +116,7 @@ $$;
 CREATE OR REPLACE FUNCTION public.kavro_biztos_csuszasok(mag_a text, mag_b text)
     RETURNS TABLE (szo_a text, szo_b text)
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     a text[] := string_to_array(mag_a, ' ');
@@ -139,13 +143,13 @@ $$;
 -- partners as the commoner: a typo is far rarer than the word it spoils.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_elteres_arany() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 10 $$;
+RETURN 10;
 
 -- Names sharing a key with more partners of the other side than this are not
 -- paired through that key, and mark their partners as crowded.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_max_blokk() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 50 $$;
+RETURN 50;
 
 -- Raised whenever the rule above or the review page's functions below
 -- change; the program asks for it to learn that the band is set up (2: the
@@ -155,7 +159,7 @@ AS $$ SELECT 50 $$;
 -- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 3 $$;
+RETURN 3;
 
 -- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
 -- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
@@ -170,6 +174,7 @@ AS $$ SELECT 3 $$;
 -- every pair is still scored and checked by its real names.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_kulcsok(jelolt text) RETURNS bigint[]
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     m text := public.kavro_jelolt_mag(jelolt);
@@ -206,6 +211,7 @@ CREATE OR REPLACE PROCEDURE public.kavro_biztos_frissit()
     -- The work tables are temporary, so only the reading of the partner
     -- tables can run in parallel: let it, whatever their size.
     SET min_parallel_table_scan_size = 0
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     started timestamptz := clock_timestamp();
@@ -241,9 +247,9 @@ BEGIN
                        strpos(public.kavro_jelolt_mag(s.j), '.') > 0 AS rovidites,
                        public.kavro_biztos_kulcsok(s.j) AS kulcsok
                   FROM (SELECT p.kod, p.nev, unnest(ARRAY[public.kavro_nev_jelolt(p.nev)]) AS j
-                          FROM partner_%1$s p
+                          FROM public.partner_%1$s p
                          WHERE p.kod <> 0
-                           AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                           AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                             WHERE k.partner_kod_%1$s = p.kod
                                               AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))) s
             $q$, side);

@@ -32,6 +32,7 @@
 --     kod_4 NULL
 
 \set ON_ERROR_STOP on
+\ir ../guard.sql
 SET client_encoding = 'UTF8';
 SET client_min_messages = warning;
 

@@ -2,6 +2,7 @@
 -- that compare with and without them.
 
 \set ON_ERROR_STOP on
+\ir ../guard.sql
 SET client_min_messages = warning;
 
 DROP INDEX IF EXISTS partner_kodok_kod_3_idx;

@@ -30,6 +30,7 @@
 -- (code, side, seed) and not on the order in which rows are produced.
 
 \set ON_ERROR_STOP on
+\ir ../guard.sql
 \if :{?n}
 \else
 \set n 100000

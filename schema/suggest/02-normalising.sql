@@ -5,7 +5,13 @@ CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public;
 CREATE EXTENSION IF NOT EXISTS unaccent SCHEMA public;
 
 -- The functions below name the extensions' objects with their schema, so that
--- an index does not depend on the search path of whoever writes a row.
+-- an index does not depend on the search path of whoever writes a row. As
+-- every function of the set-up scripts, each is bound to the system's own
+-- objects: a plpgsql function or procedure runs with its search path pinned
+-- (pg_catalog, pg_temp), an sql one has a standard body (RETURN, BEGIN
+-- ATOMIC), resolved once as it is created (guard.sql has checked that nobody
+-- else can create objects here) and still inlined by the planner, which a
+-- pinned search path would prevent.
 DO $$
 BEGIN
     IF EXISTS (SELECT 1 FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace
@@ -22,7 +28,7 @@ $$;
 -- inlines it and the code indexes stay usable.
 CREATE OR REPLACE FUNCTION public.kavro_teljes_par(partner_kod_3 integer, partner_kod_4 integer) RETURNS boolean
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT coalesce($1 <> 0 AND $2 <> 0, false) $$;
+RETURN coalesce($1 <> 0 AND $2 <> 0, false);
 
 -- Lower case, accents folded, punctuation as blanks; '&' and '+' read as "és".
 -- unaccent() is only STABLE (its dictionary could change); naming the
@@ -30,6 +36,7 @@ AS $$ SELECT coalesce($1 <> 0 AND $2 <> 0, false) $$;
 -- an index needs.
 CREATE OR REPLACE FUNCTION public.kavro_nev_alap(nev text) RETURNS text
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
     -- A '?' after a letter stands for a letter the code page could not hold,
@@ -53,6 +60,7 @@ $$;
 -- form of as many words.
 CREATE OR REPLACE FUNCTION public.kavro_kiirt_forma(s text) RETURNS text
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     state text := substring(s FROM ' (?:[fv] ?a)$'); -- "f. a.", "v.a." after the form
@@ -92,8 +100,7 @@ $$;
 -- read once per statement, not once per name.
 CREATE OR REPLACE FUNCTION public.kavro_szakszavak() RETURNS jsonb
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$
-SELECT '{
+RETURN '{
             "kft": "KFT", "bt": "BT", "zrt": "ZRT", "nyrt": "NYRT", "rt": "RT", "reszvenytarsasag": "RT",
              "kkt": "KKT", "kht": "KHT", "ev": "EV", "ec": "EC", "kereskedelmi": "ker", "keresk": "ker",
              "kereskedo": "ker", "szolgaltato": "szolg", "szolgaltatasi": "szolg", "szolgaltatas": "szolg",
@@ -101,12 +108,11 @@ SELECT '{
              "fuvarozo": "fuv", "fuvarozasi": "fuv", "mezogazdasagi": "mg", "mezogazd": "mg",
              "epitoipari": "epitoip", "ipari": "ip", "szovetkezet": "szov", "vallalat": "vall",
              "nemzetkozi": "nemzetk", "technikai": "techn", "tarsai": "tarsa", "tsa": "tarsa", "and": "es"
-        }'::jsonb
-$$;
+        }'::jsonb;
 
 CREATE OR REPLACE FUNCTION public.kavro_szakszo(szo text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$ SELECT public.kavro_szakszavak() ->> szo $$;
+RETURN public.kavro_szakszavak() ->> szo;
 
 -- The folded name with its legal form turned into one upper-case word at the
 -- end (KFT, BT, ...), a "felszámolás alatt" / "végelszámolás alatt" state
@@ -116,6 +122,7 @@ AS $$ SELECT public.kavro_szakszavak() ->> szo $$;
 -- engine would make this the slowest step of building an index.
 CREATE OR REPLACE FUNCTION public.kavro_nev_jelolt(nev text) RETURNS text
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     s text := public.kavro_nev_alap(nev);
@@ -236,22 +243,20 @@ $$;
 -- A name that is nothing but a legal form keeps it.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_mag(jelolt text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT coalesce(nullif(rtrim(jelolt, ' ABCDEFGHIJKLMNOPQRSTUVWXYZ'), ''), lower(jelolt))
-$$;
+RETURN coalesce(nullif(rtrim(jelolt, ' ABCDEFGHIJKLMNOPQRSTUVWXYZ'), ''), lower(jelolt));
 
 -- The legal form of a marked name (kft, bt, zrt, nyrt, rt, kkt, kht, ev, ec),
 -- NULL when it names none; the last one when it names several.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_forma(jelolt text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT lower(substring(jelolt FROM '([A-Z]+)$'))
-$$;
+BEGIN ATOMIC
+    SELECT lower(substring(jelolt FROM '([A-Z]+)$'));
+END;
 
 CREATE OR REPLACE FUNCTION public.kavro_nev_mag(nev text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$ SELECT public.kavro_jelolt_mag(public.kavro_nev_jelolt(nev)) $$;
+RETURN public.kavro_jelolt_mag(public.kavro_nev_jelolt(nev));
 
 CREATE OR REPLACE FUNCTION public.kavro_nev_forma(nev text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$ SELECT public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev)) $$;
+RETURN public.kavro_jelolt_forma(public.kavro_nev_jelolt(nev));

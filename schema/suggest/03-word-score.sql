@@ -7,6 +7,7 @@
 -- each other at most ("Műűszaki" - "M?szaki", "Hőőfém" - "Hoeem"); 3 more.
 CREATE OR REPLACE FUNCTION public.kavro_elteres(a text, b text) RETURNS integer
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     la integer := length(a);
@@ -41,13 +42,13 @@ $$;
 -- An immutable call without arguments: the planner reads it once per plan.
 CREATE OR REPLACE FUNCTION public.kavro_szakszo_teljes() RETURNS jsonb
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$
-SELECT jsonb_object_agg(r.rovid, r.teljes)
+BEGIN ATOMIC
+    SELECT jsonb_object_agg(r.rovid, r.teljes)
   FROM (SELECT d.value AS rovid, string_agg(d.key, ' ' ORDER BY d.key) AS teljes
           FROM jsonb_each_text(public.kavro_szakszavak()) AS d
          WHERE d.value ~ '^[a-z]' AND length(d.key) > length(d.value)
-         GROUP BY d.value) r
-$$;
+         GROUP BY d.value) r;
+END;
 
 -- How well one word of a core stands for one word (or two words run together,
 -- given as one) of another core, 0..1:
@@ -67,6 +68,7 @@ $$;
 -- full spellings, so that "Szlgáltató" still meets it.
 CREATE OR REPLACE FUNCTION public.kavro_szo_pont(x text, y text) RETURNS real
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     xa boolean := right(x, 1) = '.';
@@ -153,6 +155,7 @@ $$;
 -- begins "Nemzetk Papp" too, but stands for one word of it).
 CREATE OR REPLACE FUNCTION public.kavro_osszeirt_pont(w text, u text, v text) RETURNS real
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     us text := rtrim(u, '.');
@@ -193,6 +196,7 @@ $$;
 -- whole core put them level.
 CREATE OR REPLACE FUNCTION public.kavro_mag_szopont(mag_a text, mag_b text) RETURNS real
     LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     a text[];
@@ -309,13 +313,11 @@ $$;
 -- same firm changed.
 CREATE OR REPLACE FUNCTION public.kavro_forma_szorzo(forma_a text, forma_b text) RETURNS numeric
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$
-SELECT CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
+RETURN CASE WHEN forma_a IS NULL OR forma_b IS NULL THEN 0.95
             WHEN forma_a = forma_b THEN 1.0
             WHEN 'rt' IN (forma_a, forma_b) AND forma_a IN ('rt', 'zrt', 'nyrt')
                  AND forma_b IN ('rt', 'zrt', 'nyrt') THEN 0.9
-            ELSE 0.55 END
-$$;
+            ELSE 0.55 END;
 
 -- Whether the words two cores share come in the same order in both (words
 -- told by their first three letters, "és" no word): "Szolgáltató és
@@ -324,21 +326,21 @@ $$;
 -- same order is more often the same firm.
 CREATE OR REPLACE FUNCTION public.kavro_sorrend(mag_a text, mag_b text) RETURNS boolean
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-WITH a AS (SELECT left(rtrim(u.x, '.'), 3) AS t, u.i FROM unnest(string_to_array(mag_a, ' ')) WITH ORDINALITY AS u(x, i)
+BEGIN ATOMIC
+    WITH a AS (SELECT left(rtrim(u.x, '.'), 3) AS t, u.i FROM unnest(string_to_array(mag_a, ' ')) WITH ORDINALITY AS u(x, i)
             WHERE u.x NOT IN ('', 'es')),
      b AS (SELECT left(rtrim(u.x, '.'), 3) AS t, u.i FROM unnest(string_to_array(mag_b, ' ')) WITH ORDINALITY AS u(x, i)
             WHERE u.x NOT IN ('', 'es'))
 SELECT (SELECT array_agg(a.t ORDER BY a.i) FROM a WHERE a.t IN (SELECT b.t FROM b))
-       IS NOT DISTINCT FROM (SELECT array_agg(b.t ORDER BY b.i) FROM b WHERE b.t IN (SELECT a.t FROM a))
-$$;
+       IS NOT DISTINCT FROM (SELECT array_agg(b.t ORDER BY b.i) FROM b WHERE b.t IN (SELECT a.t FROM a));
+END;
 
 -- How well two names agree, 0..1, as the ranking sees them: their cores word
 -- by word (kavro_mag_szopont) times the legal forms' share.
 CREATE OR REPLACE FUNCTION public.kavro_nev_szopont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT (public.kavro_mag_szopont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real $$;
+RETURN (public.kavro_mag_szopont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real;
 
 -- The trigram similarity of two cores, for the sure band (schema/band.sql),
 -- whose thresholds were chosen on it, and the manual search. A typo weighs
@@ -350,8 +352,8 @@ AS $$ SELECT (public.kavro_mag_szopont(mag_a, mag_b) * public.kavro_forma_szorzo
 -- or without the period when none.
 CREATE OR REPLACE FUNCTION public.kavro_mag_kifejtve(mag text, masik text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT string_agg(CASE WHEN right(x, 1) = '.'
+BEGIN ATOMIC
+    SELECT string_agg(CASE WHEN right(x, 1) = '.'
                        THEN coalesce((SELECT y FROM unnest(string_to_array(replace(masik, '.', ''), ' ')) AS y
                                        WHERE left(y, length(x) - 1) = rtrim(x, '.') LIMIT 1),
                                      (SELECT d.value FROM jsonb_each_text(public.kavro_szakszavak()) AS d
@@ -360,18 +362,16 @@ SELECT string_agg(CASE WHEN right(x, 1) = '.'
                                        LIMIT 1),
                                      rtrim(x, '.'))
                        ELSE x END, ' ' ORDER BY i)
-  FROM unnest(string_to_array(mag, ' ')) WITH ORDINALITY AS u(x, i)
-$$;
+  FROM unnest(string_to_array(mag, ' ')) WITH ORDINALITY AS u(x, i);
+END;
 
 -- Trigram similarity of two cores, abbreviations read as the words they begin.
 CREATE OR REPLACE FUNCTION public.kavro_mag_pont(mag_a text, mag_b text) RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$
-SELECT CASE WHEN strpos(mag_a, '.') = 0 AND strpos(mag_b, '.') = 0 THEN public.similarity(mag_a, mag_b)
-            ELSE public.similarity(public.kavro_mag_kifejtve(mag_a, mag_b), public.kavro_mag_kifejtve(mag_b, mag_a)) END
-$$;
+RETURN CASE WHEN strpos(mag_a, '.') = 0 AND strpos(mag_b, '.') = 0 THEN public.similarity(mag_a, mag_b)
+            ELSE public.similarity(public.kavro_mag_kifejtve(mag_a, mag_b), public.kavro_mag_kifejtve(mag_b, mag_a)) END;
 
 CREATE OR REPLACE FUNCTION public.kavro_nev_pont(mag_a text, forma_a text, mag_b text, forma_b text)
     RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT (public.kavro_mag_pont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real $$;
+RETURN (public.kavro_mag_pont(mag_a, mag_b) * public.kavro_forma_szorzo(forma_a, forma_b))::real;

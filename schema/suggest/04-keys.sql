@@ -7,10 +7,10 @@
 -- kavro_adoszam8(<column>) keeps their look-up fast on large tables.
 CREATE OR REPLACE FUNCTION public.kavro_adoszam8(adoszam text) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT CASE WHEN length(d) >= 8 THEN left(d, 8) END
-  FROM (SELECT regexp_replace(adoszam, '[^0-9]', '', 'g') AS d) s
-$$;
+BEGIN ATOMIC
+    SELECT CASE WHEN length(d) >= 8 THEN left(d, 8) END
+  FROM (SELECT regexp_replace(adoszam, '[^0-9]', '', 'g') AS d) s;
+END;
 
 -- Keys for finding names made of the same words fast, without comparing
 -- trigrams: the core's words (without "és"), sorted, each once:
@@ -26,6 +26,7 @@ $$;
 -- the index rather than compute the keys for every name.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_kulcsok(jelolt text) RETURNS text[]
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 10000
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     w text[];
@@ -52,7 +53,7 @@ $$;
 
 CREATE OR REPLACE FUNCTION public.kavro_nev_kulcsok(nev text) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
+RETURN public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev));
 
 -- Typo-tolerant word keys of a marked name, for finding names whose words are
 -- each spelt about alike (a tsvector, so that one GIN index answers "every
@@ -74,6 +75,7 @@ AS $$ SELECT public.kavro_jelolt_kulcsok(public.kavro_nev_jelolt(nev)) $$;
 -- match made it choose that: seconds on a million names) but uses the index.
 CREATE OR REPLACE FUNCTION public.kavro_jelolt_szavak(jelolt text) RETURNS tsvector
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE COST 10000
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     w text[];
@@ -119,18 +121,18 @@ $$;
 
 CREATE OR REPLACE FUNCTION public.kavro_nev_szavak(nev text) RETURNS tsvector
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$ SELECT public.kavro_jelolt_szavak(public.kavro_nev_jelolt(nev)) $$;
+RETURN public.kavro_jelolt_szavak(public.kavro_nev_jelolt(nev));
 
 -- A word's d keys as kavro_jelolt_szavak writes them: the word itself and,
 -- for four letters or more, the word with each one letter left out.
 CREATE OR REPLACE FUNCTION public.kavro_d_kulcsok(x text) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT ARRAY['d' || x] || CASE WHEN length(x) >= 4
+BEGIN ATOMIC
+    SELECT ARRAY['d' || x] || CASE WHEN length(x) >= 4
                                THEN ARRAY(SELECT 'd' || overlay(x PLACING '' FROM j FOR 1)
                                             FROM generate_series(1, length(x)) AS j)
-                               ELSE '{}'::text[] END
-$$;
+                               ELSE '{}'::text[] END;
+END;
 
 -- The spellings one word of a core (w[i], words without "es") asks for in
 -- the word keys of kavro_jelolt_szavak, as one group of a tsquery: itself,
@@ -147,6 +149,7 @@ $$;
 -- words find. NULL for an empty word.
 CREATE OR REPLACE FUNCTION public.kavro_szo_csoport(w text[], i integer, hibaval boolean DEFAULT true) RETURNS text
     LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     n integer := cardinality(w);
@@ -224,25 +227,21 @@ $$;
 -- them: without "es", eight at most.
 CREATE OR REPLACE FUNCTION public.kavro_kerdes_szavai(jelolt text) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT (array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), ''))[1:8]
-$$;
+RETURN (array_remove(array_remove(string_to_array(public.kavro_jelolt_mag(jelolt), ' '), 'es'), ''))[1:8];
 
 -- The groups of kavro_szo_csoport of every word of a core, in order.
 CREATE OR REPLACE FUNCTION public.kavro_szo_csoportok(w text[], hibaval boolean DEFAULT true) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT ARRAY(SELECT public.kavro_szo_csoport(w, i, hibaval) FROM generate_series(1, cardinality(w)) AS i ORDER BY i)
-$$;
+BEGIN ATOMIC
+    SELECT ARRAY(SELECT public.kavro_szo_csoport(w, i, hibaval) FROM generate_series(1, cardinality(w)) AS i ORDER BY i);
+END;
 
 -- The groups joined into one query, every group required, the kihagy-th
 -- (and the next kihagy_db - 1) left out. NULL when no group is left.
 CREATE OR REPLACE FUNCTION public.kavro_csoportok_kerdes(csoportok text[], kihagy integer DEFAULT 0,
                                                          kihagy_db integer DEFAULT 1) RETURNS tsquery
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT nullif(array_to_string(csoportok[:kihagy - 1] || csoportok[kihagy + kihagy_db:], ' & '), '')::tsquery
-$$;
+RETURN nullif(array_to_string(csoportok[:kihagy - 1] || csoportok[kihagy + kihagy_db:], ' & '), '')::tsquery;
 
 -- The query for kavro_jelolt_szavak that a name's words ask: for each word one
 -- group of its spellings (kavro_szo_csoport), every group required; with
@@ -250,9 +249,7 @@ $$;
 -- the other has not). NULL when no word is left.
 CREATE OR REPLACE FUNCTION public.kavro_szo_kerdes(jelolt text, kihagy integer DEFAULT 0) RETURNS tsquery
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT public.kavro_csoportok_kerdes(public.kavro_szo_csoportok(public.kavro_kerdes_szavai(jelolt)), kihagy)
-$$;
+RETURN public.kavro_csoportok_kerdes(public.kavro_szo_csoportok(public.kavro_kerdes_szavai(jelolt)), kihagy);
 
 -- The group for the names that write the k-th and next word of a core as one
 -- word with a slip (the d keys of the two run together meet the other name's
@@ -266,8 +263,8 @@ $$;
 -- half as slow again. NULL when there is no k-th pair.
 CREATE OR REPLACE FUNCTION public.kavro_osszeirt_csoport(w text[], k integer) RETURNS text
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$
-SELECT '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ')
+BEGIN ATOMIC
+    SELECT '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ')
                  FROM unnest(public.kavro_d_kulcsok(p.u || p.v) || ('d' || p.v || p.u)) AS a)
            || CASE WHEN right(w[k + 1], 1) = '.' AND length(p.v) >= 3
                    THEN ' | ' || quote_literal('x' || p.u || p.v) || ':*' ELSE '' END
@@ -276,5 +273,5 @@ SELECT '(' || (SELECT string_agg(DISTINCT quote_literal(a), ' | ')
  WHERE k >= 1 AND k < cardinality(w) AND p.u <> '' AND p.v <> ''
    -- Two trade words ("Termelő és Kereskedelmi"): the normalising splits them
    -- where the other name runs them together, and thousands of names hold them.
-   AND NOT (public.kavro_szakszo_teljes() ? p.u AND public.kavro_szakszo_teljes() ? p.v)
-$$;
+   AND NOT (public.kavro_szakszo_teljes() ? p.u AND public.kavro_szakszo_teljes() ? p.v);
+END;

@@ -10,14 +10,12 @@
 -- like unaccent(), so that it is inlined where it is called.
 CREATE OR REPLACE FUNCTION public.kavro_durva(nev text) RETURNS text
     LANGUAGE sql STABLE STRICT PARALLEL SAFE
-AS $$
-SELECT replace(replace(replace(replace(replace(replace(replace(replace(replace(
+RETURN replace(replace(replace(replace(replace(replace(replace(replace(replace(
            public.unaccent('public.unaccent'::regdictionary, lower(nev)),
            'zartkoruen mukodo reszvenytarsasag', 'zrt'), 'zartkoru mukodo reszvenytarsasag', 'zrt'),
            'nyilvanosan mukodo reszvenytarsasag', 'nyrt'), 'korlatolt felelossegu tarsasag', 'kft'),
            'beteti tarsasag', 'bt'), 'kozkereseti tarsasag', 'kkt'), 'kozhasznu tarsasag', 'kht'),
-           'egyeni vallalkozo', 'ev'), 'reszvenytarsasag', 'rt')
-$$;
+           'egyeni vallalkozo', 'ev'), 'reszvenytarsasag', 'rt');
 
 -- A rough text of kavro_durva with the trade words in their one spelling, as
 -- the score reads them: "budai kereskedelmi zrt." as "budai ker zrt."
@@ -41,7 +39,7 @@ BEGIN
     END LOOP;
     EXECUTE format('CREATE OR REPLACE FUNCTION public.kavro_durva_szak(durva text) RETURNS text
                         LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-                    AS $f$ SELECT %s $f$', body);
+                    RETURN %s', body);
 END
 $$;
 
@@ -65,6 +63,7 @@ CREATE OR REPLACE FUNCTION public.kavro_durva_legjobbak(p_kodok integer[], p_nev
     LANGUAGE plpgsql STABLE
     SET plan_cache_mode = force_generic_plan
     SET jit = off
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     l_kodok integer[];
@@ -82,7 +81,7 @@ BEGIN
                             OFFSET 0) d
                      ORDER BY r DESC, d.kod
                     OFFSET 0) s
-             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+             WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                 WHERE k.partner_kod_3 = s.kod
                                   AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
              ORDER BY s.r DESC, s.kod
@@ -112,6 +111,7 @@ CREATE OR REPLACE FUNCTION public.kavro_durva_vagas(p_kerdesek tsquery[], p_ossz
     -- A plan for any query is costed for thousands of names: compiling it
     -- (JIT) took longer than running it.
     SET jit = off
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     l_kerdesek tsquery[] := array_remove(p_kerdesek, NULL);
@@ -147,24 +147,24 @@ BEGIN
         CASE cardinality(g)
             WHEN 1 THEN
                 SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
-                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                  FROM (SELECT p3.kod, p3.nev FROM public.partner_3 p3
                          WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND p3.kod <> 0
                          LIMIT l_resz) p3;
             WHEN 2 THEN
                 SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
-                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                  FROM (SELECT p3.kod, p3.nev FROM public.partner_3 p3
                          WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND public.kavro_nev_szavak(p3.nev) @@ g[2]
                            AND p3.kod <> 0
                          LIMIT l_resz) p3;
             WHEN 3 THEN
                 SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
-                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                  FROM (SELECT p3.kod, p3.nev FROM public.partner_3 p3
                          WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND public.kavro_nev_szavak(p3.nev) @@ g[2]
                            AND public.kavro_nev_szavak(p3.nev) @@ g[3] AND p3.kod <> 0
                          LIMIT l_resz) p3;
             ELSE
                 SELECT array_agg(p3.kod), array_agg(p3.nev::text) INTO k, n
-                  FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                  FROM (SELECT p3.kod, p3.nev FROM public.partner_3 p3
                          WHERE public.kavro_nev_szavak(p3.nev) @@ g[1] AND public.kavro_nev_szavak(p3.nev) @@ g[2]
                            AND public.kavro_nev_szavak(p3.nev) @@ g[3] AND public.kavro_nev_szavak(p3.nev) @@ g[4]
                            AND p3.kod <> 0

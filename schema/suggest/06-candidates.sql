@@ -62,6 +62,7 @@ CREATE OR REPLACE FUNCTION public.kavro_javaslatok(p_kod integer, p_db integer, 
     -- Each statement reads a few dozen rows: starting parallel workers for it
     -- costs more than it saves.
     SET max_parallel_workers_per_gather = 0
+    SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     -- In the table's collation, as the keys below are (see there): in C,
@@ -119,7 +120,7 @@ DECLARE
     checks integer := 0;
     beaten boolean;
 BEGIN
-    SELECT p4.nev, public.kavro_nev_jelolt(p4.nev) INTO l_nev, l_jelolt FROM partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
+    SELECT p4.nev, public.kavro_nev_jelolt(p4.nev) INTO l_nev, l_jelolt FROM public.partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
     IF NOT FOUND THEN
         RETURN;
     END IF;
@@ -127,7 +128,7 @@ BEGIN
     l_forma := public.kavro_jelolt_forma(l_jelolt);
     l_kulcsok := public.kavro_jelolt_kulcsok(l_jelolt);
     IF tax THEN
-        EXECUTE format('SELECT public.kavro_adoszam8(p4.%I::text) FROM partner_4 p4 WHERE p4.kod = $1', p_ado_4)
+        EXECUTE format('SELECT public.kavro_adoszam8(p4.%I::text) FROM public.partner_4 p4 WHERE p4.kod = $1', p_ado_4)
            INTO l_ado USING p_kod;
         ado_3 := format('public.kavro_adoszam8(p3.%I::text)', p_ado_3);
     END IF;
@@ -139,7 +140,7 @@ BEGIN
     -- és Szolg. Bt."), and the first of them in the table's order were any.
     SELECT array_agg(p3.kod), array_agg(p3.nev::text)
       INTO l_kodok, l_nevek
-      FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+      FROM (SELECT p3.kod, p3.nev FROM public.partner_3 p3
              WHERE public.kavro_nev_kulcsok(p3.nev) @> l_kulcsok[1:1] AND p3.kod <> 0
              LIMIT olvas) p3;
     pool := public.kavro_durva_legjobbak(l_kodok, l_nevek, l_durva, l_forma, 2 * p_db + 10, 0, false);
@@ -230,14 +231,14 @@ BEGIN
     -- that begins with the same three letters as one of this one's come
     -- instead, read like the key searches above: 1,000 names at most.
     IF cardinality(pool) < p_db THEN
-        IF (SELECT t.reltuples FROM pg_class t WHERE t.oid = 'partner_3'::regclass) <= 100000 THEN
+        IF (SELECT t.reltuples FROM pg_class t WHERE t.oid = 'public.partner_3'::regclass) <= 100000 THEN
             EXECUTE $q$
                 SELECT coalesce(array_agg(n.kod), '{}')
-                  FROM (SELECT p3.kod FROM partner_3 p3
+                  FROM (SELECT p3.kod FROM public.partner_3 p3
                          WHERE p3.kod <> 0 AND public.kavro_nev_mag(p3.nev) OPERATOR(public.%) $1
                          ORDER BY public.kavro_nev_mag(p3.nev) OPERATOR(public.<->) $1
                          LIMIT 3 * $2 + 10) n
-                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                 WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                     WHERE k.partner_kod_3 = n.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                 $q$ INTO more USING l_mag, p_kor;
@@ -260,9 +261,9 @@ BEGIN
         WITH pool AS (
             SELECT DISTINCT u.kod FROM unnest($1::integer[]) AS u(kod)
             UNION
-            (SELECT p3.kod FROM partner_3 p3
+            (SELECT p3.kod FROM public.partner_3 p3
               WHERE $4::text IS NOT NULL AND %1$s = $4 AND p3.kod <> 0
-                AND NOT EXISTS (SELECT 1 FROM partner_kodok k
+                AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                  WHERE k.partner_kod_3 = p3.kod
                                    AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
               LIMIT 10)
@@ -270,7 +271,7 @@ BEGIN
             -- Materialised, each step: inlined, the planner would normalise
             -- and score every name again for the filter and the sort.
             SELECT p3.kod, p3.nev::text AS nev, public.kavro_nev_jelolt(p3.nev) AS jelolt, %1$s AS ado
-              FROM pool JOIN partner_3 p3 ON p3.kod = pool.kod
+              FROM pool JOIN public.partner_3 p3 ON p3.kod = pool.kod
         ), parts AS MATERIALIZED (
             SELECT n.*, public.kavro_jelolt_mag(n.jelolt) AS mag, public.kavro_jelolt_forma(n.jelolt) AS forma
               FROM named n
@@ -363,11 +364,11 @@ BEGIN
             END IF;
             FOR o_jelolt IN
                 SELECT public.kavro_nev_jelolt(n.nev)
-                  FROM (SELECT p4.kod, p4.nev FROM partner_4 p4
+                  FROM (SELECT p4.kod, p4.nev FROM public.partner_4 p4
                          WHERE public.kavro_nev_kulcsok(p4.nev) && c_kulcsok
                            AND p4.kod <> 0 AND p4.kod <> p_kod
                          LIMIT 40) n
-                 WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                 WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                     WHERE k.partner_kod_4 = n.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                  LIMIT 10
@@ -385,10 +386,10 @@ BEGIN
                                     false)
                       INTO beaten
                       FROM (SELECT public.kavro_nev_jelolt(n.nev) AS j
-                              FROM (SELECT p3.kod, p3.nev FROM partner_3 p3
+                              FROM (SELECT p3.kod, p3.nev FROM public.partner_3 p3
                                      WHERE public.kavro_nev_kulcsok(p3.nev) && o_kulcsok AND p3.kod <> 0
                                      LIMIT 25) n
-                             WHERE NOT EXISTS (SELECT 1 FROM partner_kodok k
+                             WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                                 WHERE k.partner_kod_3 = n.kod
                                                   AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
                              LIMIT 10) b;
@@ -412,4 +413,4 @@ $$;
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 11 $$;
+RETURN 11;

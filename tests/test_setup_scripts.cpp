@@ -1,0 +1,139 @@
+// The database owner's set-up scripts against a real server: each refuses to
+// run where its schema lets other roles create objects, a function a login
+// role planted in public is never called by the owner's objects, and every
+// function of the scripts is bound to the system's own objects.
+
+#include "support/TestSupport.h"
+
+#include "db/ZConnection.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_setup_scripts");
+const QStringList kScripts{QStringLiteral("schema.sql"), QStringLiteral("indexes.sql"), QStringLiteral("journal.sql"),
+                           QStringLiteral("suggest.sql"), QStringLiteral("queue.sql"), QStringLiteral("band.sql")};
+
+// Runs a script with psql as its owner does (statement by statement, stopping
+// at the first error); returns psql's error output, empty when it ran through.
+QString RunWithPsql(const QString &database, const QString &script)
+{
+    QProcess psql;
+    psql.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
+               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                QStringLiteral("-h"), qEnvironmentVariable("KAVRO_PGSOCK"), QStringLiteral("-p"),
+                qEnvironmentVariable("PGPORT"), QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"),
+                database, QStringLiteral("-f"), QStringLiteral(KAVRO_SOURCE_DIR "/schema/") + script});
+    if (!psql.waitForFinished(300000))
+        return QStringLiteral("psql did not finish");
+    return psql.exitCode() == 0 ? QString() : QString::fromUtf8(psql.readAllStandardError());
+}
+
+// What a script could have left behind: the objects of public.
+QString PublicObjects(const QString &database)
+{
+    return AdminValue(database, QStringLiteral("SELECT (SELECT count(*) FROM pg_class c WHERE c.relnamespace = "
+                                               "'public'::regnamespace) || '/' || (SELECT count(*) FROM pg_proc p "
+                                               "WHERE p.pronamespace = 'public'::regnamespace)"));
+}
+
+} // namespace
+
+class TestSetupScripts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        FreshDatabase(kDb);
+        for (const char *script : {"suggest.sql", "journal.sql", "queue.sql", "band.sql"})
+            LoadSetupScript(kDb, QLatin1String(script));
+    }
+
+    void refusedWhereTheSchemaIsWritable_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("grantee");
+        for (const QString &script : kScripts)
+            QTest::newRow(qPrintable(script + QStringLiteral(", PUBLIC"))) << script << QStringLiteral("PUBLIC");
+        QTest::newRow("suggest.sql, the login role") << QStringLiteral("suggest.sql")
+                                                     << QStringLiteral("\"Kavrosoftix_egyesit_User\"");
+    }
+    void refusedWhereTheSchemaIsWritable()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, grantee);
+        const QString bare = kDb + QStringLiteral("_bare");
+        FreshDatabase(bare);
+        AdminExec(bare, QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(grantee));
+        const QString before = PublicObjects(bare);
+        const QString error = RunWithPsql(bare, script);
+        QVERIFY2(error.contains(QStringLiteral("A beállító parancsfájl nem futott le")) &&
+                     error.contains(QStringLiteral("%1 (public séma)").arg(grantee)) &&
+                     error.contains(QStringLiteral("REVOKE CREATE ON SCHEMA public FROM PUBLIC")),
+                 qPrintable(error));
+        QCOMPARE(PublicObjects(bare), before);
+        // Taken back, the script runs.
+        AdminExec(bare, QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1").arg(grantee));
+        if (script == QLatin1String("schema.sql") || script == QLatin1String("suggest.sql"))
+            QCOMPARE(RunWithPsql(bare, script), QString());
+    }
+
+    // public made writable after the set-up (an upgrade from before
+    // PostgreSQL 15 keeps it so): the login role plants a closer match for a
+    // system function the refresh calls; the owner's refresh, the index
+    // expressions and the program's calls go on with the system's own.
+    void plantedFunctionIsNeverCalled()
+    {
+        AdminExec(kDb, QStringLiteral(
+            "TRUNCATE partner_kodok, partner_3, partner_4, kavro_biztos;"
+            "INSERT INTO partner_3 VALUES (1, 'Dunai Fuvarozó Kft.'); INSERT INTO partner_4 VALUES (11, 'DUNAI FUVAROZO KFT');"
+            "GRANT CREATE ON SCHEMA public TO \"Kavrosoftix_egyesit_User\""));
+        TZConnection login;
+        UseTestServer(login, kDb);
+        login.Connect();
+        for (const char *planted : {"hashtextextended(t text, s integer) RETURNS bigint",
+                                    "lower(t character varying) RETURNS text", "btrim(t character varying) RETURNS text",
+                                    "regexp_replace(a character varying, b text, c text, d text) RETURNS text"})
+            login.Execute(QByteArray("CREATE FUNCTION public.") + planted +
+                          " LANGUAGE plpgsql AS $$ BEGIN RAISE EXCEPTION 'planted function called'; END $$");
+        struct Revoke {
+            ~Revoke()
+            {
+                AdminExec(kDb, QStringLiteral("DROP FUNCTION IF EXISTS public.hashtextextended(text, integer), "
+                                              "public.lower(varchar), public.btrim(varchar), "
+                                              "public.regexp_replace(varchar, text, text, text);"
+                                              "REVOKE CREATE ON SCHEMA public FROM \"Kavrosoftix_egyesit_User\""));
+            }
+        } revoke;
+        AdminExec(kDb, QStringLiteral("CALL kavro_biztos_frissit()"));
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos")), QStringLiteral("1"));
+        login.Execute("INSERT INTO partner_3 VALUES (2, 'Béta Bt.')");
+        login.Execute("SELECT * FROM public.kavro_javaslatok(11, 5)");
+    }
+
+    // Every function and procedure of the scripts runs with the search path
+    // pinned, or is a body bound to its objects when it was created (a plain
+    // expression the planner still inlines).
+    void everyFunctionIsBound()
+    {
+        const QStringList loose = AdminRows(kDb, QStringLiteral(
+            "SELECT p.oid::regprocedure::text FROM pg_proc p WHERE p.pronamespace = 'public'::regnamespace "
+            "   AND NOT EXISTS (SELECT 1 FROM pg_depend d WHERE d.classid = 'pg_proc'::regclass AND d.objid = p.oid "
+            "                     AND d.deptype = 'e') "
+            "   AND p.prosqlbody IS NULL "
+            "   AND NOT coalesce('search_path=pg_catalog, pg_temp' = ANY (p.proconfig), false) "
+            " ORDER BY 1"));
+        QCOMPARE(loose, QStringList());
+        QVERIFY(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM pg_proc WHERE pronamespace = "
+                                               "'public'::regnamespace AND proname LIKE 'kavro%'"))
+                    .toInt() > 40);
+    }
+};
+
+KAVRO_TEST_MAIN(TestSetupScripts)
+#include "test_setup_scripts.moc"
