@@ -12,6 +12,7 @@
 -- their data) and indexes.sql.
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 -- The server: PostgreSQL 15 or later, and the extensions the ranking needs
