@@ -7,6 +7,7 @@
 #include "pages/review/ReviewPage.h"
 #include "pages/suggestions/SuggestionsPage.h"
 #include "widgets/AppShell.h"
+#include "widgets/PageHelp.h"
 
 #include <QPainter>
 
@@ -239,6 +240,8 @@ void TForm1::BuildLayout()
     BiztosParok = new ReviewPage(*ZConnection1, Pairing);
     BiztosParok->setObjectName(QStringLiteral("BiztosParok"));
     PageControl1->addTab(BiztosParok, QStringLiteral("Biztos párok"));
+    // F1 on every page: its keys and what it is for.
+    PageHelp::Install(PageControl1);
 
     PageControl1->setCurrentWidget(TabSheet2);
 }
