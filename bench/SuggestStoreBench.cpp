@@ -1,12 +1,15 @@
 // Store + next on the suggestions page: the time from the operator's Enter on a
 // picked candidate until the next logistics partner's candidates are shown, on
-// the real window offscreen. Prints the median and the 95th percentile.
+// the real window offscreen. Prints the median and the 95th percentile. With
+// --none the same for key 0 ("Nincs párja", schema/decision.sql), and the
+// progress counts read on their own.
 //
-//   kavro_bench_suggest_store --db NAME --port PORT [--reps N]
+//   kavro_bench_suggest_store --db NAME --port PORT [--reps N] [--none]
 
 #include "app/Unit1.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "pairing/Progress.h"
 #include "widgets/AppShell.h"
 
 #include <QCoreApplication>
@@ -40,8 +43,11 @@ int main(int argc, char **argv)
     QString db;
     int port = 0, reps = 30;
     const QStringList args = app.arguments();
+    const bool none = args.contains(QStringLiteral("--none"));
     for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--db"))
+        if (args[i] == QLatin1String("--none"))
+            --i;
+        else if (args[i] == QLatin1String("--db"))
             db = args[i + 1];
         else if (args[i] == QLatin1String("--port"))
             port = args[i + 1].toInt();
@@ -49,7 +55,7 @@ int main(int argc, char **argv)
             reps = args[i + 1].toInt();
     }
     if (db.isEmpty() || port <= 0 || reps < 1) {
-        std::fprintf(stderr, "usage: kavro_bench_suggest_store --db NAME --port PORT [--reps N]\n");
+        std::fprintf(stderr, "usage: kavro_bench_suggest_store --db NAME --port PORT [--reps N] [--none]\n");
         return 2;
     }
 
@@ -103,6 +109,19 @@ int main(int argc, char **argv)
     view->setFocus();
     std::vector<double> times;
     for (int i = 0; i < reps + 1 && page->Queue()->Count() > 0; ++i) {
+        if (none) {
+            const int before = page->Queue()->Count();
+            clock.restart();
+            QTest::keyClick(view, Qt::Key_0);
+            const double ms = double(clock.nsecsElapsed()) / 1e6;
+            if (page->Queue()->Count() != before - 1) {
+                std::fprintf(stderr, "kavro_bench_suggest_store: the decision was not stored\n");
+                return 1;
+            }
+            if (i > 0)
+                times.push_back(ms);
+            continue;
+        }
         if (page->Candidates()->Count() == 0) { // nothing to offer: the next one
             QTest::keyClick(view, Qt::Key_Right, Qt::ControlModifier);
             continue;
@@ -135,6 +154,24 @@ int main(int argc, char **argv)
     if (times.empty()) {
         std::fprintf(stderr, "kavro_bench_suggest_store: nothing measured\n");
         return 1;
+    }
+    if (none) {
+        std::vector<double> counts;
+        pairing::MergeProgress progress;
+        for (int i = 0; i < reps; ++i) {
+            clock.restart();
+            progress = pairing::ReadMergeProgress(*form.ZConnection1);
+            counts.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::printf("progress counts (pairing::ReadMergeProgress): median %.2f ms, p95 %.2f ms; %lld logistics "
+                    "partners, %lld paired, %lld without a counterpart, %lld left\n",
+                    Quantile(counts, 0.5), Quantile(counts, 0.95), progress.Total, progress.Paired,
+                    progress.NoCounterpart, progress.Left);
+        std::printf("\"Nincs párja\" (key 0) + next partner's candidates: median %.1f ms, p95 %.1f ms, min %.1f ms, "
+                    "max %.1f ms (%zu decisions)\n",
+                    Quantile(times, 0.5), Quantile(times, 0.95), Quantile(times, 0.0), Quantile(times, 1.0),
+                    times.size());
+        return 0;
     }
     std::printf("store + next partner's candidates: median %.1f ms, p95 %.1f ms, min %.1f ms, max %.1f ms (%zu pairs)\n",
                 Quantile(times, 0.5), Quantile(times, 0.95), Quantile(times, 0.0), Quantile(times, 1.0),

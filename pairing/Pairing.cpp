@@ -72,6 +72,7 @@ QString Shown(const TParamValue &name) { return name ? ExactText(*name) : QStrin
 struct Locked {
     QByteArray Xid;    // the transaction's id, to ask the server later how it ended
     bool Journal = false;
+    bool Decisions = false; // the "no counterpart" decisions are set up (schema/decision.sql)
 };
 
 // Locks the partners and learns the transaction's id and whether the journal
@@ -89,9 +90,12 @@ Locked Lock(TZConnection &connection, std::vector<LockKey> keys)
     PGresultPtr result = connection.Execute(
         "SELECT pg_current_xact_id()::text, to_regclass('partner_kodok_naplo') IS NOT NULL, "
         "(SELECT count(pg_advisory_xact_lock(s, k)) FROM "
-        "(SELECT s, k FROM unnest($1::integer[], $2::integer[]) AS u(s, k) ORDER BY s, k) AS o)",
+        "(SELECT s, k FROM unnest($1::integer[], $2::integer[]) AS u(s, k) ORDER BY s, k) AS o), "
+        "coalesce(has_function_privilege(to_regprocedure('public.kavro_nincs_par(integer, text, text, text, xid8)'), "
+        "'EXECUTE'), false)",
         {IntArray(sides), IntArray(codes)});
-    return Locked{PQgetvalue(result.get(), 0, 0), PQgetvalue(result.get(), 0, 1)[0] == 't'};
+    auto yes = [&](int column) { return PQgetvalue(result.get(), 0, column)[0] == 't'; };
+    return Locked{PQgetvalue(result.get(), 0, 0), yes(1), yes(3)};
 }
 
 QByteArray RowsJson(const std::vector<PairRow> &rows)
@@ -155,8 +159,28 @@ public:
 // the server could not be asked or had not finished.
 // row: the pair row the transaction inserted (rowStays) or removed; only asked
 // about when the server no longer remembers the transaction.
-bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairRow &row, bool rowStays,
-                     const QString &notStored)
+// How to tell, without the transaction's status, whether it committed: a
+// condition on partner_kodok's rows ($2 on) that holds exactly when it did.
+struct Trace {
+    QByteArray Condition;
+    TParamValues Params;
+    bool Stays = true; // the condition holds after a commit (else after none)
+};
+
+Trace RowTrace(const PairRow &row, bool rowStays)
+{
+    return {"EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_3 = $2::integer AND nev_3 IS NOT DISTINCT FROM $3 "
+            "AND partner_kod_4 = $4::integer AND nev_4 IS NOT DISTINCT FROM $5)",
+            {row.Kod3, row.Nev3, row.Kod4, row.Nev4}, rowStays};
+}
+
+// A decision leaves its row in partner_nincs_par; its undo takes it away.
+Trace DecisionTrace(const PairRow &row, bool stays)
+{
+    return {"EXISTS (SELECT 1 FROM public.partner_nincs_par WHERE partner_kod_4 = $2::integer)", {row.Kod4}, stays};
+}
+
+bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const Trace &trace, const QString &notStored)
 {
     try {
         connection.Commit();
@@ -177,13 +201,13 @@ bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const PairR
     // A backend that has not yet noticed the broken session may still be at
     // work; it is given a few seconds to finish.
     for (int attempt = 0;; ++attempt) {
-        PGresultPtr result = connection.Execute(
-            "SELECT pg_xact_status($1::xid8), EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_3 = $2::integer "
-            "AND nev_3 IS NOT DISTINCT FROM $3 AND partner_kod_4 = $4::integer AND nev_4 IS NOT DISTINCT FROM $5)",
-            {locked.Xid, row.Kod3, row.Nev3, row.Kod4, row.Nev4});
+        TParamValues params{locked.Xid};
+        params.insert(params.end(), trace.Params.begin(), trace.Params.end());
+        PGresultPtr result =
+            connection.Execute("SELECT pg_xact_status($1::xid8), " + trace.Condition, params);
         QByteArray status = PQgetvalue(result.get(), 0, 0);
         if (status.isEmpty()) // too old to be known: the row itself tells
-            status = (PQgetvalue(result.get(), 0, 1)[0] == 't') == rowStays ? "committed" : "aborted";
+            status = (PQgetvalue(result.get(), 0, 1)[0] == 't') == trace.Stays ? "committed" : "aborted";
         if (status == "committed")
             return false;
         if (status == "aborted")
@@ -210,10 +234,105 @@ template <class Body> auto InTransaction(TZConnection &connection, Body &&body)
     }
 }
 
+const QString kDecisionScriptHint = QStringLiteral(
+    "Az adatbázis tulajdonosa futtassa le a decision.sql beállító parancsfájlt (a forrásban schema/decision.sql, "
+    "telepítve /usr/share/kavro-egyesit/decision.sql), például: psql -d Kavrosoftix_egyesit_Data -f decision.sql");
+
+// The partner's "no counterpart" decision: who made it, in the operator's
+// words, and its transaction; both empty when there is none.
+struct Decided {
+    QString By;
+    QByteArray Xid;
+};
+Decided DecisionOf(TZConnection &connection, int kod4)
+{
+    PGresultPtr decided = connection.Execute(
+        "SELECT coalesce(felhasznalo, adatbazis_felhasznalo) || '@' || coalesce(gep, '?') || ', ' || "
+        "to_char(ido, 'YYYY-MM-DD HH24:MI'), irta::text FROM public.partner_nincs_par "
+        "WHERE partner_kod_4 = $1::integer",
+        {QByteArray::number(kod4)});
+    if (!PQntuples(decided.get()))
+        return {};
+    return {ExactText(PQgetvalue(decided.get(), 0, 0)), PQgetvalue(decided.get(), 0, 1)};
+}
+
+const char *DecisionAction(Origin from) { return from == Origin::Band ? "biztos_nincs_par" : "nincs_par"; }
+
+StoredPair StoreDecision(TZConnection &connection, const PairRequest &request)
+{
+    const int kod4 = request.Logistics.Kod;
+    StoredPair stored;
+    stored.NoCounterpart = true;
+    stored.Inserted = PairRow{QByteArray("0"), std::nullopt, QByteArray::number(kod4), request.Logistics.Nev};
+    Locked locked;
+    InTransaction(connection, [&] {
+        locked = Lock(connection, {{4, kod4}});
+        if (!locked.Decisions)
+            throw Exception(QStringLiteral("A „nincs párja” döntéshez hiányzik az adatbázisból a döntések táblája, "
+                                           "ezért semmi sem változott. %1")
+                                .arg(kDecisionScriptHint));
+        PGresultPtr rows = connection.Execute(
+            "SELECT partner_kod_3, nev_3, partner_kod_4, nev_4, " + CompletePair(QStringLiteral("k")).toUtf8() +
+                " FROM partner_kodok k WHERE partner_kod_4 = $1::integer ORDER BY ctid FOR UPDATE",
+            {QByteArray::number(kod4)});
+        for (int i = 0; i < PQntuples(rows.get()); ++i) {
+            stored.Replaced.push_back(RowAt(rows.get(), i));
+            if (PQgetvalue(rows.get(), i, 4)[0] == 't')
+                throw EPairingRefused(QStringLiteral("„%1” időközben párt kapott („%2”), valószínűleg egy másik "
+                                                     "munkatárs párosította, ezért nem rögzíthető, hogy nincs párja. "
+                                                     "Semmi sem változott")
+                                          .arg(Shown(request.Logistics.Nev), Shown(stored.Replaced.back().Nev3)));
+        }
+        const QString by = DecisionOf(connection, kod4).By;
+        if (!by.isEmpty())
+            throw EPairingRefused(QStringLiteral("„%1” partnerről időközben egy másik munkatárs már rögzítette, hogy "
+                                                 "nincs párja (%2). Semmi sem változott")
+                                      .arg(Shown(request.Logistics.Nev), by));
+        PGresultPtr removed;
+        try {
+            removed = connection.Execute("SELECT public.kavro_nincs_par($1::integer, $2, $3, $4)",
+                                         {QByteArray::number(kod4), QByteArray(DecisionAction(request.From)),
+                                          HostNameForSession(), OperatingSystemUserForSession()});
+        } catch (const EZSQLException &e) {
+            // The function's own checks: the partner is gone from the list.
+            if (e.SqlState() == "KV001")
+                throw EPairingRefused(QStringLiteral("„%1” már nem szerepel a logisztikai partnerek között, vagy "
+                                                     "időközben párt kapott, ezért nem rögzíthető, hogy nincs párja. "
+                                                     "Semmi sem változott")
+                                          .arg(Shown(request.Logistics.Nev)));
+            throw;
+        }
+        // A row written between the read and the function (a grid edit elsewhere)
+        // would go without a trace in the undo.
+        if (atoi(PQgetvalue(removed.get(), 0, 0)) != int(stored.Replaced.size()))
+            throw Exception(QStringLiteral("A párok táblája a döntés közben megváltozott, ezért semmi sem "
+                                           "változott. Kérem, ismételje meg"));
+    });
+    stored.WrittenBy = locked.Xid;
+    try {
+        stored.ConfirmedAfterReconnect = !CommitOrFindOut(connection, locked, DecisionTrace(stored.Inserted, true),
+                                                          QStringLiteral("A döntés nem tárolódott."));
+    } catch (const OutcomeNotLearnt &e) {
+        stored.OutcomeUnknown = true;
+        throw ECommitOutcomeUnknown(
+            QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és %1, ezért nem tudható, hogy "
+                           "a(z) „%2” „nincs párja” döntése tárolódott-e. Ellenőrzés: olvassa be újra a listákat. A "
+                           "döntés az ablak visszavonási sorában maradt: ha tárolódott, a Ctrl+Z visszavonja, ha nem, "
+                           "a Ctrl+Z ezt mondja meg, és semmit sem ír")
+                .arg(e.Message(), Shown(request.Logistics.Nev)),
+            stored);
+    }
+    return stored;
+}
+
 } // namespace
+
+QString DecisionSetupMissing() { return kDecisionScriptHint; }
 
 StoredPair StorePair(TZConnection &connection, const PairRequest &request)
 {
+    if (request.NoCounterpart)
+        return StoreDecision(connection, request);
     const int kod3 = request.Billing.Kod;
     const int kod4 = request.Logistics.Kod;
     StoredPair stored;
@@ -233,6 +352,16 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request)
             {QByteArray::number(kod3), QByteArray::number(kod4)});
         for (int i = 0; i < PQntuples(rows.get()); ++i)
             stored.Replaced.push_back(RowAt(rows.get(), i));
+        // The pair ends the logistics partner's decision (decision.sql's
+        // trigger, with its journal row); the undo brings it back.
+        const Decided decided = locked.Decisions ? DecisionOf(connection, kod4) : Decided{};
+        stored.EndedDecision = decided.Xid;
+        // From a page of open partners, a partner decided meanwhile is as
+        // taken as one paired meanwhile.
+        if (request.RequireUnpaired && !decided.Xid.isEmpty())
+            throw EPairingRefused(QStringLiteral("„%1” partnerről időközben egy másik munkatárs rögzítette, hogy "
+                                                 "nincs párja (%2). Semmi sem változott")
+                                      .arg(Shown(request.Logistics.Nev), decided.By));
 
         if (request.RequireUnpaired) {
             for (int i = 0; i < PQntuples(rows.get()); ++i) {
@@ -271,7 +400,8 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request)
     stored.WrittenBy = locked.Xid;
     try {
         stored.ConfirmedAfterReconnect =
-            !CommitOrFindOut(connection, locked, stored.Inserted, true, QStringLiteral("A pár nem tárolódott."));
+            !CommitOrFindOut(connection, locked, RowTrace(stored.Inserted, true),
+                             QStringLiteral("A pár nem tárolódott."));
     } catch (const OutcomeNotLearnt &e) {
         stored.OutcomeUnknown = true;
         throw ECommitOutcomeUnknown(
@@ -314,14 +444,37 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
         // Only the row this pairing wrote: its xmin is the storing transaction.
         // xmin holds the low 32 bits of that id; the same bits name another
         // transaction only 2^32 ids later, which the last condition rules out.
+        // A decision goes by the decision row's own transaction (an undo of a
+        // pairing that ended it brings it back with the same), and its row of
+        // partner_kodok is the partner's row with the billing code 0 (its names
+        // are the server's copies).
         const TParamValues values{row.Kod3, row.Nev3, row.Kod4, row.Nev4, pair.WrittenBy};
-        PGresultPtr removed = connection.Execute(
-            "DELETE FROM partner_kodok WHERE ctid = (SELECT ctid FROM partner_kodok WHERE partner_kod_3 = $1::integer "
-            "AND nev_3 IS NOT DISTINCT FROM $2 AND partner_kod_4 = $3::integer AND nev_4 IS NOT DISTINCT FROM $4 "
-            "AND xmin = $5::xid8::xid "
-            "AND pg_current_xact_id()::text::numeric - $5::xid8::text::numeric < 4294967296 "
-            "LIMIT 1 FOR UPDATE)",
-            values);
+        PGresultPtr removed =
+            pair.NoCounterpart
+                ? connection.Execute("DELETE FROM partner_kodok WHERE ctid = (SELECT ctid FROM partner_kodok "
+                                     "WHERE partner_kod_3 = 0 AND partner_kod_4 = $1::integer AND EXISTS (SELECT 1 "
+                                     "FROM public.partner_nincs_par d WHERE d.partner_kod_4 = $1::integer AND d.irta "
+                                     "= $2::xid8) LIMIT 1 FOR UPDATE)",
+                                     {row.Kod4, pair.WrittenBy})
+                : connection.Execute("DELETE FROM partner_kodok WHERE ctid = (SELECT ctid FROM partner_kodok WHERE "
+                                     "partner_kod_3 = $1::integer AND nev_3 IS NOT DISTINCT FROM $2 AND partner_kod_4 "
+                                     "= $3::integer AND nev_4 IS NOT DISTINCT FROM $4 AND xmin = $5::xid8::xid "
+                                     "AND pg_current_xact_id()::text::numeric - $5::xid8::text::numeric < 4294967296 "
+                                     "LIMIT 1 FOR UPDATE)",
+                                     values);
+        if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0 && pair.NoCounterpart) {
+            PGresultPtr status = connection.Execute("SELECT pg_xact_status($1::xid8)", {pair.WrittenBy});
+            if (qstrcmp(PQgetvalue(status.get(), 0, 0), "aborted") == 0)
+                throw EPairingRefused(QStringLiteral("„%1” „nincs párja” döntésének tárolása végül nem történt meg "
+                                                     "(a kiszolgáló elvetette), ezért nincs mit visszavonni. Semmi "
+                                                     "sem változott")
+                                          .arg(Shown(row.Nev4)));
+            throw EPairingRefused(QStringLiteral("„%1” „nincs párja” döntésének sorát időközben módosították vagy "
+                                                 "törölték (egy másik munkatárs, egy párosítás vagy a párok listájának "
+                                                 "szerkesztése), ezért a döntés nem vonható vissza. Semmi sem "
+                                                 "változott")
+                                      .arg(Shown(row.Nev4)));
+        }
         if (qstrcmp(PQcmdTuples(removed.get()), "1") != 0) {
             // The locks above waited for the storing transaction, had it still
             // been at work: its status is final here.
@@ -374,17 +527,42 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
                                    values,
                                params);
         }
+        if (pair.NoCounterpart) {
+            PGresultPtr taken = connection.Execute(
+                "SELECT public.kavro_nincs_par_visszavon($1::integer, $2::xid8, $3, $4, $5::jsonb)",
+                {row.Kod4, pair.WrittenBy, HostNameForSession(), OperatingSystemUserForSession(),
+                 RowsJson(pair.Replaced)});
+            if (PQgetvalue(taken.get(), 0, 0)[0] != 't')
+                throw EPairingRefused(QStringLiteral("„%1” „nincs párja” döntését időközben már visszavonták, ezért "
+                                                     "semmi sem változott")
+                                          .arg(Shown(row.Nev4)));
+            return;
+        }
         if (locked.Journal)
             WriteJournal(connection, "visszavonas", row, nullptr, pair.Replaced);
+        // The decision this pairing ended comes back with its row.
+        const bool decisionRowBack = std::any_of(pair.Replaced.begin(), pair.Replaced.end(), [&](const PairRow &r) {
+            return Code(r.Kod3) == 0 && Code(r.Kod4) == Code(row.Kod4);
+        });
+        if (!pair.EndedDecision.isEmpty() && decisionRowBack && locked.Decisions)
+            connection.Execute("SELECT public.kavro_nincs_par($1::integer, 'nincs_par_vissza', $2, $3, $4::xid8)",
+                               {row.Kod4, HostNameForSession(), OperatingSystemUserForSession(),
+                                pair.EndedDecision});
     });
     try {
-        CommitOrFindOut(connection, locked, row, false, QStringLiteral("A visszavonás nem tárolódott."));
+        CommitOrFindOut(connection, locked, pair.NoCounterpart ? DecisionTrace(row, false) : RowTrace(row, false),
+                        QStringLiteral("A visszavonás nem tárolódott."));
     } catch (const OutcomeNotLearnt &e) {
-        throw Exception(QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és %1, ezért nem "
-                                       "tudható, hogy a(z) „%2” – „%3” pár visszavonása megtörtént-e. Kérem, "
-                                       "olvassa be újra a listákat: ha a pár még megvan, a Ctrl+Z újra "
-                                       "megpróbálja")
-                            .arg(e.Message(), Shown(row.Nev4), Shown(row.Nev3)));
+        throw Exception(pair.NoCounterpart
+                            ? QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és %1, ezért "
+                                             "nem tudható, hogy „%2” „nincs párja” döntésének visszavonása "
+                                             "megtörtént-e. Kérem, olvassa be újra a listákat")
+                                  .arg(e.Message(), Shown(row.Nev4))
+                            : QStringLiteral("Az adatbázis-kapcsolat a véglegesítés közben megszakadt, és %1, ezért "
+                                             "nem tudható, hogy a(z) „%2” – „%3” pár visszavonása megtörtént-e. "
+                                             "Kérem, olvassa be újra a listákat: ha a pár még megvan, a Ctrl+Z újra "
+                                             "megpróbálja")
+                                  .arg(e.Message(), Shown(row.Nev4), Shown(row.Nev3)));
     }
 }
 

@@ -40,6 +40,11 @@ struct PairRequest {
     // paired one of them meanwhile, nothing is written and EPairingRefused says so.
     // Off, an earlier pair of either partner is replaced (the partner page's rule).
     bool RequireUnpaired = false;
+    // Not a pair: the decision that Logistics has no billing counterpart
+    // ("Nincs párja"; Billing is not used). Stored only while the partner has
+    // neither a complete pair nor such a decision, whatever RequireUnpaired
+    // says. Needs schema/decision.sql.
+    bool NoCounterpart = false;
 };
 
 // What one stored pairing did; what taking it back needs.
@@ -58,6 +63,14 @@ struct StoredPair {
     // stored. It stays in the window's history; an undo takes it back only
     // where it did commit (the row's xmin is WrittenBy).
     bool OutcomeUnknown = false;
+    // A "no counterpart" decision: Inserted is the row (0, placeholder, code,
+    // name) it wrote, with the logistics name as the request had it and no
+    // billing name; Replaced the partner's half rows it removed.
+    bool NoCounterpart = false;
+    // A pairing that ended the logistics partner's "no counterpart" decision:
+    // the transaction that made the decision (its identity); the undo brings
+    // it back when it restores the decision's row. Empty: none ended.
+    QByteArray EndedDecision;
 };
 
 // A pairing or an undo that the table's current state forbids; nothing was written.
@@ -83,6 +96,10 @@ public:
 // not stored means raised, not known raises ECommitOutcomeUnknown.
 // No server check runs inside the transaction (a lost session cannot be rescued
 // there); the caller runs one before, as Button1Click does.
+// A request with NoCounterpart records the decision instead, the same way: the
+// logistics partner's lock, its half rows replaced by the decision's row, the
+// decision and its journal row written by the set-up's function
+// (kavro_nincs_par), the lease given back.
 StoredPair StorePair(TZConnection &connection, const PairRequest &request);
 
 // Takes a pairing back in one transaction: the row the pairing wrote goes, the
@@ -91,6 +108,13 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request);
 // partners that replaced it with an identical row), nothing is written and
 // EPairingRefused says why in Hungarian; also when the pairing never committed
 // (a pairing whose outcome was unknown).
+// A decision is taken back the same way: its row goes (while the decision is
+// still the one it made), the half rows come back, the decision row goes and
+// is journaled.
 void UndoPair(TZConnection &connection, const StoredPair &pair);
+
+// What the operator is told when the decisions' set-up (schema/decision.sql)
+// is missing.
+QString DecisionSetupMissing();
 
 } // namespace pairing

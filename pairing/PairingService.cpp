@@ -95,6 +95,12 @@ void PairingService::RequireStoreOnServer(const PairRequest &request, const std:
     for (const ServerIdentity &from : readFrom) {
         if (from == m_server)
             continue;
+        if (request.NoCounterpart)
+            throw Exception(QStringLiteral("„%1” partnert az oldal a(z) %2 adatbázisból olvasta, a kapcsolat viszont "
+                                           "most a(z) %3 adatbázishoz tartozik, ezért semmi sem tárolódott. Kérem, "
+                                           "olvassa be újra a listát")
+                                .arg(Shown(request.Logistics.Nev),
+                                     from.IsKnown() ? from.Shown() : QStringLiteral("(ismeretlen)"), m_server.Shown()));
         throw Exception(QStringLiteral("A(z) „%1” – „%2” párt az oldal a(z) %3 adatbázisból olvasta, a kapcsolat "
                                        "viszont most a(z) %4 adatbázishoz tartozik, ezért semmi sem tárolódott. "
                                        "Kérem, olvassa be újra a listát")
@@ -118,6 +124,8 @@ StoredPair PairingService::StoreOne(const PairRequest &request)
     try {
         stored = StorePair(m_connection, request);
     } catch (const EPairingRefused &) {
+        if (request.NoCounterpart)
+            throw; // the refusal says who decided
         // When the other operator stored this very pair, nothing was lost.
         bool same = false;
         try {
@@ -166,6 +174,17 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
     m_history.push_back({{stored}, Server()});
     emit PartnersChanged(ChangeOf(stored, request.From, false));
     return stored;
+}
+
+StoredPair PairingService::DecideNone(const Partner &logistics, Origin from,
+                                      const std::vector<ServerIdentity> &readFrom)
+{
+    PairRequest request;
+    request.Logistics = logistics;
+    request.From = from;
+    request.NoCounterpart = true;
+    request.RequireUnpaired = true;
+    return Store(request, readFrom);
 }
 
 std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vector<PairRequest> &requests,
@@ -273,6 +292,7 @@ PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
     change.By = by;
     change.Undone = undone;
     change.Pair = pair.Inserted;
+    change.NoCounterpart = pair.NoCounterpart;
     AddCode(change.Billing, pair.Inserted.Kod3);
     AddCode(change.Logistics, pair.Inserted.Kod4);
     for (const PairRow &row : pair.Replaced) {
@@ -284,7 +304,9 @@ PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
 
 QString UndoneText(const PairingService::Undone &undone)
 {
-    QString text = undone.Pairs.size() == 1
+    QString text = undone.Pairs.size() == 1 && undone.Pairs[0].NoCounterpart
+                       ? QStringLiteral("„%1”: nincs párja").arg(Shown(undone.Pairs[0].Inserted.Nev4))
+                   : undone.Pairs.size() == 1
                        ? QStringLiteral("„%1” – „%2”").arg(Shown(undone.Pairs[0].Inserted.Nev4),
                                                            Shown(undone.Pairs[0].Inserted.Nev3))
                        : QStringLiteral("a biztos párok utolsó tárolt oldala, %1 pár").arg(int(undone.Pairs.size()));
@@ -315,6 +337,10 @@ QString StoredButNotRead(const StoredPair &pair, const QString &readError)
 {
     // A read that failed may say that nothing changed; here the pair did.
     const QString reason = WithoutNothingChanged(readError);
+    if (pair.NoCounterpart)
+        return QStringLiteral("A döntés rögzítve („%1”: nincs párja), de utána a listák olvasása nem sikerült, ezért "
+                              "lehet, hogy még nem mutatják. Az ok: %2")
+            .arg(Shown(pair.Inserted.Nev4), reason);
     return QStringLiteral("A pár tárolva („%1” – „%2”), de utána a listák olvasása nem sikerült, ezért lehet, hogy "
                           "még nem mutatják. Az ok: %3")
         .arg(Shown(pair.Inserted.Nev4), Shown(pair.Inserted.Nev3), reason);

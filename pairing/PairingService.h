@@ -43,6 +43,7 @@ struct PartnerChange {
     Origin By = Origin::PartnerPage;
     bool Undone = false;  // an undo (else a store)
     PairRow Pair;         // the pair stored or taken back
+    bool NoCounterpart = false; // Pair is a "no counterpart" decision of its logistics partner
 };
 PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone);
 
@@ -75,6 +76,13 @@ public:
     // A pairing whose COMMIT outcome could not be learnt is raised
     // (ECommitOutcomeUnknown) and kept in the history all the same.
     StoredPair Store(const PairRequest &request, const std::vector<ServerIdentity> &readFrom);
+    // Records that the logistics partner has no billing counterpart ("Nincs
+    // párja"), as Store stores a pair: one entry of the history, taken back by
+    // UndoLast among the pairings, listeners told (NoCounterpart). Refused
+    // (EPairingRefused, nothing written) when another operator paired or
+    // decided the partner meanwhile. A page of such decisions is StorePage
+    // with requests whose NoCounterpart is set.
+    StoredPair DecideNone(const Partner &logistics, Origin from, const std::vector<ServerIdentity> &readFrom);
 
     // What became of one pair of a page. A row after the one that stopped the
     // page was not tried: none of its fields is set.

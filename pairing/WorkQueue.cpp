@@ -16,7 +16,7 @@ namespace pairing {
 namespace {
 
 // The version of schema/queue.sql this code expects at least.
-constexpr int kSetupVersion = 2;
+constexpr int kSetupVersion = 3;
 
 const QString kScriptHint = SetupCommandHint(QStringLiteral("queue.sql"));
 

@@ -1,7 +1,8 @@
 -- The sure band: for each unpaired logistics partner whose best candidate
 -- leaves no doubt, that billing partner, so that an operator can review such
--- pairs fifty at a time. Needs suggest.sql (version 3 or later). Run as the
--- database owner:
+-- pairs fifty at a time. Needs suggest.sql (version 3 or later) and
+-- decision.sql (a partner decided to have no counterpart leaves the band).
+-- Run as the database owner:
 --   psql -d Kavrosoftix_egyesit_Data -f band.sql
 -- then fill the band, and again whenever many partners came or went:
 --   psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'

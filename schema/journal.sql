@@ -15,9 +15,12 @@ CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
     gep                    text,        -- client host name as the program sees it
     felhasznalo            text,        -- operating-system user of the program
     muvelet                text        NOT NULL
-        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos')),
+        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
+                           'nincs_par_vissza', 'nincs_par_vege')),
         -- pairing on the partner page, pairing from a suggestion, undo, pairing
-        -- from the sure band
+        -- from the sure band; "no counterpart" decided on the suggestions page,
+        -- on a page of the sure band, brought back by the undo of a pairing,
+        -- ended by a pairing (decision.sql)
     partner_kod_3          integer,
     nev_3                  text,
     partner_kod_4          integer,
@@ -34,10 +37,11 @@ DO $$
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_constraint
                     WHERE conrelid = 'partner_kodok_naplo'::regclass AND conname = 'partner_kodok_naplo_muvelet_check'
-                      AND pg_get_constraintdef(oid) LIKE '%biztos%') THEN
+                      AND pg_get_constraintdef(oid) LIKE '%nincs_par_vege%') THEN
         ALTER TABLE partner_kodok_naplo DROP CONSTRAINT IF EXISTS partner_kodok_naplo_muvelet_check;
         ALTER TABLE partner_kodok_naplo ADD CONSTRAINT partner_kodok_naplo_muvelet_check
-            CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos'));
+            CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
+                               'nincs_par_vissza', 'nincs_par_vege'));
     END IF;
 END
 $$;

@@ -1,7 +1,9 @@
 -- The work queue of the suggestions page: while a window shows a logistics
 -- partner (and the next one or two it has read ahead), it holds a lease on
--- them, and no other window is offered them. Run as the database owner, after
--- suggest.sql (the queue uses its rule of a complete pair):
+-- them, and no other window is offered them. A partner leaves the queue when
+-- it has a complete pair or a "no counterpart" decision. Run as the database
+-- owner, after suggest.sql (the queue uses its rule of a complete pair) and
+-- decision.sql (the decisions):
 --   psql -d Kavrosoftix_egyesit_Data -f queue.sql
 -- Idempotent: a second run replaces the functions and keeps the leases.
 --
@@ -36,6 +38,9 @@ BEGIN
     IF to_regprocedure('public.kavro_teljes_par(integer, integer)') IS NULL THEN
         RAISE EXCEPTION 'queue.sql: run suggest.sql first (it defines kavro_teljes_par)';
     END IF;
+    IF to_regclass('public.partner_nincs_par') IS NULL THEN
+        RAISE EXCEPTION 'queue.sql: run decision.sql first (the "no counterpart" decisions)';
+    END IF;
 END
 $$;
 
@@ -60,11 +65,11 @@ RETURN interval '3 minutes';
 
 CREATE OR REPLACE FUNCTION public.kavro_munka_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 2;
+RETURN 3;
 
 -- Takes the lease on the logistics partner p_kod for the holder, unless another
 -- transaction is on it right now (its transaction lock is only tried), the
--- partner has a complete pair by now, or another holder's lease on it is
+-- partner has a complete pair or a decision by now, or another holder's lease on it is
 -- still live. Returns whether the holder has it. Only the claims below (and
 -- band.sql's) call it, inside their own transaction.
 CREATE OR REPLACE FUNCTION public.kavro_foglalas_vesz(p_kod integer, p_munkamenet text, p_gep text,
@@ -87,6 +92,7 @@ BEGIN
           WHERE NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                              WHERE k.partner_kod_4 = p_kod
                                AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+            AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = p_kod)
     ON CONFLICT (partner_kod_4) DO UPDATE
             SET munkamenet = excluded.munkamenet, gep = excluded.gep,
                 felhasznalo = excluded.felhasznalo, folyamat = excluded.folyamat,
@@ -119,7 +125,7 @@ BEGIN
 END
 $$;
 
--- Claims up to p_db logistics partners without a complete pair for the holder
+-- Claims up to p_db logistics partners without a complete pair or a decision for the holder
 -- p_munkamenet, in queue order: from the partner p_honnan on (itself included;
 -- NULL or an unknown code: from the start), then from the start up to it.
 -- Passed by: partners another holder has a live lease on, and those in
@@ -186,6 +192,7 @@ BEGIN
                    AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                     WHERE k.partner_kod_4 = p4.kod
                                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                   AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = p4.kod)
                    AND NOT EXISTS (SELECT 1 FROM public.partner_foglalas f
                                     WHERE f.partner_kod_4 = p4.kod AND f.munkamenet <> p_munkamenet
                                       AND f.lejar > statement_timestamp())
@@ -260,8 +267,8 @@ BEGIN
 END
 $$;
 
--- How many partners without a complete pair other holders have a live lease
--- on right now.
+-- How many partners without a complete pair or a decision other holders have
+-- a live lease on right now.
 CREATE OR REPLACE FUNCTION public.kavro_foglalt_masnal(p_munkamenet text) RETURNS bigint
     LANGUAGE sql STABLE SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
@@ -272,12 +279,14 @@ SELECT count(*)
    AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                     WHERE k.partner_kod_4 = f.partner_kod_4
                       AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+   AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = f.partner_kod_4)
 $$;
 
 -- A store gives the lease on its logistics partner back in its own
 -- transaction: the trigger below runs, as the transaction commits, for every
--- row of partner_kodok it made a complete pair, whoever wrote it, and gives
--- the lease back only while that partner still has a complete pair then. So
+-- row of partner_kodok it made a complete pair, whoever wrote it, and for
+-- every "no counterpart" decision, and gives the lease back only while that
+-- partner still has a complete pair or a decision then. So
 -- no caller can drop another window's lease without committing a pair of
 -- that partner, and nothing tells the caller who held it: only the journal
 -- row the storing transaction wrote names the holder (filled here; the role
@@ -292,7 +301,8 @@ DECLARE
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                     WHERE k.partner_kod_4 = NEW.partner_kod_4
-                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4)) THEN
+                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+       AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = NEW.partner_kod_4) THEN
         RETURN NULL; -- taken back before the commit: the partner is still in the queue
     END IF;
     PERFORM pg_advisory_xact_lock(1263534085, NEW.partner_kod_4);
@@ -317,6 +327,11 @@ DROP TRIGGER IF EXISTS kavro_foglalas_tarolaskor ON public.partner_kodok;
 CREATE CONSTRAINT TRIGGER kavro_foglalas_tarolaskor AFTER INSERT OR UPDATE OF partner_kod_3, partner_kod_4
     ON public.partner_kodok DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
     WHEN (public.kavro_teljes_par(NEW.partner_kod_3, NEW.partner_kod_4))
+    EXECUTE FUNCTION public.kavro_foglalas_tarolaskor();
+-- A "no counterpart" decision (decision.sql) gives the lease back the same way.
+DROP TRIGGER IF EXISTS kavro_foglalas_dontesekor ON public.partner_nincs_par;
+CREATE CONSTRAINT TRIGGER kavro_foglalas_dontesekor AFTER INSERT ON public.partner_nincs_par
+    DEFERRABLE INITIALLY DEFERRED FOR EACH ROW
     EXECUTE FUNCTION public.kavro_foglalas_tarolaskor();
 -- The trigger finds the storing transaction's journal row by its partner.
 DO $$

@@ -41,8 +41,9 @@ throwaway_cluster band-eval $(( 56600 + $$ % 200 )) >&2
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE band_eval TEMPLATE kavro_template"
 load_labelled_set band_eval "$set_dir" >&2
-psql_super -d band_eval -f schema/suggest.sql >&2
-psql_super -d band_eval -f schema/band.sql >&2
+for script in suggest.sql journal.sql decision.sql band.sql; do
+    psql_super -d band_eval -f "schema/$script" >&2
+done
 psql_super -d band_eval -c "CALL kavro_biztos_frissit()" >&2
 
 psql_super -d band_eval -At \

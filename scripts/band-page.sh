@@ -36,7 +36,7 @@ throwaway_cluster band-page $(( 56800 + $$ % 200 )) >&2
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE band_page TEMPLATE kavro_template"
 load_labelled_set band_page "$set_dir" >&2
-for script in suggest.sql journal.sql queue.sql band.sql; do
+for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d band_page -f "schema/$script" >&2
 done
 psql_super -d band_page -c "CALL kavro_biztos_frissit()" >&2

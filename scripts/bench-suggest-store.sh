@@ -10,6 +10,8 @@
 #   --build-dir D   build directory (default: build)
 #   --queue         with the work queue (schema/queue.sql): the next partner is
 #                   claimed before its candidates are read
+#   --none          key 0 ("Nincs párja", schema/decision.sql) instead of a
+#                   pair, and the progress counts read on their own
 #
 # Starts a throwaway cluster, loads the data set and schema/suggest.sql, runs
 # bench/kavro_bench_suggest_store and removes the cluster again.
@@ -17,13 +19,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
-n=1000000 reps=30 build_dir=build queue=0
+n=1000000 reps=30 build_dir=build queue=0 none=0
 while [[ $# -gt 0 ]]; do
     case $1 in
         --n) n=$2; shift ;;
         --reps) reps=$2; shift ;;
         --build-dir) build_dir=$2; shift ;;
         --queue) queue=1 ;;
+        --none) none=1 ;;
         -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
         *) echo "bench-suggest-store: unknown argument $1" >&2; exit 2 ;;
     esac
@@ -51,6 +54,10 @@ started=$SECONDS
 psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
 psql_super "$db" -v n="$n" -v seed=1 -f schema/dev/generate.sql
 psql_super "$db" -f schema/suggest.sql -c "ANALYZE"
+if (( queue || none )); then
+    psql_super "$db" -f schema/journal.sql
+    psql_super "$db" -f schema/decision.sql
+fi
 if (( queue )); then
     psql_super "$db" -f schema/queue.sql
 fi
@@ -58,5 +65,5 @@ echo "bench-suggest-store: $n per side loaded with the suggestion set-up in $(( 
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \
      "$n partners per side (schema/dev/generate.sql, seed 1) with schema/suggest.sql" \
-     "$( (( queue )) && echo "and schema/queue.sql" || echo "without the work queue"); $(date -u '+%Y-%m-%d %H:%M UTC')."
-"$build_dir/bench/kavro_bench_suggest_store" --db "$db" --port "$PGPORT" --reps "$reps"
+     "$( (( queue )) && echo "and schema/queue.sql" || echo "without the work queue")$( (( none )) && echo ", decision.sql"); $(date -u '+%Y-%m-%d %H:%M UTC')."
+"$build_dir/bench/kavro_bench_suggest_store" --db "$db" --port "$PGPORT" --reps "$reps" $( (( none )) && echo --none)

@@ -78,6 +78,7 @@ psql_super "$db" -f schema/journal.sql
 if (( suggestions )); then
     psql_super "$db" -f schema/suggest.sql
     if (( queue )); then
+        psql_super "$db" -f schema/decision.sql
         psql_super "$db" -f schema/queue.sql
         if (( lease != 180 )); then
             psql_super "$db" -c "CREATE OR REPLACE FUNCTION public.kavro_foglalas_ideje() RETURNS interval

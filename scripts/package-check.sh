@@ -96,7 +96,7 @@ expected=(
 while IFS= read -r script; do
     expected+=("./usr/share/kavro-egyesit/${script#schema/}")
 done < <(find schema -name '*.sql' -not -path 'schema/dev/*' | sort)
-for needed in install.sql status.sql schema.sql indexes.sql journal.sql suggest.sql queue.sql band.sql; do
+for needed in install.sql status.sql schema.sql indexes.sql journal.sql suggest.sql decision.sql queue.sql band.sql; do
     [[ " ${expected[*]} " == *"/kavro-egyesit/$needed "* ]] || fail "schema/$needed is missing from the source tree"
 done
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $NF }' | sort >"$tmp/contents.txt"

@@ -26,6 +26,7 @@ void SetUp(const QString &database)
 {
     LoadSetupScript(database, QStringLiteral("suggest.sql"));
     LoadSetupScript(database, QStringLiteral("journal.sql"));
+    LoadSetupScript(database, QStringLiteral("decision.sql"));
     LoadSetupScript(database, QStringLiteral("queue.sql"));
     LoadSetupScript(database, QStringLiteral("band.sql"));
 }
@@ -360,13 +361,13 @@ void TestBand::missingSetupNamesTheScript_data()
     QTest::addColumn<QString>("sql");         // then this, as the owner
     QTest::addColumn<QStringList>("named");   // what the message must name
 
-    const QStringList all{"suggest.sql", "queue.sql", "band.sql"};
+    const QStringList all{"suggest.sql", "journal.sql", "decision.sql", "queue.sql", "band.sql"};
     QTest::newRow("nothing") << QStringList() << QString() << QStringList({"band.sql", "kavro-admin setup"});
     QTest::newRow("an earlier version")
         << all
         << QStringLiteral("CREATE OR REPLACE FUNCTION kavro_biztos_verzio() RETURNS integer LANGUAGE sql AS 'SELECT 1'")
         << QStringList({"régi változatú", "band.sql"});
-    QTest::newRow("without the work queue") << QStringList({"suggest.sql", "band.sql"}) << QString()
+    QTest::newRow("without the work queue") << QStringList({"suggest.sql", "journal.sql", "decision.sql", "band.sql"}) << QString()
                                             << QStringList({"queue.sql", "munkasor"});
     QTest::newRow("never filled") << all << QString() << QStringList({"üres", "kavro-admin setup --refresh", "CALL kavro_biztos_frissit()"});
 }

@@ -150,6 +150,7 @@ void TestWorkQueue::initTestCase()
     FreshDatabase(kDb);
     LoadSetupScript(kDb, QStringLiteral("suggest.sql"));
     LoadSetupScript(kDb, QStringLiteral("journal.sql"));
+    LoadSetupScript(kDb, QStringLiteral("decision.sql"));
     LoadSetupScript(kDb, QStringLiteral("queue.sql"));
     // A second run changes nothing and fails nothing.
     LoadSetupScript(kDb, QStringLiteral("queue.sql"));

@@ -11,6 +11,7 @@
 #include "pairing/WorkQueue.h"
 #include "widgets/AppShell.h"
 #include "widgets/PageFocus.h"
+#include "widgets/MergeProgressLine.h"
 #include "widgets/QueuedInput.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
+    m_merge = new MergeProgressLine(this);
     m_refresh = new QPushButton(QStringLiteral("Újraolvasás (F5)"), this);
     m_refresh->setObjectName(QStringLiteral("RefreshButton"));
     m_refresh->setAutoDefault(false);
@@ -353,6 +355,7 @@ void ReviewPage::ClaimPage(int after, bool back)
                            .arg(Count(added));
         Say(QStringLiteral("Amíg az oldal nem látszott, %1.").arg(changes.join(QStringLiteral(", és "))));
     }
+    m_merge->Read(m_connection);
     UpdateProgress();
 }
 
@@ -602,7 +605,10 @@ void ReviewPage::PartnersChanged(const pairing::PartnerChange &change)
         if (m_model->At(row).Now == ReviewModel::State::Open &&
             (change.Billing.contains(pair.Billing.Kod) || change.Logistics.contains(pair.Logistics.Kod)))
             m_model->SetState(row, ReviewModel::State::Refused,
-                              QStringLiteral("közben ebben az ablakban, egy másik oldalon párosították"));
+                              change.NoCounterpart
+                                  ? QStringLiteral("közben ebben az ablakban, egy másik oldalon rögzítették, hogy "
+                                                   "nincs párja")
+                                  : QStringLiteral("közben ebben az ablakban, egy másik oldalon párosították"));
     }
     UpdateProgress();
 }

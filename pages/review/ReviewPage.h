@@ -25,6 +25,7 @@ class QStackedWidget;
 class QTableView;
 class TZConnection;
 class ReviewModel;
+class MergeProgressLine;
 
 namespace pairing {
 class WorkQueue;
@@ -107,6 +108,7 @@ private:
 
     ReviewModel *m_model;
     QLabel *m_progress;
+    MergeProgressLine *m_merge;
     QLabel *m_status;
     QLabel *m_rowReason;
     QLabel *m_missing;

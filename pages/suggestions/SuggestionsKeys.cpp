@@ -66,6 +66,9 @@ bool SuggestionsPage::HandleKey(QObject *watched, QKeyEvent *key)
     case Qt::Key_Enter:
         Dispatch([this] { Store(); });
         return true;
+    case Qt::Key_0:
+        Dispatch([this] { DecideNone(); });
+        return true;
     case Qt::Key_1: case Qt::Key_2: case Qt::Key_3: case Qt::Key_4: case Qt::Key_5:
     case Qt::Key_6: case Qt::Key_7: case Qt::Key_8: case Qt::Key_9:
         PickCandidate(key->key() - Qt::Key_1);

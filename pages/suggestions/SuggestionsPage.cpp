@@ -9,6 +9,7 @@
 #include "pairing/Queue.h"
 #include "pairing/WorkQueue.h"
 #include "widgets/PageFocus.h"
+#include "widgets/MergeProgressLine.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -50,6 +51,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
+    m_merge = new MergeProgressLine(this);
     auto *limitLabel = new QLabel(QStringLiteral("Jelöltek száma:"), this);
     m_limit = new QSpinBox(this);
     m_limit->setObjectName(QStringLiteral("CandidateLimit"));
@@ -132,10 +134,14 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_skip = new QPushButton(QStringLiteral("Kihagyás (Ctrl+→)"), this);
     m_skip->setObjectName(QStringLiteral("SkipButton"));
     m_skip->setAutoDefault(false);
+    m_none = new QPushButton(QStringLiteral("Nincs párja (0)"), this);
+    m_none->setObjectName(QStringLiteral("NoCounterpartButton"));
+    m_none->setAutoDefault(false);
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(searchLabel);
     searchRow->addWidget(m_search, 1);
     searchRow->addWidget(m_store);
+    searchRow->addWidget(m_none);
     searchRow->addWidget(m_skip);
 
     auto *right = new QVBoxLayout;
@@ -148,7 +154,8 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     lists->addLayout(left, 32);
     lists->addLayout(right, 68);
 
-    auto *help = new QLabel(QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  Ctrl+→: kihagyás  ·  "
+    auto *help = new QLabel(QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
+                                           "Ctrl+→: kihagyás  ·  "
                                            "Ctrl+F: keresés kézzel  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
                                            "F5: újraolvasás"),
                             this);
@@ -163,6 +170,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     page->setContentsMargins(6, 6, 6, 6);
     page->setSpacing(4);
     page->addLayout(top);
+    page->addWidget(m_merge);
     page->addWidget(m_queueMissing);
     page->addLayout(lists, 1);
     page->addWidget(help);
@@ -194,6 +202,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     };
     button(m_store, &SuggestionsPage::Store);
     button(m_skip, &SuggestionsPage::Skip);
+    button(m_none, &SuggestionsPage::DecideNone);
     button(m_refresh, &SuggestionsPage::Refresh);
     button(m_export, &SuggestionsPage::Export);
 
@@ -269,8 +278,10 @@ void SuggestionsPage::Refresh()
     TZQuery list;
     list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
     list.SetConnection(&m_connection);
-    pairing::UnpairedLogistics(list);
-    list.Open(); // with the server check: the session is there for what follows
+    CheckServer(m_connection); // the session is there for what follows
+    m_merge->Read(m_connection);
+    pairing::UnpairedLogistics(list, m_merge->Progress().Ready);
+    list.Open();
     m_current = -1;
     m_queue->Load(list);
     list.Close();
@@ -285,6 +296,7 @@ void SuggestionsPage::Refresh()
     m_candidateStack->setCurrentWidget(m_setup.Ready ? static_cast<QWidget *>(m_candidateView) : m_setupMissing);
     for (QWidget *w : std::initializer_list<QWidget *>{m_search, m_store, m_limit})
         w->setEnabled(m_setup.Ready);
+    m_none->setEnabled(m_merge->Progress().Ready);
     const int row = m_queue->Find(keep);
     ShowPartner(row >= 0 ? row : (m_queue->Count() > 0 ? 0 : -1));
     m_candidateView->setFocus(Qt::OtherFocusReason);
@@ -305,6 +317,7 @@ void SuggestionsPage::ShowPartner(int row)
                                 : m_othersHoldTheRest
                                     ? QStringLiteral("A többi pár nélküli logisztikai partnert most más munkatársak "
                                                      "dolgozzák fel. F5: újra.")
+                                : m_merge->Progress().Complete() ? pairing::MergeCompleteText()
                                     : QStringLiteral("Nincs több pár nélküli logisztikai partner."));
     } else {
         const QModelIndex at = m_queue->index(m_current, 0);

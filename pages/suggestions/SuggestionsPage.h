@@ -26,6 +26,7 @@ class TZQuery;
 class QueueModel;
 class CandidateModel;
 class SuggestionClaims;
+class MergeProgressLine;
 
 class SuggestionsPage : public QWidget {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
     // The operator's actions; each is also a key (see the page's help line).
     void Refresh();                 // F5: the queue and the set-up read again
     void Store();                   // Enter: the picked candidate with the current partner
+    void DecideNone();              // 0: the current partner has no billing counterpart
     void Skip();                    // Ctrl+Right: the next partner, nothing stored
     void Undo();                    // Ctrl+Z: the window's last pairing taken back
     void Search();                  // Enter in the search box
@@ -88,6 +90,8 @@ private:
     // Says, over the empty candidate list, that nothing was found and what the
     // operator can do.
     void UpdateNoCandidates();
+    // Stores a pair or a decision of the current partner and shows the next one.
+    void StoreRequest(const pairing::PairRequest &request, const std::vector<pairing::ServerIdentity> &readFrom);
     // With the work queue: claims the partner at row, or the next one no other
     // window holds; its row, -1 when other windows hold every partner left.
     int ClaimFrom(int row);
@@ -127,6 +131,7 @@ private:
     QueueModel *m_queue;
     CandidateModel *m_candidates;
     QLabel *m_progress;
+    MergeProgressLine *m_merge;
     QLabel *m_partnerTitle;
     QLabel *m_noCandidates;
     QLabel *m_status;
@@ -139,6 +144,7 @@ private:
     QLineEdit *m_search;
     QPushButton *m_store;
     QPushButton *m_skip;
+    QPushButton *m_none;
     QPushButton *m_refresh;
     QPushButton *m_export;
 };

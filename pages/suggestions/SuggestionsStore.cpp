@@ -7,6 +7,7 @@
 #include "pages/suggestions/SuggestionClaims.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pairing/Queue.h"
+#include "widgets/MergeProgressLine.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,7 +26,6 @@ void SuggestionsPage::Store()
                            "vagy kattintással, utána Enter."));
         return;
     }
-    Busy busy(*this);
     const pairing::Candidate candidate = m_candidates->At(picked);
     pairing::PairRequest request;
     request.Billing = {candidate.Kod, candidate.Nev};
@@ -34,19 +34,45 @@ void SuggestionsPage::Store()
     request.Rank = m_candidates->FromSearch() ? 0 : picked + 1;
     request.Score = candidate.Score;
     request.RequireUnpaired = true;
+    StoreRequest(request, {m_queueServer, m_candidateServer});
+}
+
+void SuggestionsPage::DecideNone()
+{
+    if (m_busy)
+        return;
+    if (m_current < 0) {
+        Say(QStringLiteral("Nincs kiválasztott logisztikai partner, semmi sem változott."));
+        return;
+    }
+    pairing::PairRequest request;
+    request.Logistics = m_queue->PartnerAt(m_current);
+    request.From = pairing::Origin::Suggestion;
+    request.NoCounterpart = true;
+    request.RequireUnpaired = true;
+    StoreRequest(request, {m_queueServer});
+}
+
+void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
+                                   const std::vector<pairing::ServerIdentity> &readFrom)
+{
+    Busy busy(*this);
+    const bool none = request.NoCounterpart;
     CheckServer(m_connection);
     pairing::StoredPair stored;
     {
         // The window's thread waits on the server meanwhile; what is on screen
         // now stays there until the store ends.
-        Say(QStringLiteral("Tárolás folyamatban: „%1” – „%2”…").arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
+        Say(none ? QStringLiteral("Rögzítés folyamatban: „%1” – nincs párja…").arg(Name(request.Logistics.Nev))
+                 : QStringLiteral("Tárolás folyamatban: „%1” – „%2”…")
+                       .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
         m_status->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct RestoreCursor {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
         try {
-            stored = m_service->Store(request, {m_queueServer, m_candidateServer});
+            stored = m_service->Store(request, readFrom);
         } catch (const pairing::EPairingRefused &) {
             // Another operator got there first: show the partner and its candidates
             // as the table holds them now, then say why nothing was stored.
@@ -63,8 +89,10 @@ void SuggestionsPage::Store()
             throw;
         }
     }
-    m_storedHere.push_back(stored.Inserted);
-    ++m_pairedHere;
+    if (!none) {
+        m_storedHere.push_back(stored.Inserted);
+        ++m_pairedHere;
+    }
     m_queue->MarkSkipped(request.Logistics.Kod, false);
     const int row = m_current;
     m_current = -1;
@@ -73,12 +101,15 @@ void SuggestionsPage::Store()
     // Said before the next partner is read: a failure there does not unsay it.
     const QString said =
         (stored.ConfirmedAfterReconnect ? QStringLiteral("A kapcsolat a véglegesítés közben megszakadt; "
-                                                         "újrakapcsolódás után ellenőrizve: a pár tárolva. ")
+                                                         "újrakapcsolódás után ellenőrizve: %1 tárolva. ")
+                                              .arg(none ? QStringLiteral("a döntés") : QStringLiteral("a pár"))
                                         : QString()) +
-        QStringLiteral("Tárolva: „%1” – „%2” (Ctrl+Z: visszavonás).")
-            .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev));
+        (none ? QStringLiteral("Rögzítve: „%1” – nincs párja (Ctrl+Z: visszavonás).").arg(Name(request.Logistics.Nev))
+              : QStringLiteral("Tárolva: „%1” – „%2” (Ctrl+Z: visszavonás).")
+                    .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
     Say(said);
     try {
+        m_merge->Read(m_connection);
         ShowPartner(std::min(row, m_queue->Count() - 1));
     } catch (const Exception &e) {
         throw Exception(pairing::StoredButNotRead(stored, e.Message()));
@@ -171,6 +202,7 @@ void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
             --m_pairedHere;
         }
     }
+    m_merge->Read(m_connection);
     if (!m_loaded) {
         UpdateProgress();
         return;
@@ -196,7 +228,7 @@ void SuggestionsPage::RereadPartners(const std::vector<int> &codes)
     TZQuery list;
     list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
     list.SetConnection(&m_connection);
-    pairing::UnpairedLogistics(list, codes);
+    pairing::UnpairedLogistics(list, m_merge->Progress().Ready, codes);
     list.Open();
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
     m_queue->Merge(list, codes);

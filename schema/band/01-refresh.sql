@@ -11,6 +11,9 @@ BEGIN
     IF v < 3 THEN
         RAISE EXCEPTION 'band.sql: run suggest.sql (version 3 or later) first';
     END IF;
+    IF to_regclass('public.partner_nincs_par') IS NULL THEN
+        RAISE EXCEPTION 'band.sql: run decision.sql first (a partner decided to have no counterpart leaves the band)';
+    END IF;
 END
 $$;
 
@@ -251,7 +254,9 @@ BEGIN
                          WHERE p.kod <> 0
                            AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                             WHERE k.partner_kod_%1$s = p.kod
-                                              AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))) s
+                                              AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                           AND (%1$s = 3 OR NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d
+                                                         WHERE d.partner_kod_4 = p.kod))) s
             $q$, side);
         GET DIAGNOSTICS n = ROW_COUNT;
         EXECUTE format($q$

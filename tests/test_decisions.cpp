@@ -1,0 +1,420 @@
+// "Nincs párja" against the real server (schema/decision.sql through
+// pairing::PairingService and the suggestions page): the decision's rows and
+// journal, its undo, the refusals, a later pairing that ends it, two windows
+// on the same partner at once (any isolation, through a proxy), the progress
+// counts after every kind of write, and the page's key 0.
+
+#include "support/TestSupport.h"
+
+#include "CountingProxy.h"
+#include "PgPass.h"
+#include "app/Unit1.h"
+#include "db/Win1250.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
+#include "pairing/Operator.h"
+#include "pairing/PairingService.h"
+#include "pairing/Progress.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_decisions");
+
+// Billing: the placeholder 0, Alfa (1), Béta (2). Logistics: Alfa (11,
+// paired with 1), Béta (12, two half rows: one with NULL, one with 0 as the
+// billing code), Gamma (13, no row).
+const char *const kFixture = R"SQL(
+SET client_min_messages = warning;
+DROP TRIGGER IF EXISTS t_slow_insert ON partner_kodok;
+TRUNCATE partner_3, partner_4, partner_kodok, partner_nincs_par, partner_kodok_naplo, kavro_napi_dontes,
+         partner_foglalas;
+INSERT INTO partner_3 (kod, nev) VALUES (0, '- nincs partner -'), (1, 'Alfa Kft'), (2, 'Béta Bt');
+INSERT INTO partner_4 (kod, nev) VALUES (0, '- nincs partner -'), (11, 'Alfa Kft.'), (12, 'Béta Bt.'), (13, 'Gamma');
+INSERT INTO partner_kodok (partner_kod_3, nev_3, partner_kod_4, nev_4) VALUES
+    (1, 'Alfa Kft', 11, 'Alfa Kft.'), (NULL, NULL, 12, 'Béta Bt.'), (0, NULL, 12, NULL);
+CREATE OR REPLACE FUNCTION t_sleep() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM pg_sleep(TG_ARGV[0]::float8);
+    RETURN NULL;
+END $$;
+)SQL";
+
+QStringList Rows(const QString &sql) { return AdminRows(kDb, sql); }
+QString Value(const QString &sql) { return AdminValue(kDb, sql); }
+
+QStringList Decisions() { return Rows(QStringLiteral("SELECT partner_kod_4 || '|' || nev_4 FROM partner_nincs_par ORDER BY 1")); }
+QStringList Journal()
+{
+    return Rows(QStringLiteral("SELECT muvelet || '|' || coalesce(partner_kod_3::text, '-') || '|' || partner_kod_4 || "
+                               "'|' || coalesce(jsonb_array_length(csere)::text, '-') FROM partner_kodok_naplo "
+                               "ORDER BY azonosito"));
+}
+
+// The counts as decision.sql keeps them, and as counting the tables gives them.
+QString KeptCounts() { return Value(QStringLiteral("SELECT osszes || '/' || parositott || '/' || nincs_par FROM kavro_haladas('', '')")); }
+QString RecountedCounts()
+{
+    return Value(QStringLiteral(
+        "SELECT (SELECT count(*) FROM partner_4 WHERE kod <> 0) || '/' || "
+        "(SELECT count(*) FROM partner_4 p WHERE kod <> 0 AND EXISTS (SELECT 1 FROM partner_kodok k "
+        " WHERE k.partner_kod_4 = p.kod AND kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))) || '/' || "
+        "(SELECT count(*) FROM partner_4 p JOIN partner_nincs_par d ON d.partner_kod_4 = p.kod WHERE p.kod <> 0)"));
+}
+
+QString Checksum() { return TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par", "partner_kodok_naplo"}); }
+
+pairing::Partner Logistics(int kod)
+{
+    return {kod, ToWin1250(Value(QStringLiteral("SELECT nev FROM partner_4 WHERE kod = %1").arg(kod)))};
+}
+
+pairing::PairRequest PairOf(int kod3, int kod4, bool requireUnpaired)
+{
+    pairing::PairRequest request;
+    request.Billing = {kod3, ToWin1250(Value(QStringLiteral("SELECT nev FROM partner_3 WHERE kod = %1").arg(kod3)))};
+    request.Logistics = Logistics(kod4);
+    request.From = requireUnpaired ? pairing::Origin::Suggestion : pairing::Origin::PartnerPage;
+    request.RequireUnpaired = requireUnpaired;
+    return request;
+}
+
+pairing::PairRequest NoneOf(int kod4)
+{
+    pairing::PairRequest request;
+    request.Logistics = Logistics(kod4);
+    request.From = pairing::Origin::Suggestion;
+    request.NoCounterpart = true;
+    request.RequireUnpaired = true;
+    return request;
+}
+
+std::unique_ptr<TZConnection> Connect(int port = 0)
+{
+    auto connection = std::make_unique<TZConnection>();
+    UseTestServer(*connection, kDb);
+    if (port)
+        connection->Port = port;
+    connection->Connect();
+    return connection;
+}
+
+std::unique_ptr<TForm1> OpenWindow()
+{
+    auto form = std::make_unique<TForm1>();
+    form->Timer1->stop();
+    UseTestServer(*form->ZConnection1, kDb);
+    form->RadioButton_data_local->setChecked(true);
+    form->Timer1->stop();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    form->PageControl1->setCurrentWidget(form->Javaslatok);
+    if (!QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; }))
+        return nullptr;
+    form->Javaslatok->CandidateView()->setFocus();
+    return form;
+}
+
+int Shown(const TForm1 &form)
+{
+    const int row = form.Javaslatok->CurrentQueueRow();
+    return row < 0 ? 0 : form.Javaslatok->Queue()->PartnerAt(row).Kod;
+}
+
+QString Label(const TForm1 &form, const char *name)
+{
+    const auto *label = form.Javaslatok->findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QString();
+}
+
+} // namespace
+
+class TestDecisions : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        FreshDatabase(kDb);
+        for (const char *script : {"suggest.sql", "journal.sql", "decision.sql", "queue.sql"})
+            LoadSetupScript(kDb, QLatin1String(script));
+        // A second run keeps the decisions and counts afresh.
+        LoadSetupScript(kDb, QStringLiteral("decision.sql"));
+    }
+    void init() { AdminExec(kDb, QString::fromUtf8(kFixture)); }
+    void cleanup()
+    {
+        AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
+                                                             "RESET default_transaction_isolation")
+                                                  .arg(kDb));
+    }
+
+    // The decision replaces the partner's half rows by the data's own form,
+    // records who and which name, journals itself, is heard, counts; the undo
+    // brings every row back as it was.
+    void decideAndUndo()
+    {
+        auto connection = Connect();
+        pairing::PairingService service(*connection);
+        std::vector<pairing::PartnerChange> heard;
+        connect(&service, &pairing::PairingService::PartnersChanged, this,
+                [&](const pairing::PartnerChange &change) { heard.push_back(change); });
+        const QString before = TablesChecksum(kDb, {"partner_kodok"});
+        QCOMPARE(KeptCounts(), QStringLiteral("3/1/0"));
+
+        const pairing::StoredPair stored = service.DecideNone(Logistics(12), pairing::Origin::Suggestion,
+                                                              {service.Server()});
+        QVERIFY(stored.NoCounterpart);
+        QCOMPARE(int(stored.Replaced.size()), 2);
+        QCOMPARE(PairTable(kDb), QStringList({"0|- nincs partner -|12|Béta Bt.", "1|Alfa Kft|11|Alfa Kft."}));
+        QCOMPARE(Decisions(), QStringList{"12|Béta Bt."});
+        QCOMPARE(Value(QStringLiteral("SELECT gep || '|' || felhasznalo FROM partner_nincs_par")),
+                 FromWin1250(pairing::HostNameForSession() + '|' + pairing::OperatingSystemUserForSession()));
+        QCOMPARE(Journal(), QStringList{"nincs_par|0|12|2"});
+        QCOMPARE(heard.size(), size_t(1));
+        const pairing::PartnerChange change = heard.front();
+        QVERIFY(change.NoCounterpart && !change.Undone);
+        QCOMPARE(change.Logistics, QList<int>{12});
+        QVERIFY(change.Billing.isEmpty());
+
+        pairing::MergeProgress progress = pairing::ReadMergeProgress(*connection);
+        QVERIFY(progress.Ready);
+        QCOMPARE((QList<qint64>{progress.Total, progress.Paired, progress.NoCounterpart, progress.Left,
+                                progress.TodayMine, progress.TodayAll}),
+                 (QList<qint64>{3, 1, 1, 1, 1, 1}));
+
+        const pairing::PairingService::Undone undone = service.UndoLast(pairing::Origin::Suggestion);
+        QCOMPARE(pairing::UndoneText(undone), QStringLiteral("„Béta Bt.”: nincs párja"));
+        QCOMPARE(TablesChecksum(kDb, {"partner_kodok"}), before);
+        QCOMPARE(Decisions(), QStringList());
+        QCOMPARE(Journal(), QStringList({"nincs_par|0|12|2", "visszavonas|0|12|2"}));
+        QVERIFY(!service.CanUndo());
+        QCOMPARE(heard.size(), size_t(2));
+        QVERIFY(heard.back().Undone && heard.back().NoCounterpart);
+        progress = pairing::ReadMergeProgress(*connection);
+        QCOMPARE((QList<qint64>{progress.NoCounterpart, progress.Left, progress.TodayMine}), (QList<qint64>{0, 2, 0}));
+    }
+
+    // Nothing is written when the partner is taken by then; the refusal says
+    // why in Hungarian.
+    void decisionRefused_data()
+    {
+        QTest::addColumn<QString>("before"); // done by another operator first
+        QTest::addColumn<int>("kod");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("paired") << QString() << 11 << QStringLiteral("párt kapott („Alfa Kft”)");
+        QTest::newRow("decided by another")
+            << QStringLiteral("SELECT kavro_nincs_par(12, 'nincs_par', 'masik-gep', 'masik')") << 12
+            << QStringLiteral("már rögzítette, hogy nincs párja (masik@masik-gep");
+        QTest::newRow("no longer listed") << QStringLiteral("DELETE FROM partner_4 WHERE kod = 13") << 13
+                                          << QStringLiteral("már nem szerepel");
+    }
+    void decisionRefused()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, kod);
+        QFETCH(QString, said);
+        pairing::PairRequest request = NoneOf(kod);
+        if (!before.isEmpty())
+            AdminExec(kDb, before);
+        const QString checksum = Checksum();
+        auto connection = Connect();
+        pairing::PairingService service(*connection);
+        try {
+            service.Store(request, {service.Server()});
+            QFAIL("stored");
+        } catch (const pairing::EPairingRefused &e) {
+            QVERIFY2(e.Message().contains(said) && e.Message().contains(QStringLiteral("Semmi sem változott")),
+                     qPrintable(e.Message()));
+        }
+        QCOMPARE(Checksum(), checksum);
+        QVERIFY(!service.CanUndo());
+        QCOMPARE(KeptCounts(), RecountedCounts());
+    }
+
+    // A pairing of a decided partner on the partner page ends the decision in
+    // its transaction, journaled; its undo brings the decision back. A page of
+    // open partners (the suggestions) refuses such a partner instead.
+    void laterPairingEndsTheDecision()
+    {
+        auto connection = Connect();
+        pairing::PairingService service(*connection);
+        service.DecideNone(Logistics(12), pairing::Origin::Suggestion, {service.Server()});
+        const QString decided = TablesChecksum(kDb, {"partner_kodok"});
+
+        try {
+            service.Store(PairOf(2, 12, true), {service.Server()});
+            QFAIL("a suggestion stored the decided partner");
+        } catch (const pairing::EPairingRefused &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("rögzítette, hogy nincs párja")), qPrintable(e.Message()));
+        }
+        QCOMPARE(TablesChecksum(kDb, {"partner_kodok"}), decided);
+
+        const pairing::StoredPair paired = service.Store(PairOf(2, 12, false), {service.Server()});
+        QVERIFY(!paired.EndedDecision.isEmpty());
+        QCOMPARE(Decisions(), QStringList());
+        QCOMPARE(Journal(), QStringList({"nincs_par|0|12|2", "nincs_par_vege|2|12|-", "parositas|2|12|1"}));
+        QCOMPARE(KeptCounts(), QStringLiteral("3/2/0"));
+
+        service.UndoLast(pairing::Origin::PartnerPage);
+        QCOMPARE(TablesChecksum(kDb, {"partner_kodok"}), decided);
+        QCOMPARE(Decisions(), QStringList{"12|Béta Bt."});
+        QCOMPARE(Journal().mid(3), QStringList({"visszavonas|2|12|1", "nincs_par_vissza|0|12|0"}));
+        QCOMPARE(KeptCounts(), QStringLiteral("3/1/1"));
+        // The decision itself is still the window's to take back.
+        service.UndoLast(pairing::Origin::Suggestion);
+        QCOMPARE(Decisions(), QStringList());
+        QCOMPARE(KeptCounts(), RecountedCounts());
+    }
+
+    // Two windows act on one partner at the same moment: the first holds its
+    // transaction open a while (a slow insert), the second comes meanwhile.
+    // Exactly one wins; the second is refused in Hungarian and writes nothing,
+    // whatever isolation the role starts with, also through a proxy.
+    void twoWindowsAtOnce_data()
+    {
+        QTest::addColumn<QString>("first");  // "none" or "pair"
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("isolation");
+        QTest::addColumn<bool>("proxy");
+        for (const char *isolation : {"", "repeatable read", "serializable"})
+            for (const auto &[first, second] : {std::pair{"none", "none"}, {"none", "pair"}, {"pair", "none"}})
+                QTest::addRow("%s then %s, %s", first, second, *isolation ? isolation : "server default")
+                    << first << second << isolation << false;
+        QTest::newRow("none then none, through a proxy") << "none" << "none" << "" << true;
+        QTest::newRow("pair then none, through a proxy") << "pair" << "none" << "" << true;
+    }
+    void twoWindowsAtOnce()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, isolation);
+        QFETCH(bool, proxy);
+        if (!isolation.isEmpty())
+            AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE "
+                                                                 "%1 SET default_transaction_isolation = '%2'")
+                                                      .arg(kDb, isolation));
+        std::unique_ptr<CountingProxy> through;
+        if (proxy) {
+            const int serverPort = qEnvironmentVariableIntValue("PGPORT");
+            through = std::make_unique<CountingProxy>(serverPort);
+            AllowPasswordFor(serverPort, through->Port());
+        }
+        auto request = [](const QString &what) { return what == QLatin1String("none") ? NoneOf(12) : PairOf(2, 12, true); };
+        const pairing::PairRequest firstRequest = request(first), secondRequest = request(second);
+        AdminExec(kDb, QStringLiteral("CREATE TRIGGER t_slow_insert BEFORE INSERT ON partner_kodok "
+                                      "FOR EACH STATEMENT EXECUTE FUNCTION t_sleep(0.5)"));
+        auto mine = Connect(proxy ? through->Port() : 0);
+        auto theirs = Connect(proxy ? through->Port() : 0);
+        QCOMPARE(QByteArray(PQgetvalue(theirs->Execute("SHOW default_transaction_isolation").get(), 0, 0)),
+                 isolation.isEmpty() ? QByteArray("read committed") : isolation.toLatin1());
+        QString refusal;
+        {
+            Meanwhile firstWindow([&] { pairing::StorePair(*theirs, firstRequest); });
+            QVERIFY(WaitForSleepingSession(kDb));
+            try {
+                pairing::StorePair(*mine, secondRequest);
+            } catch (const pairing::EPairingRefused &e) {
+                refusal = e.Message();
+            }
+            QCOMPARE(firstWindow.Error(), QString());
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("Semmi sem változott")), qPrintable(refusal));
+        const bool none = first == QLatin1String("none");
+        QCOMPARE(PairTable(kDb), none ? QStringList({"0|- nincs partner -|12|Béta Bt.", "1|Alfa Kft|11|Alfa Kft."})
+                                      : QStringList({"1|Alfa Kft|11|Alfa Kft.", "2|Béta Bt|12|Béta Bt."}));
+        QCOMPARE(Decisions(), none ? QStringList{"12|Béta Bt."} : QStringList());
+        QCOMPARE(Journal().size(), 1);
+        QCOMPARE(KeptCounts(), RecountedCounts());
+    }
+
+    // The kept counts agree with counting the tables after every kind of
+    // write: several statements, duplicates, an emptied table.
+    void countsFollowEveryWrite_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("a duplicate of a pair") << "INSERT INTO partner_kodok VALUES (1, 'Alfa Kft', 11, 'Alfa Kft.')"
+                                               << "3/1/0";
+        QTest::newRow("one of two duplicates goes")
+            << "INSERT INTO partner_kodok VALUES (1, 'Alfa Kft', 11, 'x'); DELETE FROM partner_kodok WHERE nev_4 = 'x'"
+            << "3/1/0";
+        QTest::newRow("pairs in one statement")
+            << "INSERT INTO partner_kodok VALUES (2, 'Béta Bt', 12, 'Béta Bt.'), (2, 'Béta Bt', 13, 'Gamma')"
+            << "3/3/0";
+        QTest::newRow("a half row made complete") << "UPDATE partner_kodok SET partner_kod_3 = 2 WHERE partner_kod_3 = 0"
+                                                  << "3/2/0";
+        QTest::newRow("a pair made half") << "UPDATE partner_kodok SET partner_kod_3 = 0 WHERE partner_kod_4 = 11"
+                                          << "3/0/0";
+        QTest::newRow("a decided partner leaves the list")
+            << "SELECT kavro_nincs_par(13, 'nincs_par', 'g', 'f'); DELETE FROM partner_4 WHERE kod = 13" << "2/1/0";
+        QTest::newRow("a partner's code changes")
+            << "UPDATE partner_4 SET kod = 21 WHERE kod = 11" << "3/0/0";
+        QTest::newRow("partners come") << "INSERT INTO partner_4 SELECT g, 'P ' || g FROM generate_series(100, 104) g"
+                                       << "8/1/0";
+        QTest::newRow("the pair table emptied") << "TRUNCATE partner_kodok" << "3/0/0";
+        QTest::newRow("a grid edit pairs a decided partner")
+            << "SELECT kavro_nincs_par(13, 'nincs_par', 'g', 'f'); "
+               "UPDATE partner_kodok SET partner_kod_3 = 2 WHERE partner_kod_4 = 13"
+            << "3/2/0";
+    }
+    void countsFollowEveryWrite()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, counts);
+        AdminExec(kDb, sql);
+        QCOMPARE(KeptCounts(), counts);
+        QCOMPARE(RecountedCounts(), counts);
+    }
+
+    // The suggestions page: 0 decides, the next partner is shown, the progress
+    // line counts it, Ctrl+Z brings it back; with nothing left the page says
+    // the merge is complete. The partner page still lists the decided partner
+    // on the logistics side (its row's billing code is 0).
+    void pageKeyZero()
+    {
+        Boxes boxes;
+        auto form = OpenWindow();
+        QVERIFY(form);
+        SuggestionsPage *page = form->Javaslatok;
+        QCOMPARE(Shown(*form), 12);
+        QVERIFY2(Label(*form, "MergeProgress").contains(QStringLiteral("hátravan: 2")),
+                 qPrintable(Label(*form, "MergeProgress")));
+
+        QTest::keyClick(page->CandidateView(), Qt::Key_0);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(Decisions(), QStringList{"12|Béta Bt."});
+        QCOMPARE(Shown(*form), 13);
+        QVERIFY2(Label(*form, "Status").contains(QStringLiteral("nincs párja")), qPrintable(Label(*form, "Status")));
+        QVERIFY2(Label(*form, "MergeProgress").contains(QStringLiteral("nincs párja: 1  ·  hátravan: 1  ·  ma döntött: Ön 1, mindenki 1")),
+                 qPrintable(Label(*form, "MergeProgress")));
+
+        form->RadioButton_csak_parnelkuliek->setChecked(true);
+        form->Timer1Timer();
+        QVERIFY(RowOf(form->ZQuery_partner_4, 12) >= 0);
+
+        QTest::keyClick(page->CandidateView(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(Decisions(), QStringList());
+        QCOMPARE(Shown(*form), 12);
+
+        page->findChild<QPushButton *>(QStringLiteral("NoCounterpartButton"))->click();
+        QTest::keyClick(page->CandidateView(), Qt::Key_0);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(Decisions(), QStringList({"12|Béta Bt.", "13|Gamma"}));
+        QCOMPARE(page->CurrentQueueRow(), -1);
+        QCOMPARE(Label(*form, "PartnerTitle"), pairing::MergeCompleteText());
+        QVERIFY(Label(*form, "MergeProgress").contains(QStringLiteral("hátravan: 0")));
+    }
+};
+
+KAVRO_TEST_MAIN(TestDecisions)
+#include "test_decisions.moc"
