@@ -613,7 +613,7 @@ void TestReviewPage::demoDataShowsWhatThePagesDo()
     const QString demo = kDb + QStringLiteral("_demo");
     FreshDatabase(demo);
     LoadSetupScript(demo, QStringLiteral("dev/demo_data.sql"));
-    for (const char *script : {"suggest.sql", "journal.sql", "queue.sql", "band.sql"})
+    for (const char *script : {"suggest.sql", "journal.sql", "decision.sql", "queue.sql", "band.sql"})
         LoadSetupScript(demo, QLatin1String(script));
     AdminExec(demo, QStringLiteral("CALL kavro_biztos_frissit()"));
     auto window = OpenWindow(demo);

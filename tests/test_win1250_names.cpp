@@ -81,7 +81,7 @@ private:
 void TestWin1250Names::initTestCase()
 {
     FreshDatabase(kDb);
-    for (const char *script : {"suggest.sql", "journal.sql", "queue.sql", "band.sql"})
+    for (const char *script : {"suggest.sql", "journal.sql", "decision.sql", "queue.sql", "band.sql"})
         LoadSetupScript(kDb, QLatin1String(script));
 }
 
