@@ -12,6 +12,8 @@ WITH szerep AS (
            to_regclass('public.partner_kodok_naplo') AS naplo,
            to_regprocedure('public.kavro_javaslat_verzio()') AS javaslat_verzio,
            to_regprocedure('public.kavro_javaslatok(integer, integer, integer, name, name)') AS javaslatok,
+           to_regprocedure('public.kavro_dontes_verzio()') AS dontes_verzio,
+           to_regprocedure('public.kavro_nincs_par(integer, text, text, text, xid8)') AS nincs_par,
            to_regprocedure('public.kavro_munka_verzio()') AS munka_verzio,
            to_regprocedure('public.kavro_foglal(text, text, text, integer, integer, integer, integer[])') AS foglal,
            to_regprocedure('public.kavro_biztos_verzio()') AS biztos_verzio,
@@ -22,6 +24,8 @@ WITH szerep AS (
     SELECT r.*,
            CASE WHEN r.javaslat_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT public.kavro_javaslat_verzio() AS v', false, true, '')))[1]::text END AS jv,
+           CASE WHEN r.dontes_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT public.kavro_dontes_verzio() AS v', false, true, '')))[1]::text END AS dv,
            CASE WHEN r.munka_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT public.kavro_munka_verzio() AS v', false, true, '')))[1]::text END AS mv,
            CASE WHEN r.biztos_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
@@ -30,6 +34,7 @@ WITH szerep AS (
                 pg_catalog.query_to_xml('SELECT count(*) AS v FROM public.kavro_biztos', false, true, '')))[1]::text END AS bdb,
            CASE WHEN r.van THEN coalesce(has_column_privilege('Kavrosoftix_egyesit_User', r.naplo, 'muvelet', 'INSERT'), false) END AS naplo_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
+           CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.nincs_par, 'EXECUTE'), false) END AS dontes_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.foglal, 'EXECUTE'), false) END AS munka_jog,
            CASE WHEN r.van THEN coalesce(has_table_privilege('Kavrosoftix_egyesit_User', r.biztos_nyitott, 'SELECT')
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.biztos_foglal, 'EXECUTE'), false) END AS biztos_jog
@@ -58,6 +63,13 @@ WITH szerep AS (
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT javaslat_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
                 ELSE 'kész (' || jv || '. változat)' END
+      FROM ertek
+    UNION ALL
+    SELECT 4.5, '„nincs párja” döntések (decision.sql)', dv IS NOT NULL AND nincs_par IS NOT NULL AND coalesce(dontes_jog, false),
+           CASE WHEN dv IS NULL OR nincs_par IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
+                WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
+                WHEN NOT dontes_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
+                ELSE 'kész (' || dv || '. változat)' END
       FROM ertek
     UNION ALL
     SELECT 5, 'munkasor (queue.sql)', mv IS NOT NULL AND foglal IS NOT NULL AND coalesce(munka_jog, false),

@@ -59,7 +59,7 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
     const AdminRun first = Setup(kDb);
     QVERIFY2(first.exitCode == 0, qPrintable(first.out + first.err));
     int at = -1;
-    for (const char *script : {"» journal.sql", "» suggest.sql", "» queue.sql", "» band.sql"}) {
+    for (const char *script : {"» journal.sql", "» suggest.sql", "» decision.sql", "» queue.sql", "» band.sql"}) {
         const int next = first.out.indexOf(QString::fromUtf8(script));
         QVERIFY2(next > at, qPrintable(QStringLiteral("%1 not run in order:\n%2").arg(QString::fromUtf8(script), first.out)));
         at = next;
@@ -69,7 +69,7 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
     const QString band = AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos"));
     QVERIFY(band.toInt() > 0);
     const QStringList summary = Summary(first);
-    QCOMPARE(summary.size(), 6);
+    QCOMPARE(summary.size(), 7);
     for (const QString &line : summary)
         QVERIFY2(!line.contains(QStringLiteral("hiányzik")) && !line.contains(QStringLiteral("nem ")), qPrintable(line));
     QVERIFY(summary.last().contains(QStringLiteral("%1 biztos pár").arg(band)));
@@ -101,9 +101,9 @@ void TestAdmin::failedScriptStillEndsWithTheSummary()
     QVERIFY2(run.err.contains(QStringLiteral("a beállítás megszakadt")) && run.err.contains(QStringLiteral("partner_3")),
              qPrintable(run.err));
     const QStringList summary = Summary(run);
-    QCOMPARE(summary.size(), 6);
+    QCOMPARE(summary.size(), 7);
     QVERIFY2(summary[2].startsWith(QStringLiteral("napló (journal.sql): kész")), qPrintable(summary.join('\n')));
-    for (int i = 3; i < 6; ++i)
+    for (int i = 3; i < 7; ++i)
         QVERIFY2(summary[i].contains(QStringLiteral("hiányzik: futtassa le: kavro-admin setup")), qPrintable(summary[i]));
 }
 
