@@ -26,6 +26,7 @@
 -- so two stores at once do not wait for each other there.
 
 \set ON_ERROR_STOP on
+\ir guard.sql
 SET client_min_messages = warning;
 
 DO $$
@@ -89,22 +90,18 @@ CREATE INDEX IF NOT EXISTS partner_kodok_naplo_ido_idx ON public.partner_kodok_n
 
 CREATE OR REPLACE FUNCTION public.kavro_dontes_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-AS $$ SELECT 1 $$;
+RETURN 1;
 
 CREATE OR REPLACE FUNCTION public.kavro_nap(t timestamptz) RETURNS date
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-    SET search_path = pg_catalog, pg_temp
-AS $$ SELECT (t AT TIME ZONE 'Europe/Budapest')::date $$;
+RETURN (t AT TIME ZONE 'Europe/Budapest')::date;
 
 -- What a journal row counts among the day's decisions.
 CREATE OR REPLACE FUNCTION public.kavro_dontes_suly(muvelet text) RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-    SET search_path = pg_catalog, pg_temp
-AS $$
-SELECT CASE WHEN muvelet IN ('parositas', 'javaslat', 'biztos', 'nincs_par', 'biztos_nincs_par') THEN 1
+RETURN CASE WHEN muvelet IN ('parositas', 'javaslat', 'biztos', 'nincs_par', 'biztos_nincs_par') THEN 1
             WHEN muvelet = 'visszavonas' THEN -1
-            ELSE 0 END
-$$;
+            ELSE 0 END;
 
 CREATE OR REPLACE FUNCTION public.kavro_haladas_valtozik(p_osszes bigint, p_parositott bigint, p_nincs bigint)
     RETURNS void

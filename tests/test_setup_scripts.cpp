@@ -16,7 +16,8 @@ namespace {
 
 const QString kDb = QStringLiteral("kavro_test_setup_scripts");
 const QStringList kScripts{QStringLiteral("schema.sql"), QStringLiteral("indexes.sql"), QStringLiteral("journal.sql"),
-                           QStringLiteral("suggest.sql"), QStringLiteral("queue.sql"), QStringLiteral("band.sql")};
+                           QStringLiteral("suggest.sql"), QStringLiteral("decision.sql"), QStringLiteral("queue.sql"),
+                           QStringLiteral("band.sql")};
 
 // Runs a script with psql as its owner does (statement by statement, stopping
 // at the first error); returns psql's error output, empty when it ran through.
@@ -50,7 +51,7 @@ private slots:
     void initTestCase()
     {
         FreshDatabase(kDb);
-        for (const char *script : {"suggest.sql", "journal.sql", "queue.sql", "band.sql"})
+        for (const char *script : {"suggest.sql", "journal.sql", "decision.sql", "queue.sql", "band.sql"})
             LoadSetupScript(kDb, QLatin1String(script));
     }
 
