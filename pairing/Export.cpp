@@ -84,6 +84,19 @@ const Table kJournal{
     },
     "partner_kodok_naplo.azonosito"};
 
+const Table kDecisions{
+    "partner_nincs_par",
+    "Nincs párja",
+    {
+        {"Logisztikai kód", Cell::Integer, "partner_kod_4"},
+        {"Logisztikai név", Cell::Text, "nev_4"},
+        {"Időpont", Cell::Time, "to_char(ido, 'YYYY-MM-DD HH24:MI:SS')"},
+        {"Adatbázis-felhasználó", Cell::Text, "adatbazis_felhasznalo"},
+        {"Gép", Cell::Text, "gep"},
+        {"Felhasználó", Cell::Text, "felhasznalo"},
+    },
+    "partner_nincs_par.partner_kod_4"};
+
 // Texts travel as hex of their UTF-8 form, independent of the session's
 // WIN1250: a name holding a character that code page lacks is exported as it
 // is instead of failing the whole export. TextSql asks for a value in that
@@ -102,6 +115,14 @@ QByteArray ActionWords(const QByteArray &code)
         return QStringLiteral("párosítás a biztos párok közül").toUtf8();
     if (code == "visszavonas")
         return QStringLiteral("visszavonás").toUtf8();
+    if (code == "nincs_par")
+        return QStringLiteral("nincs párja").toUtf8();
+    if (code == "biztos_nincs_par")
+        return QStringLiteral("nincs párja, a biztos listából").toUtf8();
+    if (code == "nincs_par_vissza")
+        return QStringLiteral("nincs párja, egy párosítás visszavonásával visszaállítva").toUtf8();
+    if (code == "nincs_par_vege")
+        return QStringLiteral("nincs párja döntés vége (párosították)").toUtf8();
     return code;
 }
 
@@ -449,12 +470,15 @@ ExportFormat FormatForPath(const QString &path)
 
 qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &path)
 {
-    const bool journal = kind == ExportKind::Journal;
-    const Table &table = journal ? kJournal : kPairs;
+    const Table &table = kind == ExportKind::Journal ? kJournal : kind == ExportKind::Decisions ? kDecisions : kPairs;
     const QSet<QByteArray> present = PresentColumns(connection, table);
-    if (journal && present.isEmpty())
+    if (kind == ExportKind::Journal && present.isEmpty())
         throw Exception(QStringLiteral("Az adatbázisban nincs napló, ezért nincs mit exportálni. %1.")
                             .arg(SetupCommandHint(QStringLiteral("journal.sql"))));
+    if (kind == ExportKind::Decisions && present.isEmpty())
+        throw Exception(QStringLiteral("Az adatbázisban nincs a „nincs párja” döntések táblája, ezért nincs mit "
+                                       "exportálni. %1.")
+                            .arg(SetupCommandHint(QStringLiteral("decision.sql"))));
 
     // Read before the file is touched: a failed read leaves an earlier export as it was.
     TZQuery query;

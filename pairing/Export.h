@@ -1,6 +1,7 @@
 #pragma once
 
-// The pair table and the journal as a file for spreadsheet programs, in one of
+// The pair table, the journal and the "no counterpart" decisions as a file for
+// spreadsheet programs, in one of
 // two forms:
 // - CSV for Hungarian spreadsheet programs: UTF-8 with a byte order mark, ';'
 //   between fields, CR LF line ends, a header line, fields quoted where needed
@@ -16,7 +17,7 @@
 
 namespace pairing {
 
-enum class ExportKind { Pairs, Journal };
+enum class ExportKind { Pairs, Journal, Decisions };
 enum class ExportFormat { Csv, Xlsx };
 
 // The form a file name asks for: ".xlsx" (in any case) a workbook, any other
@@ -25,8 +26,8 @@ ExportFormat FormatForPath(const QString &path);
 
 // Writes the whole table to path in the form its name asks for (replaced only
 // once everything was written) and returns the number of data rows. Raises
-// Exception with a Hungarian message; the journal's export says which set-up
-// script creates it when it is missing.
+// Exception with a Hungarian message; the journal's and the decisions' export
+// says which set-up script creates the table when it is missing.
 qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &path);
 
 } // namespace pairing

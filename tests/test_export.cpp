@@ -192,6 +192,35 @@ private slots:
                      "\r\n");
     }
 
+    // The "no counterpart" decisions, with the same rules for names as the pairs
+    // (a formula's first character, a character WIN1250 lacks, the separator).
+    void decisionsWithAndWithoutTheTable()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("nincs.csv"));
+        try {
+            pairing::ExportTable(m_connection, pairing::ExportKind::Decisions, path);
+            QFAIL("the export of missing decisions went through");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("decision.sql")), qPrintable(e.Message()));
+        }
+        QVERIFY(!QFileInfo::exists(path));
+
+        for (const char *script : {"suggest.sql", "journal.sql", "decision.sql"})
+            testsupport::LoadSetupScript(kDb, QLatin1String(script));
+        testsupport::AdminExec(kDb, QStringLiteral(
+            "ALTER DATABASE kavro_export SET timezone = 'Europe/Budapest';"
+            "INSERT INTO partner_4 VALUES (12, '=Gép; Kft'), (4, 'Жар Kft.');"
+            "SELECT kavro_nincs_par(12, 'nincs_par', 'iroda-1', 'kovács.éva'), "
+            "       kavro_nincs_par(4, 'biztos_nincs_par', NULL, 'anna');"
+            "UPDATE partner_nincs_par SET ido = '2026-12-15 13:45:07+00'"));
+        m_connection.Disconnect();
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Decisions, path), qint64(2));
+        QCOMPARE(ReadAll(path), kBom + QByteArray("Logisztikai kód;Logisztikai név;Időpont;Adatbázis-felhasználó;Gép;"
+                                                  "Felhasználó\r\n"
+                                                  "4;Жар Kft.;2026-12-15 14:45:07;postgres;;anna\r\n"
+                                                  "12;\"'=Gép; Kft\";2026-12-15 14:45:07;postgres;iroda-1;kovács.éva\r\n"));
+    }
+
     // Codes and the journal's ids sort as numbers: 1, 2, 10, not 1, 10, 2.
     void numbersSortAsNumbers()
     {
@@ -362,6 +391,8 @@ private slots:
             << QStringList{"pairs"} << "localhost" << false << 0 << "" << pairs << csv;
         QTest::newRow("journal missing") << QStringList{"--localhost", "journal"} << "" << false << 1
                                          << "journal.sql" << QByteArray() << csv;
+        QTest::newRow("decisions missing") << QStringList{"--localhost", "decisions"} << "" << false << 1
+                                           << "decision.sql" << QByteArray() << csv;
         QTest::newRow("missing folder") << QStringList{"--localhost", "pairs"} << "" << false << 1
                                         << "mappa nem létezik" << QByteArray() << "nincs/ki.csv";
         QTest::newRow("no server") << QStringList{"--localhost", "pairs"} << "" << true << 3

@@ -952,8 +952,9 @@ void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
     QCOMPARE(first.directory, documents);
     QVERIFY2(first.buttons.contains(QStringLiteral("Mégse")), qPrintable(first.buttons.join(QLatin1Char(','))));
     QCOMPARE(first.folderType, QStringLiteral("Mappa"));
-    QVERIFY2(first.filters.size() == 4 && first.filters[0].endsWith(QStringLiteral("(*.xlsx)")) &&
-                 first.filters[2].endsWith(QStringLiteral("(*.csv)")),
+    QVERIFY2(first.filters.size() == 6 && first.filters[0].endsWith(QStringLiteral("(*.xlsx)")) &&
+                 first.filters[2].endsWith(QStringLiteral("(*.xlsx)")) &&
+                 first.filters[3].endsWith(QStringLiteral("(*.csv)")),
              qPrintable(first.filters.join(QLatin1Char(','))));
     QCOMPARE(first.filter, first.filters[0]);
     QCOMPARE(first.name, QStringLiteral("parositasok.xlsx"));

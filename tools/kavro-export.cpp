@@ -1,5 +1,5 @@
-// kavro-export: the pair table or the journal as an xlsx workbook or a CSV
-// file, for scripts.
+// kavro-export: the pair table, the journal or the "no counterpart" decisions
+// as an xlsx workbook or a CSV file, for scripts.
 // Connects as the program does: the same role and database, libpq's defaults
 // (PGPORT, the password file, PGPASSWORD, ...), and the remote server named in
 // the program's settings file unless --localhost is given.
@@ -28,9 +28,10 @@ void Print(FILE *stream, const QString &text)
 QString UsageText()
 {
     return QStringLiteral(
-        "Használat: kavro-export [--localhost] pairs|journal FÁJL\n"
+        "Használat: kavro-export [--localhost] pairs|journal|decisions FÁJL\n"
         "\n"
-        "A párok táblája (pairs) vagy a párosítások naplója (journal) fájlba.\n"
+        "A párok táblája (pairs), a párosítások naplója (journal) vagy a „nincs párja”\n"
+        "döntések (decisions) fájlba.\n"
         "Ha a FÁJL neve .xlsx végű, Excel-munkafüzet lesz: a nevek szöveges cellákban\n"
         "pontosan úgy, ahogy az adatbázisban állnak, a kódok és számok számként, az\n"
         "időpontok dátumként. Más név esetén CSV: UTF-8 kódolás bájtsorrend-jellel,\n"
@@ -72,14 +73,16 @@ int main(int argc, char **argv)
             rest << arg;
     }
     if (rest.size() != 2)
-        return WrongUsage(QStringLiteral("két argumentum kell: mit (pairs vagy journal) és a fájl neve"));
+        return WrongUsage(QStringLiteral("két argumentum kell: mit (pairs, journal vagy decisions) és a fájl neve"));
     pairing::ExportKind kind;
     if (rest[0] == QLatin1String("pairs"))
         kind = pairing::ExportKind::Pairs;
     else if (rest[0] == QLatin1String("journal"))
         kind = pairing::ExportKind::Journal;
+    else if (rest[0] == QLatin1String("decisions"))
+        kind = pairing::ExportKind::Decisions;
     else
-        return WrongUsage(QStringLiteral("ismeretlen tábla: %1 (pairs vagy journal lehet)").arg(rest[0]));
+        return WrongUsage(QStringLiteral("ismeretlen tábla: %1 (pairs, journal vagy decisions lehet)").arg(rest[0]));
 
     TZConnection connection;
     connection.setObjectName(QStringLiteral("ZConnection1"));

@@ -1,5 +1,5 @@
-// "Exportálás…" on the suggestions page: the pair table or the journal as an
-// xlsx workbook or a CSV file.
+// "Exportálás…" on the suggestions page: the pair table, the journal or the
+// "no counterpart" decisions as an xlsx workbook or a CSV file.
 
 #include "pages/suggestions/SuggestionsPage.h"
 
@@ -27,9 +27,13 @@ const Choice kChoices[] = {
      QStringLiteral("parositasok.xlsx")},
     {QStringLiteral("Párosítási napló, Excel-munkafüzet (*.xlsx)"), pairing::ExportKind::Journal,
      QStringLiteral("parositasi_naplo.xlsx")},
+    {QStringLiteral("„Nincs párja” döntések, Excel-munkafüzet (*.xlsx)"), pairing::ExportKind::Decisions,
+     QStringLiteral("nincs_parja.xlsx")},
     {QStringLiteral("Párosítások táblája, CSV (*.csv)"), pairing::ExportKind::Pairs, QStringLiteral("parositasok.csv")},
     {QStringLiteral("Párosítási napló, CSV (*.csv)"), pairing::ExportKind::Journal,
      QStringLiteral("parositasi_naplo.csv")},
+    {QStringLiteral("„Nincs párja” döntések, CSV (*.csv)"), pairing::ExportKind::Decisions,
+     QStringLiteral("nincs_parja.csv")},
 };
 
 const Choice &ChoiceFor(const QString &filter)
