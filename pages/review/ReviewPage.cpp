@@ -31,7 +31,8 @@ namespace {
 
 QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
 
-QString Name(const TParamValue &nev) { return nev ? FromWin1250(*nev) : QStringLiteral("(név nélkül)"); }
+// A name in a message: its exact text, also where the list shows it rewritten.
+QString Name(const TParamValue &nev) { return nev ? ExactText(*nev) : QStringLiteral("(név nélkül)"); }
 
 // "A hiba oka. Semmi sem változott" reads on a row as its reason alone.
 QString RowReason(QString message)
