@@ -271,10 +271,12 @@ private slots:
             ServerStopped stopped;
             QElapsedTimer timer;
 
+            // Both clocks count whole milliseconds, each started on its own: the
+            // bound may read 2000 where this one reads 1999.
             timer.start();
             form->Button1->click();
             QCOMPARE(boxes->TakeError(), kGaveUp);
-            QVERIFY2(timer.elapsed() >= 2000 && timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(timer.elapsed() >= 1999 && timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
             QStringList log = DebugLogEntries();
             VerifyCycle(log, QStringLiteral("ZQuery_partner"), kGaveUp);
             ClearLog();
@@ -282,7 +284,7 @@ private slots:
             timer.start();
             Filter(form->Edit_partner_3, QStringLiteral("b"));
             QCOMPARE(boxes->TakeError(), kGaveUp);
-            QVERIFY2(timer.elapsed() >= 2000 && timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
+            QVERIFY2(timer.elapsed() >= 1999 && timer.elapsed() < 20000, qPrintable(QString::number(timer.elapsed())));
             VerifyCycle(DebugLogEntries(), QStringLiteral("ZQuery_partner_3"), kGaveUp);
 
             // The reload cycle connects by itself and says why it could not.
