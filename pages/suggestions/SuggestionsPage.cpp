@@ -165,6 +165,9 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_status->setTextFormat(Qt::PlainText);
     m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_status->setMinimumHeight(m_status->fontMetrics().height() + 8);
+    // A long name makes a long line; what follows it (Ctrl+Z, the next
+    // partner) must stay in sight.
+    m_status->setWordWrap(true);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(6, 6, 6, 6);
