@@ -19,7 +19,7 @@ struct MergeProgress {
     qint64 Left = 0;          // neither
     qint64 TodayMine = 0;     // decisions today by this program's operator (host and user), less undos
     qint64 TodayAll = 0;      // by everyone
-    bool Complete() const { return Ready && Left <= 0; }
+    bool Complete() const { return Ready && Total > 0 && Left <= 0; }
 };
 
 // Two short statements, each on its own (no transaction needed: one reads the

@@ -1,11 +1,13 @@
 // kavro-admin setup, the database owner's one set-up command, run as the owner
 // runs it against the test server: the scripts of schema/ in order, safe to
 // run again, the band filled when it needs it, one line per feature at the
-// end, also after a script failed.
+// end, also after a script failed; and kavro-admin status, the merge's
+// progress.
 
 #include "support/TestSupport.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace testsupport;
@@ -19,13 +21,12 @@ struct AdminRun {
     QString out, err;
 };
 
-AdminRun Setup(const QString &database, const QStringList &extra = {})
+AdminRun RunAdmin(const QString &command, const QString &database, const QStringList &extra)
 {
     QProcess process;
     process.start(QStringLiteral(KAVRO_ADMIN_TOOL),
-                  QStringList{QStringLiteral("setup"), QStringLiteral("-h"), qEnvironmentVariable("KAVRO_PGSOCK"),
-                              QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database,
-                              QStringLiteral("--scripts"), QStringLiteral(KAVRO_SCHEMA_SOURCE)} +
+                  QStringList{command, QStringLiteral("-h"), qEnvironmentVariable("KAVRO_PGSOCK"),
+                              QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"), database} +
                       extra);
     AdminRun run;
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
@@ -34,6 +35,12 @@ AdminRun Setup(const QString &database, const QStringList &extra = {})
     run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
+}
+
+AdminRun Setup(const QString &database, const QStringList &extra = {})
+{
+    return RunAdmin(QStringLiteral("setup"), database, QStringList{QStringLiteral("--scripts"),
+                                                                   QStringLiteral(KAVRO_SCHEMA_SOURCE)} + extra);
 }
 
 // The summary's lines, "feature: state", as the tool ends.
@@ -49,6 +56,7 @@ class TestAdmin : public QObject {
 private slots:
     void setupRunsEveryScriptAndCanRunAgain();
     void failedScriptStillEndsWithTheSummary();
+    void statusPrintsTheMergeProgress();
 };
 
 void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
@@ -105,6 +113,40 @@ void TestAdmin::failedScriptStillEndsWithTheSummary()
     QVERIFY2(summary[2].startsWith(QStringLiteral("napló (journal.sql): kész")), qPrintable(summary.join('\n')));
     for (int i = 3; i < 7; ++i)
         QVERIFY2(summary[i].contains(QStringLiteral("hiányzik: futtassa le: kavro-admin setup")), qPrintable(summary[i]));
+}
+
+// The counts as the pages show them, and the decisions per operator and per
+// hour of today: two operators' decisions, one of them taken back.
+void TestAdmin::statusPrintsTheMergeProgress()
+{
+    FreshDatabase(kDb);
+    AdminRun missing = RunAdmin(QStringLiteral("status"), kDb, {});
+    QCOMPARE(missing.exitCode, 1);
+    QVERIFY2(missing.err.contains(QStringLiteral("decision.sql")), qPrintable(missing.err));
+
+    LoadSetupScript(kDb, QStringLiteral("dev/demo_data.sql"));
+    QCOMPARE(Setup(kDb).exitCode, 0);
+    AdminExec(kDb, QStringLiteral(
+        "SELECT kavro_nincs_par(k, 'nincs_par', 'gep-1', 'anna') FROM (SELECT kod AS k FROM partner_4 p WHERE kod <> 0 "
+        "  AND NOT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_4 = p.kod AND partner_kod_3 <> 0) "
+        "  ORDER BY kod LIMIT 2) s;"
+        "SELECT kavro_nincs_par_visszavon(partner_kod_4, irta, 'gep-1', 'anna', '[]') FROM partner_nincs_par "
+        "  ORDER BY partner_kod_4 DESC LIMIT 1;"
+        "SELECT kavro_nincs_par(k, 'nincs_par', 'gep-2', 'béla') FROM (SELECT max(kod) AS k FROM partner_4 p "
+        "  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_4 = p.kod AND partner_kod_3 <> 0)) s"));
+    const QString left = AdminValue(kDb, QStringLiteral(
+        "SELECT count(*) FROM partner_4 p WHERE kod <> 0 AND NOT EXISTS (SELECT 1 FROM partner_kodok k "
+        "WHERE k.partner_kod_4 = p.kod AND kavro_teljes_par(k.partner_kod_3, k.partner_kod_4)) "
+        "AND NOT EXISTS (SELECT 1 FROM partner_nincs_par d WHERE d.partner_kod_4 = p.kod)"));
+    const AdminRun status = RunAdmin(QStringLiteral("status"), kDb, {});
+    QVERIFY2(status.exitCode == 0, qPrintable(status.out + status.err));
+    for (const QString &line : {QStringLiteral("  nincs párja: 2"), QStringLiteral("  hátravan: ") + left,
+                                QStringLiteral("Ma döntött mindenki együtt: 2"), QStringLiteral("  anna@gep-1: 1 / 1"),
+                                QStringLiteral("  béla@gep-2: 1 / 1")})
+        QVERIFY2(status.out.contains(line + QLatin1Char('\n')), qPrintable(line + QStringLiteral(" in:\n") + status.out));
+    QVERIFY2(status.out.contains(QRegularExpression(QStringLiteral("\n  \\d\\d:00  anna@gep-1: 1\n"))), qPrintable(status.out));
+
+    QCOMPARE(RunAdmin(QStringLiteral("status"), kDb, {QStringLiteral("--refresh")}).exitCode, 2);
 }
 
 KAVRO_TEST_MAIN(TestAdmin)

@@ -6,6 +6,9 @@
 // (status.sql). The connection is libpq's like psql's: what is not given comes
 // from PGHOST, PGPORT, PGUSER, the password file; the database is
 // Kavrosoftix_egyesit_Data unless -d names another.
+//   kavro-admin status [-h HOST] [-p PORT] [-U USER] [-d DATABASE]
+// status prints how far the partner merge is (the counts decision.sql keeps),
+// and the decisions per operator and per hour of today from the journal.
 
 #include "db/Exceptions.h"
 #include "db/SqlScript.h"
@@ -14,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 
 #include <libpq-fe.h>
@@ -46,6 +50,12 @@ QString UsageText()
         "jelszófájl adja; az adatbázis alapesetben Kavrosoftix_egyesit_Data. A parancsfájlok a\n"
         "program mellől valók (/usr/share/kavro-egyesit), --scripts más mappát ad meg.\n"
         "\n"
+        "       kavro-admin status [-h GÉP] [-p PORT] [-U FELHASZNÁLÓ] [-d ADATBÁZIS]\n"
+        "\n"
+        "status: a partnerek egyesítésének állása az egész adatbázisban (logisztikai partnerek,\n"
+        "párosítva, nincs párja, hátravan, a mai döntések), a döntések munkatársanként és a mai\n"
+        "nap óráiként a naplóból.\n"
+        "\n"
         "Kilépési kódok: 0 minden kész, 1 egy parancsfájl hibát jelzett vagy valami nincs kész,\n"
         "2 hibás parancssor, 3 nem sikerült kapcsolódni az adatbázishoz.");
 }
@@ -74,6 +84,69 @@ struct Options {
     int Port = 0;
     bool Refresh = false;
 };
+
+QString Count(const char *digits) { return QLocale(QLocale::Hungarian).toString(QByteArray(digits).toLongLong()); }
+
+int Status(const Options &options)
+{
+    TZConnection connection;
+    connection.HostName = options.Host;
+    connection.Port = options.Port;
+    connection.Database = options.Database;
+    connection.User = options.User;
+    connection.ClientCodepage = QStringLiteral("UTF8");
+    try {
+        connection.Connect();
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-admin: %1").arg(e.Message()));
+        return NoConnection;
+    }
+    try {
+        PGresultPtr setup = connection.Execute("SELECT to_regprocedure('public.kavro_haladas(text, text)') IS NOT NULL");
+        if (PQgetvalue(setup.get(), 0, 0)[0] != 't') {
+            Print(stderr, QStringLiteral("kavro-admin: az egyesítés állásához hiányzik a „nincs párja” döntések "
+                                         "beállítása (decision.sql): futtassa le: kavro-admin setup"));
+            return NotReady;
+        }
+        PGresultPtr total = connection.Execute(
+            "SELECT osszes, parositott, nincs_par, maradt, ma_mind FROM public.kavro_haladas(NULL, NULL)");
+        auto at = [&](int column) { return PQgetvalue(total.get(), 0, column); };
+        Print(stdout, QStringLiteral("Logisztikai partnerek: %1\n  párosítva: %2\n  nincs párja: %3\n  hátravan: %4")
+                          .arg(Count(at(0)), Count(at(1)), Count(at(2)), Count(at(3))));
+        if (QByteArray(at(0)).toLongLong() > 0 && QByteArray(at(3)).toLongLong() <= 0)
+            Print(stdout, QStringLiteral("A partnerek egyesítése kész: minden logisztikai partnerről döntés született."));
+        Print(stdout, QStringLiteral("Ma döntött mindenki együtt: %1").arg(Count(at(4))));
+
+        // Decisions are pairings and "no counterpart", less the undos.
+        PGresultPtr operators = connection.Execute(
+            "SELECT CASE WHEN felhasznalo = '' AND gep = '' THEN '(ismeretlen)' ELSE felhasznalo || '@' || gep END, "
+            "       coalesce(sum(db) FILTER (WHERE nap = public.kavro_nap(now())), 0), sum(db) "
+            "  FROM public.kavro_napi_dontes GROUP BY felhasznalo, gep ORDER BY 1");
+        Print(stdout, QStringLiteral("\nDöntések munkatársanként (ma / összesen):"));
+        for (int row = 0; row < PQntuples(operators.get()); ++row)
+            Print(stdout, QStringLiteral("  %1: %2 / %3")
+                              .arg(QString::fromUtf8(PQgetvalue(operators.get(), row, 0)),
+                                   Count(PQgetvalue(operators.get(), row, 1)),
+                                   Count(PQgetvalue(operators.get(), row, 2))));
+        PGresultPtr hours = connection.Execute(
+            "SELECT to_char(date_trunc('hour', n.ido AT TIME ZONE 'Europe/Budapest'), 'HH24:00'), "
+            "       coalesce(n.felhasznalo, '?') || '@' || coalesce(n.gep, '?'), "
+            "       sum(public.kavro_dontes_suly(n.muvelet)) "
+            "  FROM public.partner_kodok_naplo n "
+            " WHERE n.ido >= (public.kavro_nap(now())::timestamp AT TIME ZONE 'Europe/Budapest') "
+            " GROUP BY 1, 2 HAVING sum(public.kavro_dontes_suly(n.muvelet)) <> 0 ORDER BY 1, 2");
+        Print(stdout, QStringLiteral("\nDöntések a mai nap óráiban (budapesti idő):"));
+        for (int row = 0; row < PQntuples(hours.get()); ++row)
+            Print(stdout, QStringLiteral("  %1  %2: %3")
+                              .arg(QString::fromUtf8(PQgetvalue(hours.get(), row, 0)),
+                                   QString::fromUtf8(PQgetvalue(hours.get(), row, 1)),
+                                   Count(PQgetvalue(hours.get(), row, 2))));
+    } catch (const Exception &e) {
+        Print(stderr, QStringLiteral("kavro-admin: az állapot nem olvasható: %1").arg(e.Message()));
+        return NotReady;
+    }
+    return Ok;
+}
 
 int Setup(const Options &options)
 {
@@ -147,13 +220,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty())
-        return WrongUsage(QStringLiteral("hiányzik a parancs (setup)"));
+        return WrongUsage(QStringLiteral("hiányzik a parancs (setup vagy status)"));
     if (args[0] == QLatin1String("--help")) {
         Print(stdout, UsageText());
         return Ok;
     }
     const QString command = args.takeFirst();
-    if (command != QLatin1String("setup"))
+    const bool status = command == QLatin1String("status");
+    if (command != QLatin1String("setup") && !status)
         return WrongUsage(QStringLiteral("ismeretlen parancs: %1").arg(command));
 
     Options options;
@@ -167,6 +241,8 @@ int main(int argc, char **argv)
         if (arg == QLatin1String("--help")) {
             Print(stdout, UsageText());
             return Ok;
+        } else if (status && (arg == QLatin1String("--refresh") || arg == QLatin1String("--scripts"))) {
+            return WrongUsage(QStringLiteral("a(z) %1 kapcsoló csak a setup parancsé").arg(arg));
         } else if (arg == QLatin1String("--refresh")) {
             options.Refresh = true;
         } else if (arg == QLatin1String("-h")) {
@@ -186,5 +262,5 @@ int main(int argc, char **argv)
             return WrongUsage(QStringLiteral("ismeretlen kapcsoló: %1").arg(arg));
         }
     }
-    return Setup(options);
+    return status ? Status(options) : Setup(options);
 }
