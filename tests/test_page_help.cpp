@@ -43,7 +43,7 @@ void TestPageHelp::f1ShowsThePagesKeys_data()
                               << QStringList{"párosítás", "Ctrl+Z", "Ctrl+Delete", "automatikus szűrés"};
     QTest::newRow("items") << "TabSheet1" << "A tételek oldala" << QStringList{"Enter", "Ctrl+Delete", "kis- és nagybetű"};
     QTest::newRow("suggestions") << "Javaslatok" << "A javaslatok oldala"
-                                 << QStringList{"Ctrl+→", "Ctrl+F", "1–9", "F5", "Munkasor"};
+                                 << QStringList{"Ctrl+→", "Ctrl+F", "1–9", "Nincs párja", "F5", "Munkasor"};
     QTest::newRow("review") << "BiztosParok" << "A biztos párok oldala"
                             << QStringList{"szóköz", "Bejelöltek tárolása", "Oldal kihagyása", "Ctrl+Z"};
 }
