@@ -394,6 +394,10 @@ private slots:
         QCOMPARE(Decisions(), QStringList{"12|Béta Bt."});
         QCOMPARE(Shown(*form), 13);
         QVERIFY2(Label(*form, "Status").contains(QStringLiteral("nincs párja")), qPrintable(Label(*form, "Status")));
+        // Gamma resembles no billing name: what to do names the decision too.
+        QVERIFY(page->findChild<QLabel *>(QStringLiteral("NoCandidates"))->isVisible());
+        QVERIFY2(Label(*form, "NoCandidates").contains(QStringLiteral("„Nincs párja (0)”")),
+                 qPrintable(Label(*form, "NoCandidates")));
         QVERIFY2(Label(*form, "MergeProgress").contains(QStringLiteral("nincs párja: 1  ·  hátravan: 1  ·  ma döntött: Ön 1, mindenki 1")),
                  qPrintable(Label(*form, "MergeProgress")));
 

@@ -502,6 +502,8 @@ void TestSuggestionsPage::partnerWithoutCandidatesSaysWhatToDo()
     QVERIFY(none->isVisible());
     for (const char *part : {"Nincs javaslat", "Ctrl+F", "Ctrl+→"})
         QVERIFY2(none->text().contains(QString::fromUtf8(part)), qPrintable(none->text()));
+    // Without the decisions' set-up the decision is not offered (see test_decisions where it is).
+    QVERIFY(!none->text().contains(QStringLiteral("Nincs párja")));
     // A search that finds nothing says so in the status, not as a partner without candidates.
     auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
     Key(Qt::Key_F, Qt::ControlModifier);
@@ -521,6 +523,8 @@ void TestSuggestionsPage::partnerWithoutCandidatesSaysWhatToDo()
 void TestSuggestionsPage::tabGoesRoundThePageAndListsShowTheFocus()
 {
     QVERIFY(view()->hasFocus());
+    // "Nincs párja (0)" is disabled here: without its set-up Tab passes it by.
+    QVERIFY(!page()->findChild<QPushButton *>(QStringLiteral("NoCounterpartButton"))->isEnabled());
     const QStringList round{"SearchEdit", "StoreButton", "SkipButton", "CandidateLimit", "RefreshButton",
                             "ExportButton", "QueueView", "CandidateView"};
     for (const QString &name : round) {

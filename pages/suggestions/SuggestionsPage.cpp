@@ -268,7 +268,8 @@ int SuggestionsPage::CurrentQueueRow() const { return m_current; }
 
 bool SuggestionsPage::focusNextPrevChild(bool next)
 {
-    return CycleFocus({m_queueView, m_candidateView, m_search, m_store, m_skip, m_limit, m_refresh, m_export}, next) ||
+    return CycleFocus({m_queueView, m_candidateView, m_search, m_store, m_skip, m_none, m_limit, m_refresh, m_export},
+                      next) ||
            QWidget::focusNextPrevChild(next);
 }
 
@@ -376,7 +377,10 @@ void SuggestionsPage::UpdateNoCandidates()
         m_noCandidates->setText(
             QStringLiteral("Nincs javaslat: egyik pár nélküli számlázó partner neve sem hasonlít erre a névre. "
                            "Ctrl+F: keresés kézzel a számlázó partnerek között (névrészlet, majd Enter)  ·  "
-                           "Ctrl+→: kihagyás, a partner később újra sorra kerül."));
+                           "Ctrl+→: kihagyás, a partner később újra sorra kerül.") +
+            (m_none->isEnabled() ? QStringLiteral("  ·  0 vagy „Nincs párja (0)”: rögzíti, hogy a számlázó oldalon "
+                                                  "nincs párja.")
+                                 : QString()));
     m_noCandidates->setVisible(none);
 }
 
