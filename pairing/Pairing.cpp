@@ -6,6 +6,7 @@
 #include "db/Win1250.h"
 #include "db/ZDataset.h"
 #include "pairing/Operator.h"
+#include "pairing/SetupHint.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -234,9 +235,7 @@ template <class Body> auto InTransaction(TZConnection &connection, Body &&body)
     }
 }
 
-const QString kDecisionScriptHint = QStringLiteral(
-    "Az adatbázis tulajdonosa futtassa le a decision.sql beállító parancsfájlt (a forrásban schema/decision.sql, "
-    "telepítve /usr/share/kavro-egyesit/decision.sql), például: psql -d Kavrosoftix_egyesit_Data -f decision.sql");
+const QString kDecisionScriptHint = SetupCommandHint(QStringLiteral("decision.sql"));
 
 // The partner's "no counterpart" decision: who made it, in the operator's
 // words, and its transaction; both empty when there is none.
