@@ -3,6 +3,9 @@
 
 #include "pairing/WorkQueue.h"
 
+#include "db/Win1250.h"
+#include "pairing/Operator.h"
+
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -149,6 +152,151 @@ std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs)
         requests.push_back(std::move(request));
     }
     return requests;
+}
+
+} // namespace pairing
+
+namespace pairing {
+
+namespace {
+
+QByteArray Codes(const std::vector<int> &codes)
+{
+    QByteArray text = "{";
+    for (size_t i = 0; i < codes.size(); ++i)
+        text += (i ? "," : "") + QByteArray::number(codes[i]);
+    return text + "}";
+}
+
+// One short READ COMMITTED transaction around body, rolled back on failure.
+template <class Body> auto InShortTransaction(TZConnection &connection, Body &&body)
+{
+    connection.StartTransaction("READ COMMITTED");
+    try {
+        auto result = body();
+        connection.Commit();
+        return result;
+    } catch (...) {
+        connection.Rollback();
+        throw;
+    }
+}
+
+bool Executable(TZConnection &connection, const char *signature)
+{
+    PGresultPtr result = connection.Execute(
+        "SELECT coalesce(has_function_privilege(to_regprocedure($1), 'EXECUTE'), false)", {QByteArray(signature)});
+    return PQgetvalue(result.get(), 0, 0)[0] == 't';
+}
+
+} // namespace
+
+bool HasRejections(TZConnection &connection)
+{
+    return Executable(connection, "public.kavro_nem_par_rogzit(integer[], integer[], text, text)");
+}
+
+std::vector<RejectedPair> RejectPairs(TZConnection &connection, const std::vector<SurePair> &pairs)
+{
+    std::vector<RejectedPair> written;
+    if (pairs.empty())
+        return written;
+    std::vector<int> billing, logistics;
+    for (const SurePair &pair : pairs) {
+        billing.push_back(pair.Billing.Kod);
+        logistics.push_back(pair.Logistics.Kod);
+    }
+    PGresultPtr result = InShortTransaction(connection, [&] {
+        return connection.Execute("SELECT r_kod_3, r_kod_4 FROM public.kavro_nem_par_rogzit($1::integer[], "
+                                  "$2::integer[], $3, $4)",
+                                  {Codes(billing), Codes(logistics), HostNameForSession(),
+                                   OperatingSystemUserForSession()});
+    });
+    for (int i = 0; i < PQntuples(result.get()); ++i)
+        written.push_back({atoi(PQgetvalue(result.get(), i, 0)), atoi(PQgetvalue(result.get(), i, 1))});
+    return written;
+}
+
+void TakeBackRejections(TZConnection &connection, const std::vector<RejectedPair> &pairs)
+{
+    if (pairs.empty())
+        return;
+    std::vector<int> billing, logistics;
+    for (const RejectedPair &pair : pairs) {
+        billing.push_back(pair.BillingKod);
+        logistics.push_back(pair.LogisticsKod);
+    }
+    InShortTransaction(connection, [&] {
+        return connection.Execute("SELECT public.kavro_nem_par_visszavon($1::integer[], $2::integer[], $3, $4)",
+                                  {Codes(billing), Codes(logistics), HostNameForSession(),
+                                   OperatingSystemUserForSession()});
+    });
+}
+
+std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod)
+{
+    std::vector<Rejection> found;
+    PGresultPtr exists = connection.Execute("SELECT coalesce(has_table_privilege(to_regclass('public.kavro_nem_par'), "
+                                            "'SELECT'), false)");
+    if (PQgetvalue(exists.get(), 0, 0)[0] != 't')
+        return found;
+    PGresultPtr result = connection.Execute(
+        "SELECT partner_kod_3, coalesce(felhasznalo, adatbazis_felhasznalo) || coalesce('@' || gep, '') "
+        "FROM public.kavro_nem_par WHERE partner_kod_4 = $1::integer",
+        {QByteArray::number(logisticsKod)});
+    for (int i = 0; i < PQntuples(result.get()); ++i)
+        found.push_back({atoi(PQgetvalue(result.get(), i, 0)), FromWin1250(PQgetvalue(result.get(), i, 1))});
+    return found;
+}
+
+BandSetup CheckNoneBandSetup(TZConnection &connection)
+{
+    BandSetup setup = CheckBandSetup(connection);
+    if (!setup.Ready && !setup.Missing.contains(QStringLiteral("üres")))
+        return setup;
+    if (!Executable(connection, "public.kavro_biztos_nincs_foglal(text, text, text, integer, integer, integer)")) {
+        setup.Ready = false;
+        setup.Missing = QStringLiteral("A biztosan pár nélküli partnerek listája hiányzik az adatbázisból, vagy "
+                                       "régi változatú. %1")
+                            .arg(kRefreshHint);
+        return setup;
+    }
+    PGresultPtr filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos_nincs)");
+    if (PQgetvalue(filled.get(), 0, 0)[0] != 't') {
+        setup.Ready = false;
+        setup.Missing = QStringLiteral("A biztosan pár nélküli partnerek listája üres: még nem töltötték fel, vagy a "
+                                       "legutóbbi feltöltés nem talált ilyen partnert. Az adatbázis tulajdonosa "
+                                       "töltse fel, például: psql -d Kavrosoftix_egyesit_Data -c 'CALL "
+                                       "kavro_biztos_frissit()'");
+        return setup;
+    }
+    setup.Ready = true;
+    setup.Missing.clear();
+    return setup;
+}
+
+std::vector<SurePair> ClaimNonePage(WorkQueue &queue, int afterLogisticsKod, int count)
+{
+    const QueueOwner &owner = queue.Owner();
+    PGresultPtr result = queue.Call(
+        "SELECT f_kod_4, f_nev_4, f_pont FROM public.kavro_biztos_nincs_foglal($1, $2, $3, $4::integer, "
+        "$5::integer, $6::integer)",
+        {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),
+         QByteArray::number(afterLogisticsKod), QByteArray::number(count)});
+    std::vector<SurePair> rows;
+    for (int i = 0; i < PQntuples(result.get()); ++i) {
+        SurePair row;
+        row.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
+        row.Score = QByteArray(PQgetvalue(result.get(), i, 2)).toDouble();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int NoneRemaining(TZConnection &connection)
+{
+    PGresultPtr result = connection.Execute("SELECT count(*) FROM public.kavro_biztos_nincs_nyitott");
+    return atoi(PQgetvalue(result.get(), 0, 0));
 }
 
 } // namespace pairing

@@ -57,4 +57,41 @@ std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int
 // "biztos" with the score), each only while both partners are unpaired.
 std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs);
 
+// A sure pair the operator unticked on a stored page: "not this pair". The
+// band never offers it again; the suggestions page marks the candidate.
+struct RejectedPair {
+    int BillingKod = 0;
+    int LogisticsKod = 0;
+    bool operator==(const RejectedPair &o) const
+    {
+        return BillingKod == o.BillingKod && LogisticsKod == o.LogisticsKod;
+    }
+};
+
+// Whether the set-up has the rejected pairs (band.sql of version 4).
+bool HasRejections(TZConnection &connection);
+
+// Records the pairs as rejected, journaled, in one short READ COMMITTED
+// transaction; returns those this call wrote (a pair rejected before stays
+// the earlier rejection's).
+std::vector<RejectedPair> RejectPairs(TZConnection &connection, const std::vector<SurePair> &pairs);
+
+// Takes rejections back (their page taken back), journaled, in one
+// transaction.
+void TakeBackRejections(TZConnection &connection, const std::vector<RejectedPair> &pairs);
+
+// Who rejected the pairs of a logistics partner: billing code -> "user@host".
+struct Rejection {
+    int BillingKod = 0;
+    QString By;
+};
+std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod);
+
+// The sure "no counterpart" band (kavro_biztos_nincs): logistics partners whose
+// best candidates are all far from them. A row's Billing is empty (code 0);
+// Score is the best candidate's score.
+BandSetup CheckNoneBandSetup(TZConnection &connection);
+std::vector<SurePair> ClaimNonePage(WorkQueue &queue, int afterLogisticsKod, int count = kSurePageSize);
+int NoneRemaining(TZConnection &connection);
+
 } // namespace pairing

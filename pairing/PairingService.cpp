@@ -188,18 +188,20 @@ StoredPair PairingService::DecideNone(const Partner &logistics, Origin from,
 }
 
 std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vector<PairRequest> &requests,
-                                                                  const std::vector<ServerIdentity> &readFrom)
+                                                                  const std::vector<ServerIdentity> &readFrom,
+                                                                  const std::vector<SurePair> &rejected)
 {
     std::vector<RowOutcome> outcome(requests.size());
-    if (requests.empty())
+    if (requests.empty() && rejected.empty())
         return outcome;
-    RequireStoreOnServer(requests.front(), readFrom);
+    RequireStoreOnServer(requests.empty() ? SurePairRequests({rejected.front()}).front() : requests.front(),
+                         readFrom);
     Entry page{{}, Server()};
     std::vector<PartnerChange> changes;
     // Whatever was stored before a failure is still one entry to take back,
     // and the other pages hear of it.
     auto keep = [&] {
-        if (page.Pairs.empty())
+        if (page.Pairs.empty() && page.Rejected.empty())
             return;
         m_history.push_back(std::move(page));
         for (const PartnerChange &change : changes)
@@ -227,6 +229,9 @@ std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vec
                 break;
             }
         }
+        // Only a page stored to its end: after a failure the operator sees it again.
+        if (std::none_of(outcome.begin(), outcome.end(), [](const RowOutcome &r) { return !r.Failure.isEmpty(); }))
+            page.Rejected = RejectPairs(m_connection, rejected);
     } catch (...) {
         keep();
         throw;
@@ -240,14 +245,25 @@ PairingService::Undone PairingService::UndoLast(Origin by)
     if (m_history.empty())
         throw Exception(QStringLiteral("Ebben az ablakban nincs visszavonható párosítás"));
     Entry &last = m_history.back();
-    const StoredPair &newest = last.Pairs.back();
-    if (last.Server != Server())
+    if (last.Server != Server() && last.Pairs.empty())
+        throw Exception(QStringLiteral("Az utolsó tárolt oldal a(z) %1 adatbázisban történt, ezért csak ott vonható "
+                                       "vissza: válassza ki újra azt az adatbázist. Semmi sem változott")
+                            .arg(last.Server.Shown()));
+    if (last.Server != Server()) {
+        const StoredPair &newest = last.Pairs.back();
         throw Exception(QStringLiteral("Az utolsó párosítás („%1” – „%2”) a(z) %3 adatbázisban történt, ezért csak "
                                        "ott vonható vissza: válassza ki újra azt az adatbázist. Semmi sem változott")
                             .arg(Shown(newest.Inserted.Nev4), Shown(newest.Inserted.Nev3), last.Server.Shown()));
+    }
     RequireSessionOnServer();
-    const bool page = last.Pairs.size() > 1;
+    const bool page = last.Pairs.size() > 1 || !last.Rejected.empty();
     Undone undone;
+    // The page's rejections first: when that fails, the page stays whole.
+    if (!last.Rejected.empty()) {
+        TakeBackRejections(m_connection, last.Rejected);
+        undone.Rejections = std::move(last.Rejected);
+        last.Rejected.clear();
+    }
     // Newest first; each pair leaves the entry once taken back or refused (a
     // refused one can never succeed later).
     auto done = [&] {
@@ -304,9 +320,11 @@ PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
 
 QString UndoneText(const PairingService::Undone &undone)
 {
-    QString text = undone.Pairs.size() == 1 && undone.Pairs[0].NoCounterpart
+    if (undone.Pairs.empty())
+        return QStringLiteral("a biztos párok utolsó tárolt oldalán elutasított %1 pár").arg(int(undone.Rejections.size()));
+    QString text = undone.Pairs.size() == 1 && undone.Pairs[0].NoCounterpart && undone.Rejections.empty()
                        ? QStringLiteral("„%1”: nincs párja").arg(Shown(undone.Pairs[0].Inserted.Nev4))
-                   : undone.Pairs.size() == 1
+                   : undone.Pairs.size() == 1 && undone.Rejections.empty()
                        ? QStringLiteral("„%1” – „%2”").arg(Shown(undone.Pairs[0].Inserted.Nev4),
                                                            Shown(undone.Pairs[0].Inserted.Nev3))
                        : QStringLiteral("a biztos párok utolsó tárolt oldala, %1 pár").arg(int(undone.Pairs.size()));

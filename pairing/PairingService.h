@@ -4,6 +4,7 @@
 // A service is bound to one server; the window makes a new one when the data
 // location changes, and the new one takes the window's pairing history over.
 
+#include "pairing/Band.h"
 #include "pairing/Pairing.h"
 
 #include <QList>
@@ -103,13 +104,18 @@ public:
     // page on its row and is reported there; the rows after it are not tried.
     // The pairs stored (and one whose outcome is unknown) make one entry of the
     // history, taken back as a whole. Raised only when nothing was tried.
+    // rejected: the page's pairs the operator unticked, recorded as "not this
+    // pair" after the stores (RejectPairs); they belong to the same entry and
+    // are taken back with it.
     std::vector<RowOutcome> StorePage(const std::vector<PairRequest> &requests,
-                                      const std::vector<ServerIdentity> &readFrom);
+                                      const std::vector<ServerIdentity> &readFrom,
+                                      const std::vector<SurePair> &rejected = {});
 
     bool CanUndo() const { return !m_history.empty(); }
     // What an undo took back: one pair, or every pair of a page, newest first.
     struct Undone {
         std::vector<StoredPair> Pairs;
+        std::vector<RejectedPair> Rejections; // of a page: its rejections, taken back
         QStringList Refusals; // pairs of a page that could not be taken back any more, and why
         // The failure that stopped a page's undo after some of it was taken
         // back; the pairs not taken back stay the newest entry (Left of them).
@@ -130,6 +136,7 @@ public:
     struct Entry {
         std::vector<StoredPair> Pairs;
         ServerIdentity Server;
+        std::vector<RejectedPair> Rejected; // of a page of the sure band: its rejections
     };
     std::vector<Entry> TakeHistory() { return std::move(m_history); }
     void AdoptHistory(std::vector<Entry> history) { m_history = std::move(history); }

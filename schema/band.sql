@@ -20,4 +20,6 @@ SET client_min_messages = warning;
 
 -- The parts, in this order.
 \ir band/01-refresh.sql
+\ir band/02-rejected.sql
 \ir band/02-review.sql
+\ir band/03-none.sql

@@ -16,11 +16,12 @@ CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
     felhasznalo            text,        -- operating-system user of the program
     muvelet                text        NOT NULL
         CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
-                           'nincs_par_vissza', 'nincs_par_vege')),
+                           'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza')),
         -- pairing on the partner page, pairing from a suggestion, undo, pairing
         -- from the sure band; "no counterpart" decided on the suggestions page,
         -- on a page of the sure band, brought back by the undo of a pairing,
-        -- ended by a pairing (decision.sql)
+        -- ended by a pairing (decision.sql); a sure pair rejected on its page,
+        -- and that taken back (band.sql)
     partner_kod_3          integer,
     nev_3                  text,
     partner_kod_4          integer,
@@ -37,11 +38,11 @@ DO $$
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_constraint
                     WHERE conrelid = 'partner_kodok_naplo'::regclass AND conname = 'partner_kodok_naplo_muvelet_check'
-                      AND pg_get_constraintdef(oid) LIKE '%nincs_par_vege%') THEN
+                      AND pg_get_constraintdef(oid) LIKE '%elutasitas_vissza%') THEN
         ALTER TABLE partner_kodok_naplo DROP CONSTRAINT IF EXISTS partner_kodok_naplo_muvelet_check;
         ALTER TABLE partner_kodok_naplo ADD CONSTRAINT partner_kodok_naplo_muvelet_check
             CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
-                               'nincs_par_vissza', 'nincs_par_vege'));
+                               'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza'));
     END IF;
 END
 $$;

@@ -10,7 +10,11 @@
 # Loads the set into a throwaway cluster, runs schema/suggest.sql and
 # schema/band.sql, refreshes the band and prints
 #   band_offered N, band_right N, band_wrong N,
-#   band_precision X (right / offered), band_coverage X (right / true pairs)
+#   band_precision X (right / offered), band_coverage X (right / true pairs),
+# and of the "no counterpart" band (kavro_biztos_nincs)
+#   none_offered N, none_right N (offered partners missing from pairs.csv),
+#   none_wrong N, none_precision X (right / offered),
+#   none_coverage X (right / unpaired logistics partners missing from pairs.csv)
 # --wrong also lists the wrong pairs with their names and scores.
 #
 #   build/bench/kavro_suggest gen /tmp/band-set --partners 20000 --pairs 8000 --seed 1
@@ -41,7 +45,7 @@ throwaway_cluster band-eval $(( 56600 + $$ % 200 )) >&2
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE band_eval TEMPLATE kavro_template"
 load_labelled_set band_eval "$set_dir" >&2
-for script in suggest.sql journal.sql decision.sql band.sql; do
+for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d band_eval -f "schema/$script" >&2
 done
 psql_super -d band_eval -c "CALL kavro_biztos_frissit()" >&2
@@ -55,7 +59,16 @@ psql_super -d band_eval -At \
           FROM (SELECT (SELECT count(*) FROM kavro_biztos) AS o,
                        (SELECT count(*) FROM kavro_biztos b JOIN igaz i
                             ON i.kod_3 = b.partner_kod_3 AND i.kod_4 = b.partner_kod_4) AS r,
-                       (SELECT count(*) FROM igaz) AS t) x"
+                       (SELECT count(*) FROM igaz) AS t) x" \
+    -c "SELECT format(E'none_offered %s\\nnone_right %s\\nnone_wrong %s\\nnone_precision %s\\nnone_coverage %s',
+                      o, r, o - r, CASE WHEN o = 0 THEN 'n/a' ELSE round(r::numeric / o, 4)::text END,
+                      CASE WHEN t = 0 THEN 'n/a' ELSE round(r::numeric / t, 4)::text END)
+          FROM (SELECT (SELECT count(*) FROM kavro_biztos_nincs) AS o,
+                       (SELECT count(*) FROM kavro_biztos_nincs b
+                         WHERE NOT EXISTS (SELECT 1 FROM igaz i WHERE i.kod_4 = b.partner_kod_4)) AS r,
+                       (SELECT count(*) FROM partner_4 p
+                         WHERE p.kod <> 0 AND NOT EXISTS (SELECT 1 FROM igaz i WHERE i.kod_4 = p.kod)
+                           AND NOT EXISTS (SELECT 1 FROM partner_kodok k WHERE k.partner_kod_4 = p.kod)) AS t) x"
 if (( wrong )); then
     psql_super -d band_eval -At -F ' | ' \
         -c "CREATE TEMP TABLE igaz (kod_3 integer, kod_4 integer)" \
@@ -64,5 +77,8 @@ if (( wrong )); then
                    (SELECT p3.nev FROM igaz i JOIN partner_3 p3 ON p3.kod = i.kod_3 WHERE i.kod_4 = b.partner_kod_4)
               FROM kavro_biztos b
              WHERE NOT EXISTS (SELECT 1 FROM igaz i WHERE i.kod_3 = b.partner_kod_3 AND i.kod_4 = b.partner_kod_4)
+             ORDER BY b.pont DESC" \
+        -c "SELECT 'wrong_none', b.nev_4, b.pont, p3.nev
+              FROM kavro_biztos_nincs b JOIN igaz i ON i.kod_4 = b.partner_kod_4 JOIN partner_3 p3 ON p3.kod = i.kod_3
              ORDER BY b.pont DESC"
 fi

@@ -13,6 +13,7 @@
 #include "pairing/PairingService.h"
 #include "pairing/WorkQueue.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace testsupport;
@@ -60,6 +61,8 @@ private slots:
     void claimsNeverGiveTwoQueuesTheSameRows();
     void newWindowStartsAfterWhatWasStored();
     void journalOfAnEarlierVersionWidened();
+    void rejectedPairIsNeverOfferedAgain();
+    void farPartnersMakeTheNoCounterpartBand();
     void missingSetupNamesTheScript_data();
     void missingSetupNamesTheScript();
 
@@ -84,7 +87,7 @@ void TestBand::initTestCase()
 void TestBand::init()
 {
     AdminExec(kDb, QStringLiteral(
-        "TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas;"
+        "TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas, kavro_nem_par;"
         "INSERT INTO partner_3 VALUES (0, '- nincs partner -'),"
         " (1, 'Kovács és Társa Építőipari Kft.'), (2, 'Dunai Fuvarozó Bt.'), (3, 'Dunai Fuvarozó Kft.'),"
         " (4, 'Alföldi Tejfeldolgozó Zrt.'), (5, 'Mátrai Kertészet Kft.'), (6, 'Mátrai Kertészet Kft'),"
@@ -353,6 +356,64 @@ void TestBand::journalOfAnEarlierVersionWidened()
         QFAIL("an unknown action word was accepted");
     } catch (const std::exception &) {
     }
+}
+
+// Rejected on a stored page (as the program's role): out of the open rows at
+// once, out of the band at the next refresh, while the partners' other
+// candidates still count as competitors; taken back, it is offered again.
+void TestBand::rejectedPairIsNeverOfferedAgain()
+{
+    const QString inBand = QStringLiteral("SELECT count(*) FROM kavro_biztos WHERE partner_kod_4 = 101");
+    const QString open = QStringLiteral("SELECT count(*) FROM kavro_biztos_nyitott WHERE partner_kod_4 = 101");
+    const std::vector<SurePair> page = pairing::SurePairs(*m_conn, 100);
+    auto kovacs = std::find_if(page.begin(), page.end(), [](const SurePair &p) { return p.Logistics.Kod == 101; });
+    QVERIFY(kovacs != page.end());
+    QVERIFY(pairing::HasRejections(*m_conn));
+    const std::vector<pairing::RejectedPair> written = pairing::RejectPairs(*m_conn, {*kovacs});
+    QCOMPARE(written.size(), size_t(1));
+    // A second rejection of the same pair writes nothing: the first one stays.
+    QVERIFY(pairing::RejectPairs(*m_conn, {*kovacs}).empty());
+    QCOMPARE(AdminValue(kDb, open), QStringLiteral("0"));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'elutasitas' "
+                                            "AND partner_kod_3 = 1 AND partner_kod_4 = 101 AND nev_3 IS NOT NULL")),
+             QStringLiteral("1"));
+    AdminExec(kDb, QStringLiteral("CALL kavro_biztos_frissit()"));
+    QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("0"));
+    const std::vector<pairing::Rejection> who = pairing::RejectionsOf(*m_conn, 101);
+    QCOMPARE(who.size(), size_t(1));
+    QCOMPARE(who[0].BillingKod, 1);
+    QVERIFY(!who[0].By.isEmpty());
+
+    pairing::TakeBackRejections(*m_conn, written);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = "
+                                            "'elutasitas_vissza'")),
+             QStringLiteral("1"));
+    AdminExec(kDb, QStringLiteral("CALL kavro_biztos_frissit()"));
+    QCOMPARE(AdminValue(kDb, open), QStringLiteral("1"));
+    // The login role writes the table only through the functions.
+    QVERIFY_THROWS_EXCEPTION(Exception, m_conn->Execute("INSERT INTO kavro_nem_par (partner_kod_4, partner_kod_3) "
+                                                        "VALUES (102, 2)"));
+}
+
+// The stranger, whose name is far from every billing name, is in the band of
+// partners without a counterpart; a partner with a candidate near it is not,
+// nor one whose only candidate is a slip away, nor one already paired. A page
+// of it is claimed through the work queue.
+void TestBand::farPartnersMakeTheNoCounterpartBand()
+{
+    const QStringList far = AdminRows(kDb, QStringLiteral("SELECT partner_kod_4 FROM kavro_biztos_nincs ORDER BY 1"));
+    QVERIFY2(far.contains(QStringLiteral("115")), qPrintable(far.join(QLatin1Char(','))));
+    for (const char *near : {"101", "102", "103", "104", "109", "113", "116", "117"})
+        QVERIFY2(!far.contains(QLatin1String(near)), near);
+    QVERIFY(pairing::CheckNoneBandSetup(*m_conn).Ready);
+    pairing::WorkQueue queue(*m_conn);
+    const std::vector<SurePair> page = pairing::ClaimNonePage(queue, 0);
+    QCOMPARE(int(page.size()), far.size());
+    QCOMPARE(page.front().Logistics.Kod, far.front().toInt());
+    QCOMPARE(page.front().Billing.Kod, 0);
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QString::number(far.size()));
+    QCOMPARE(pairing::NoneRemaining(*m_conn), far.size());
+    queue.ReleaseAll();
 }
 
 void TestBand::missingSetupNamesTheScript_data()

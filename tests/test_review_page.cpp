@@ -31,7 +31,7 @@ const QString kDb = QStringLiteral("kavro_test_review");
 // test_band's business.
 const char *const kFixture = R"SQL(
 SET client_min_messages = warning;
-TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas, kavro_biztos;
+TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas, kavro_biztos, kavro_nem_par;
 INSERT INTO partner_3 VALUES (0, '- nincs partner -');
 INSERT INTO partner_4 VALUES (0, '- nincs partner -');
 INSERT INTO partner_3 SELECT i, format('Dunai Fuvarozó %s Kft.', i) FROM generate_series(1, 60) AS i;
@@ -231,12 +231,16 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 48);
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 IN (101, 103)")), 0);
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'biztos'")), 48);
-    // On to the next page: the ten left, then round to the two not stored.
-    QCOMPARE(Codes(page()), Range(151, 160) << 101 << 103);
-    QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 12   ·   tárolva ebben a "
+    // The two unticked are "not this pair", journaled, and never offered again.
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_3, partner_kod_4 FROM kavro_nem_par ORDER BY 2")),
+             QStringList({QStringLiteral("1|101"), QStringLiteral("3|103")}));
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'elutasitas'")), 2);
+    // On to the next page: the ten left, not round to the two rejected.
+    QCOMPARE(Codes(page()), Range(151, 160));
+    QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 10   ·   tárolva ebben a "
                                                                "munkamenetben: 48")),
              qPrintable(Text(page(), "Progress")));
-    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 48 pár.")));
+    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 48 pár. Elutasítva")));
     // The partner page hears of it when turned to; back here, the page is
     // claimed again.
     form->PageControl1->setCurrentWidget(form->TabSheet2);
@@ -244,14 +248,18 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QVERIFY(RowOf(form->ZQuery_partner_4, 101) >= 0);
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 0);
     form->PageControl1->setCurrentWidget(page());
-    QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 12);
+    QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 10);
     page()->View()->setFocus();
 
-    // Ctrl+Z: the whole page back, and shown again from its first pair.
+    // Ctrl+Z: the whole page back with its rejections, and shown again from
+    // its first pair, the two the operator unticked still unticked.
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM kavro_nem_par")), 0);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'elutasitas_vissza'")), 2);
     QCOMPARE(Codes(page()), Range(101, 150));
+    QVERIFY(!page()->Model()->At(0).Ticked && !page()->Model()->At(2).Ticked && page()->Model()->At(1).Ticked);
     QVERIFY(Text(page(), "Status").startsWith(
         QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 48 pár.")));
     QVERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
@@ -260,37 +268,47 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
 }
 
 // A pair unticked stays unticked when the page is claimed again, on coming
-// back from another tab or on F5, and Enter then leaves it out.
+// back from another tab, on F5, or after Ctrl+→ brought it round again, and
+// Enter then rejects it.
 void TestReviewPage::untickedPairStaysUntickedOnReturn_data()
 {
-    QTest::addColumn<bool>("leaveTheTab"); // else F5
-    QTest::newRow("back from another tab") << true;
-    QTest::newRow("F5") << false;
+    QTest::addColumn<int>("how"); // 0: another tab, 1: F5, 2: Ctrl+→
+    QTest::addColumn<QList<int>>("codes");
+    QTest::newRow("back from another tab") << 0 << Range(101, 150);
+    QTest::newRow("F5") << 1 << Range(101, 150);
+    QTest::newRow("Ctrl+→ round") << 2 << (Range(151, 160) << Range(101, 140));
 }
 
 void TestReviewPage::untickedPairStaysUntickedOnReturn()
 {
-    QFETCH(bool, leaveTheTab);
+    QFETCH(int, how);
+    QFETCH(QList<int>, codes);
     QTRY_VERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
     Key(Qt::Key_Down);
     Key(Qt::Key_Space); // the second row, 102
     QVERIFY(!page()->Model()->At(1).Ticked);
-    if (leaveTheTab) {
+    if (how == 0) {
         form->PageControl1->setCurrentWidget(form->TabSheet2);
         QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 0);
         form->PageControl1->setCurrentWidget(page());
         QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 50);
-    } else {
+    } else if (how == 1) {
         Key(Qt::Key_F5);
+    } else {
+        Key(Qt::Key_Right, Qt::ControlModifier);
     }
     QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(Codes(page()), Range(101, 150));
-    QCOMPARE(page()->Model()->index(1, ReviewModel::ColState).data().toString(), QStringLiteral("kihagyva"));
+    QCOMPARE(Codes(page()), codes);
+    const int row = page()->Model()->Find(102);
+    QCOMPARE(page()->Model()->index(row, ReviewModel::ColState).data().toString(),
+             QStringLiteral("nem ez a pár: Enterre elutasítva"));
     page()->View()->setFocus();
     Key(Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 49);
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_4 = 102")), 0);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM kavro_nem_par WHERE partner_kod_4 = 102 AND partner_kod_3 = 2")),
+             1);
 }
 
 void TestReviewPage::skipStoresNothing()
@@ -300,12 +318,15 @@ void TestReviewPage::skipStoresNothing()
     QCOMPARE(page()->Model()->At(0).Pair.Logistics.Kod, 151);
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
     QVERIFY(Text(page(), "Status").contains(QStringLiteral("kihagyva, semmi sem tárolódott")));
-    // Nothing stored: Enter with every pair unticked stores nothing either.
+    // Enter with every pair unticked stores no pair: it rejects them all.
     for (int row = 0; row < page()->Model()->Count(); ++row)
         page()->ToggleRow(row);
     Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
-    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Nincs bejelölt pár")));
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM kavro_nem_par")), 50);
+    QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 0 pár. Elutasítva")),
+             qPrintable(Text(page(), "Status")));
 }
 
 // Another operator pairs the fifth row's logistics partner after the page was
@@ -343,7 +364,7 @@ void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow()
             QVERIFY2(state.startsWith(QStringLiteral("nem tárolva: ")) && state.contains(QStringLiteral("másik munkatárs")),
                      qPrintable(state));
         else if (row == 0 && firstUnticked)
-            QCOMPARE(state, QStringLiteral("kihagyva"));
+            QCOMPARE(state, QStringLiteral("elutasítva: nem ez a pár"));
         else
             QVERIFY2(state == QStringLiteral("tárolva"), qPrintable(QStringLiteral("row %1: %2").arg(row).arg(state)));
     }

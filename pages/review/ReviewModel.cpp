@@ -36,6 +36,7 @@ void ReviewModel::SetPage(std::vector<pairing::SurePair> pairs)
         row.LogisticsWords = MarkWords(logistics, billing);
         row.BillingWords = MarkWords(billing, logistics);
         row.Pair = std::move(pair);
+        row.Ticked = !OperatorUnticked(row);
         m_rows.push_back(std::move(row));
     }
     endResetModel();
@@ -45,7 +46,13 @@ void ReviewModel::Toggle(int row)
 {
     if (row < 0 || row >= Count() || m_rows[size_t(row)].Now != State::Open)
         return;
-    m_rows[size_t(row)].Ticked = !m_rows[size_t(row)].Ticked;
+    Row &r = m_rows[size_t(row)];
+    r.Ticked = !r.Ticked;
+    const std::pair<int, int> key{r.Pair.Billing.Kod, r.Pair.Logistics.Kod};
+    if (r.Ticked)
+        m_unticked.erase(key);
+    else
+        m_unticked.insert(key);
     RowChanged(row);
 }
 
@@ -62,6 +69,21 @@ std::vector<int> ReviewModel::TickedOpen() const
     std::vector<int> rows;
     for (int row = 0; row < Count(); ++row)
         if (m_rows[size_t(row)].Now == State::Open && m_rows[size_t(row)].Ticked)
+            rows.push_back(row);
+    return rows;
+}
+
+bool ReviewModel::OperatorUnticked(const Row &row) const
+{
+    return m_unticked.count({row.Pair.Billing.Kod, row.Pair.Logistics.Kod}) > 0;
+}
+
+std::vector<int> ReviewModel::RejectedOpen() const
+{
+    std::vector<int> rows;
+    for (int row = 0; row < Count(); ++row)
+        if (m_rows[size_t(row)].Now == State::Open && !m_rows[size_t(row)].Ticked &&
+            OperatorUnticked(m_rows[size_t(row)]))
             rows.push_back(row);
     return rows;
 }
@@ -117,7 +139,8 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             case State::Open:
                 return row.Ticked   ? QStringLiteral("tárolandó")
                        : row.Unread ? QStringLiteral("új az oldalon: nézze át (kihagyva)")
-                                    : QStringLiteral("kihagyva");
+                       : OperatorUnticked(row) ? QStringLiteral("nem ez a pár: Enterre elutasítva")
+                                               : QStringLiteral("kihagyva");
             case State::Stored:
                 return QStringLiteral("tárolva");
             case State::Refused:
@@ -126,6 +149,8 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
                 return QStringLiteral("nem tárolható: %1").arg(row.Reason);
             case State::Unknown:
                 return QStringLiteral("nem tudni, tárolódott-e (lásd az üzenetet)");
+            case State::Rejected:
+                return QStringLiteral("elutasítva: nem ez a pár");
             }
         }
         return {};

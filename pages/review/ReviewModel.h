@@ -10,6 +10,8 @@
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
 
+#include <set>
+#include <utility>
 #include <vector>
 
 class ReviewModel : public QAbstractTableModel {
@@ -22,6 +24,7 @@ public:
         Refused,  // another operator paired a partner first; Reason says how
         Taken,    // the lease went (ran out, or another operator stored it elsewhere); Reason says which
         Unknown,  // the answer to its COMMIT was lost: perhaps stored; Ctrl+Z finds out
+        Rejected, // unticked by the operator when the page was stored: recorded as not this pair
     };
     struct Row {
         pairing::SurePair Pair;
@@ -36,7 +39,8 @@ public:
 
     explicit ReviewModel(QObject *parent = nullptr);
 
-    // A new page: every row ticked.
+    // A new page: every row ticked but those the operator unticked in this
+    // window before (on a page skipped, stored or taken back).
     void SetPage(std::vector<pairing::SurePair> pairs);
     void Clear() { SetPage({}); }
     int Count() const { return int(m_rows.size()); }
@@ -46,6 +50,8 @@ public:
     void MarkUnread(int row);
     // The open rows that are ticked, in page order.
     std::vector<int> TickedOpen() const;
+    // The open rows the operator unticked (not those unticked as unread).
+    std::vector<int> RejectedOpen() const;
     int OpenCount() const;
     void SetState(int row, State state, const QString &reason = QString());
     int Find(int logisticsKod) const;
@@ -59,7 +65,9 @@ public:
 
 private:
     void RowChanged(int row);
+    bool OperatorUnticked(const Row &row) const;
     std::vector<Row> m_rows;
+    std::set<std::pair<int, int>> m_unticked; // (billing, logistics) the operator unticked
 };
 
 // Draws a name cell word by word, the words without a counterpart in the other

@@ -299,16 +299,12 @@ void ReviewPage::CountLater()
 
 void ReviewPage::ClaimPage(int after, bool back)
 {
-    // Ticks the operator took away stay away while the same pairs are shown.
-    std::set<int> unticked;
+    // Ticks the operator took away stay away (the model keeps them).
     std::set<std::pair<int, int>> openBefore;
     for (int row = 0; row < m_model->Count(); ++row) {
         const ReviewModel::Row &shown = m_model->At(row);
-        if (shown.Now != ReviewModel::State::Open)
-            continue;
-        openBefore.insert({shown.Pair.Billing.Kod, shown.Pair.Logistics.Kod});
-        if (!shown.Ticked)
-            unticked.insert(shown.Pair.Logistics.Kod);
+        if (shown.Now == ReviewModel::State::Open)
+            openBefore.insert({shown.Pair.Billing.Kod, shown.Pair.Logistics.Kod});
     }
     std::vector<pairing::SurePair> page = pairing::ClaimSurePage(*m_queue, after);
     m_pageServer = m_service->SessionServer();
@@ -317,8 +313,6 @@ void ReviewPage::ClaimPage(int after, bool back)
     m_pageAfter = after == 0 && !page.empty() ? page.front().Logistics.Kod - 1 : after;
     m_lastKod = page.empty() ? after : page.back().Logistics.Kod;
     m_model->SetPage(std::move(page));
-    for (int kod : unticked)
-        m_model->Toggle(m_model->Find(kod));
     int added = 0;
     std::set<std::pair<int, int>> now;
     for (int row = 0; row < m_model->Count(); ++row) {
@@ -378,14 +372,18 @@ void ReviewPage::Store()
     if (m_busy || !m_queue)
         return;
     const std::vector<int> rows = m_model->TickedOpen();
-    if (rows.empty()) {
+    // What the operator unticked is "not this pair", recorded with the page.
+    const std::vector<int> rejectedRows = m_model->RejectedOpen();
+    if (rows.empty() && rejectedRows.empty()) {
         Say(QStringLiteral("Nincs bejelölt pár ezen az oldalon, semmi sem tárolódott. Ctrl+→: a következő oldal."));
         return;
     }
     Busy busy(*this);
-    std::vector<pairing::SurePair> pairs;
+    std::vector<pairing::SurePair> pairs, rejected;
     for (int row : rows)
         pairs.push_back(m_model->At(row).Pair);
+    for (int row : rejectedRows)
+        rejected.push_back(m_model->At(row).Pair);
     m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
     std::vector<pairing::PairingService::RowOutcome> outcome;
     {
@@ -396,7 +394,7 @@ void ReviewPage::Store()
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
         try {
-            outcome = m_service->StorePage(pairing::SurePairRequests(pairs), {m_pageServer});
+            outcome = m_service->StorePage(pairing::SurePairRequests(pairs), {m_pageServer}, rejected);
         } catch (const Exception &) {
             // Raised before any pair was tried: nothing was stored.
             Say(QString());
@@ -427,11 +425,18 @@ void ReviewPage::Store()
         }
     }
     m_storedHere += stored;
-    if (stored > 0)
+    if (!stop)
+        for (int row : rejectedRows)
+            m_model->SetState(row, ReviewModel::State::Rejected);
+    if (stored > 0 || (!stop && !rejected.empty()))
         m_storedPageAfter.push_back(m_pageAfter);
+    const QString rejectedSaid = stop || rejected.empty()
+                                     ? QString()
+                                     : QStringLiteral(" Elutasítva (nem ez a pár, a lista többé nem kínálja): %1 pár.")
+                                           .arg(Count(int(rejected.size())));
     // A refused pair is no longer open either: another operator paired it.
     if (m_remaining >= 0)
-        m_remaining = std::max(0, m_remaining - stored - refused);
+        m_remaining = std::max(0, m_remaining - stored - refused - (stop ? 0 : int(rejected.size())));
     if (stop) {
         // The page stays as it is now: the stored rows marked, the rest open.
         UpdateProgress();
@@ -458,7 +463,8 @@ void ReviewPage::Store()
     }
     if (refused == 0) {
         ClaimPage(m_lastKod);
-        QString said = QStringLiteral("Tárolva: %1 pár. Ctrl+Z: az oldal visszavonása.").arg(Count(stored));
+        QString said =
+            QStringLiteral("Tárolva: %1 pár.%2 Ctrl+Z: az oldal visszavonása.").arg(Count(stored), rejectedSaid);
         if (m_model->Count() == 0)
             said += QLatin1Char(' ') + NothingToShow();
         Say(said);
@@ -474,8 +480,8 @@ void ReviewPage::Store()
         }
     UpdateProgress();
     Say(QStringLiteral("Tárolva: %1 pár; %2 pár nem tárolódott, mert közben más párosította (lásd az Állapot "
-                       "oszlopot). Ctrl+→: a következő oldal, Ctrl+Z: az oldal visszavonása.")
-            .arg(Count(stored), Count(refused)));
+                       "oszlopot).%3 Ctrl+→: a következő oldal, Ctrl+Z: az oldal visszavonása.")
+            .arg(Count(stored), Count(refused), rejectedSaid));
 }
 
 void ReviewPage::SkipPage()
@@ -503,7 +509,7 @@ void ReviewPage::Undo()
     Busy busy(*this);
     m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
     const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Band);
-    bool mine = false; // a page stored here
+    bool mine = !undone.Rejections.empty(); // a page stored here
     for (const pairing::StoredPair &pair : undone.Pairs) {
         const std::pair<int, int> key{pair.Inserted.Kod3 ? pair.Inserted.Kod3->toInt() : 0,
                                       pair.Inserted.Kod4 ? pair.Inserted.Kod4->toInt() : 0};
@@ -519,7 +525,7 @@ void ReviewPage::Undo()
     }
     // The pairs taken back are open again.
     if (m_remaining >= 0)
-        m_remaining += int(undone.Pairs.size());
+        m_remaining += int(undone.Pairs.size() + undone.Rejections.size());
     const QString said = QStringLiteral("Visszavonva: %1.").arg(pairing::UndoneText(undone));
     Say(said);
     if (!undone.Failure.isEmpty()) {

@@ -157,12 +157,13 @@ RETURN 50;
 -- Raised whenever the rule above or the review page's functions below
 -- change; the program asks for it to learn that the band is set up (2: the
 -- open rows as a view, pages claimed through the work queue's leases; 3: two
--- words both sides use, one slip apart, are not taken for a typo). The
+-- words both sides use, one slip apart, are not taken for a typo; 4: pairs
+-- rejected on a page (kavro_nem_par) and the "no counterpart" band). The
 -- program needs 2 at least: the rule's changes take effect at the next
 -- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 3;
+RETURN 4;
 
 -- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
 -- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
@@ -351,6 +352,9 @@ BEGIN
            AND NOT EXISTS (SELECT 1 FROM kb_zsufolt4 z WHERE z.kod = r.kod_4)
            AND NOT EXISTS (SELECT 1 FROM kb_zsufolt3 z WHERE z.kod = r.kod_3)
            AND NOT a.rovidites AND NOT c.rovidites;
+    -- A pair an operator turned down (kavro_nem_par) is never offered
+    -- again; it still stands in the way of its partners' other candidates.
+    DELETE FROM kb_uj u USING public.kavro_nem_par r WHERE r.partner_kod_4 = u.kod_4 AND r.partner_kod_3 = u.kod_3;
     -- The word check costs the most: a statement of its own, so that it runs
     -- on what the cheap checks left (in one statement the planner would call
     -- it as soon as both names are joined).
@@ -397,6 +401,9 @@ BEGIN
           JOIN kb_3 a ON a.kod = u.kod_3;
     GET DIAGNOSTICS n = ROW_COUNT;
     RAISE NOTICE 'kavro_biztos_frissit: 5/5 % sure pairs in the band (% s)',
+        n, round(extract(epoch FROM clock_timestamp() - started));
+    n := public.kavro_biztos_nincs_szamol(started);
+    RAISE NOTICE 'kavro_biztos_frissit: % partners far from every candidate in the no-counterpart band (% s)',
         n, round(extract(epoch FROM clock_timestamp() - started));
 END
 $$;

@@ -26,7 +26,9 @@ CREATE OR REPLACE VIEW public.kavro_biztos_nyitott AS
        AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                         WHERE k.partner_kod_4 = b.partner_kod_4
                           AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-       AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = b.partner_kod_4);
+       AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = b.partner_kod_4)
+       AND NOT EXISTS (SELECT 1 FROM public.kavro_nem_par r
+                        WHERE r.partner_kod_4 = b.partner_kod_4 AND r.partner_kod_3 = b.partner_kod_3);
 
 -- Whether the session can receive the name. The program's claims run in a
 -- transaction that speaks UTF-8 and its other reads fall back to UTF-8, so for
