@@ -7,6 +7,9 @@
 //       DIR/stored.csv (kod_3;kod_4, --stored of the true pairs, already paired
 //       in partner_kodok), UTF-8 with a header line. With --partners 1000000
 //       --pairs 600000 --stored 598000 it is the 1M-per-side benchmark set.
+//   kavro_suggest gen DIR --items [--families 400] [--seed 1]
+//       a labelled item set instead (bench/ItemSets.cpp): DIR/tetel_3.csv,
+//       DIR/tetel_4.csv (kod;nev), DIR/pairs.csv (kod_3;kod_4)
 //   kavro_suggest eval --db NAME --pairs FILE [--sample N] [--misses] [--no-baseline]
 //       precision@1, recall@5, mrr, median_ms of pairing::Candidates, then the
 //       same for the baseline (trigram similarity of lower-cased, accent-folded
@@ -43,6 +46,7 @@
 // PGPORT and PGPASSFILE come from the environment (scripts/suggest-eval.sh,
 // scripts/suggest-bench.sh).
 
+#include "ItemSets.h"
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "db/ZConnection.h"
@@ -460,6 +464,15 @@ int Generate(const QStringList &args)
     if (args.size() < 3)
         Fail(QStringLiteral("gen needs a directory"));
     const QString dir = args[2];
+    if (args.contains(QStringLiteral("--items"))) {
+        itemsets::Options o;
+        o.dir = dir;
+        o.families = IntOption(args, QStringLiteral("--families"), o.families);
+        o.seed = unsigned(IntOption(args, QStringLiteral("--seed"), 1));
+        const int truePairs = itemsets::Generate(o);
+        std::printf("%d true item pairs in %s\n", truePairs, qPrintable(dir));
+        return 0;
+    }
     const int pairs = IntOption(args, QStringLiteral("--pairs"), 2000);
     const int partners = IntOption(args, QStringLiteral("--partners"), 5000);
     const int stored = IntOption(args, QStringLiteral("--stored"), 0);
