@@ -51,6 +51,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
+    m_progress->setWordWrap(true); // beside the buttons, at the default width
     m_merge = new MergeProgressLine(this);
     auto *limitLabel = new QLabel(QStringLiteral("Jelöltek száma:"), this);
     m_limit = new QSpinBox(this);
@@ -160,6 +161,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
                                            "F5: újraolvasás"),
                             this);
     help->setObjectName(QStringLiteral("KeyHelp"));
+    help->setWordWrap(true);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setTextFormat(Qt::PlainText);
