@@ -138,7 +138,7 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             switch (row.Now) {
             case State::Open:
                 return row.Ticked   ? QStringLiteral("tárolandó")
-                       : row.Unread ? QStringLiteral("új az oldalon: nézze át (kihagyva)")
+                       : row.Unread ? QStringLiteral("új: nézze át (kihagyva)")
                        : OperatorUnticked(row) ? QStringLiteral("nem ez a pár: Enterre elutasítva")
                                                : QStringLiteral("kihagyva");
             case State::Stored:
