@@ -208,6 +208,13 @@ QString UntranslatableMessage(const QByteArray &primary)
         .arg(letter.isEmpty() ? QStringLiteral("?") : letter);
 }
 
+// The transaction's UTF-8 ends with its COMMIT or ROLLBACK, whatever their answer.
+struct SpeaksUtf8Until {
+    explicit SpeaksUtf8Until(bool &flag) : m_flag(flag) {}
+    ~SpeaksUtf8Until() { m_flag = false; }
+    bool &m_flag;
+};
+
 constexpr int kPingLimitMs = 20000;
 // Between two connect attempts: the server is given time to come back, and a
 // dead server costs a few log lines a second instead of thousands.
@@ -217,7 +224,7 @@ constexpr int kReconnectPauseMs = 250;
 
 void SetBusyCursorHook(std::function<void(bool)> hook) { g_busyHook = std::move(hook); }
 
-void CheckResult(PGresult *result, PGconn *conn)
+void CheckResult(PGresult *result, PGconn *conn, bool utf8)
 {
     if (!result)
         throw EZSQLException(ConnectionMessage(conn), "08006");
@@ -234,8 +241,6 @@ void CheckResult(PGresult *result, PGconn *conn)
     const char *detail = PQresultErrorField(result, PG_DIAG_MESSAGE_DETAIL);
     if (state && qstrcmp(state, kUntranslatable.constData()) == 0 && primary)
         throw EZSQLException(UntranslatableMessage(primary), kUntranslatable);
-    // Inside a transaction (or a statement run in UTF-8) the server speaks UTF-8.
-    const bool utf8 = PQclientEncoding(conn) == pg_char_to_encoding("UTF8");
     auto text = [utf8](const char *bytes) { return utf8 ? QString::fromUtf8(bytes) : FromWin1250(QByteArray(bytes)); };
     QString message;
     if (primary) {
@@ -304,6 +309,7 @@ void TZConnection::Connect()
     }
     m_conn = conn;
     ++m_session;
+    m_utf8 = false;
     m_tables.clear();
 }
 
@@ -396,6 +402,7 @@ bool TZConnection::PingKeeping(int waitMs, bool *ranOut, const TZConnectedDataSe
     if (!ok && !timedOut) {
         PQreset(m_conn);
         ++m_session; // a reset session is a new one: an open transaction is gone
+        m_utf8 = false;
         m_tables.clear();
         ok = PQstatus(m_conn) == CONNECTION_OK && once();
     }
@@ -555,7 +562,9 @@ PGresultPtr TZConnection::Run(const QByteArray &sql, const TParamValues &params,
         throw EZSQLException(QStringLiteral("Az adatbázis-kapcsolat megszakadt a művelet közben; "
                                             "a megkezdett módosítások nem kerültek tárolásra"),
                              kLostTransaction);
-    CheckResult(result.get(), m_conn);
+    // Inside a transaction (also one around a statement run in UTF-8) the
+    // server's messages are UTF-8 too.
+    CheckResult(result.get(), m_conn, m_utf8);
     return result;
 }
 
@@ -592,6 +601,7 @@ void TZConnection::StartTransaction(const QByteArray &isolation)
             "; SET LOCAL client_encoding TO 'UTF8'",
         {}, true);
     m_transactionSession = m_session;
+    m_utf8 = true;
 }
 
 void TZConnection::Commit()
@@ -606,6 +616,7 @@ void TZConnection::Commit()
     // Whatever happens to COMMIT, the transaction is over; a session lost on
     // the way leaves its outcome unknown, which is the caller's to find out.
     m_transactionSession = 0;
+    const SpeaksUtf8Until end(m_utf8);
     PGresultPtr result = Run("COMMIT", {});
     // COMMIT of a failed transaction answers ROLLBACK without an error.
     if (qstrcmp(PQcmdStatus(result.get()), "COMMIT") != 0)
@@ -616,6 +627,7 @@ void TZConnection::Rollback() noexcept
 {
     const bool sameSession = m_conn && m_transactionSession == m_session;
     m_transactionSession = 0;
+    const SpeaksUtf8Until end(m_utf8);
     if (!sameSession)
         return;
     try {

@@ -144,6 +144,7 @@ private:
     pg_conn *m_conn = nullptr;
     quint64 m_session = 0;            // counts sessions ever attached
     quint64 m_transactionSession = 0; // session the open transaction began on
+    bool m_utf8 = false;              // the session speaks UTF-8 (from BEGIN to COMMIT or ROLLBACK)
     QList<TZConnectedDataSet *> m_dataSets;
     std::vector<std::pair<unsigned, TableInfo>> m_tables;
     // Statements that met a value WIN1250 cannot carry: read again (the reload
@@ -158,8 +159,9 @@ inline const QByteArray kUntranslatable = QByteArrayLiteral("22P05");
 // being cancelled: it may have been carried out or not, and the session is gone.
 inline const QByteArray kOutcomeUnknown = QByteArrayLiteral("08007");
 
-// Raises EZSQLException for a result that is not a success.
-void CheckResult(pg_result *result, pg_conn *conn);
+// Raises EZSQLException for a result that is not a success; utf8: the session
+// speaks UTF-8 (inside a transaction), so the server's words are UTF-8.
+void CheckResult(pg_result *result, pg_conn *conn, bool utf8 = false);
 
 // The server check shows the hourglass while it reconnects; the window installs
 // the cursor handling here so that this layer needs no widgets.

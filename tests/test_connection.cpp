@@ -152,6 +152,16 @@ private slots:
             QVERIFY2(e.Message().contains(QStringLiteral("„ñ” betű")), qPrintable(e.Message()));
         }
         QVERIFY_THROWS_EXCEPTION(EEncodingError, ToWin1250(QStringLiteral("a\u0000b")));
+
+        // Inside a transaction the server speaks UTF-8, its messages too.
+        connection.StartTransaction();
+        try {
+            connection.Execute(ToWin1250(QStringLiteral("DO $$BEGIN RAISE EXCEPTION 'Árvíztűrő õ'; END$$")));
+            QFAIL("no error");
+        } catch (const EZSQLException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("Árvíztűrő õ"));
+        }
+        connection.Rollback();
     }
 
     void failedConnectRaisesAndStaysClosed_data()
