@@ -610,6 +610,17 @@ void TestReviewPage::partialStoreIsReadableAtTheDefaultSize()
     // Another row: nothing to explain.
     Key(Qt::Key_Up);
     QVERIFY(!reason->isVisible());
+    // No line of the page lies over another.
+    QList<QWidget *> shown;
+    for (QWidget *w : page()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            shown << w;
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j)
+            QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                     qPrintable(shown[i]->metaObject()->className() + QStringLiteral(" ") + shown[i]->objectName() +
+                                QStringLiteral(" over ") + shown[j]->metaObject()->className() +
+                                QStringLiteral(" ") + shown[j]->objectName()));
 }
 
 void TestReviewPage::tabGoesRoundThePageAndTheListShowsTheFocus()

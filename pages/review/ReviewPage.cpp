@@ -140,6 +140,7 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     page->setContentsMargins(6, 6, 6, 6);
     page->setSpacing(4);
     page->addLayout(top);
+    page->addWidget(m_merge);
     page->addWidget(m_stack, 1);
     page->addWidget(m_rowReason);
     page->addWidget(help);
