@@ -138,19 +138,27 @@ int main(int argc, char **argv)
         if (i > 0) // the first one warms the session's caches
             times.push_back(ms);
     }
-    std::vector<double> stores;
-    for (const pairing::PairRequest &request : later) {
+    // With --none every other partner read ahead is decided alone instead:
+    // the decision beside a pair in the same run.
+    std::vector<double> stores, decisions;
+    for (size_t i = 0; i < later.size(); ++i) {
+        pairing::PairRequest request = later[i];
+        request.NoCounterpart = none && i % 2 == 1;
         clock.restart();
         try {
             pairing::StorePair(*form.ZConnection1, request);
         } catch (const pairing::EPairingRefused &) {
             continue; // its candidate went to a partner stored before
         }
-        stores.push_back(double(clock.nsecsElapsed()) / 1e6);
+        (request.NoCounterpart ? decisions : stores).push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     if (!stores.empty())
         std::printf("storing a pair alone (pairing::StorePair): median %.1f ms, p95 %.1f ms (%zu pairs)\n",
                     Quantile(stores, 0.5), Quantile(stores, 0.95), stores.size());
+    if (!decisions.empty())
+        std::printf("\"Nincs párja\" alone (pairing::StorePair, NoCounterpart): median %.1f ms, p95 %.1f ms (%zu "
+                    "decisions)\n",
+                    Quantile(decisions, 0.5), Quantile(decisions, 0.95), decisions.size());
     if (times.empty()) {
         std::fprintf(stderr, "kavro_bench_suggest_store: nothing measured\n");
         return 1;
@@ -167,6 +175,18 @@ int main(int argc, char **argv)
                     "partners, %lld paired, %lld without a counterpart, %lld left\n",
                     Quantile(counts, 0.5), Quantile(counts, 0.95), progress.Total, progress.Paired,
                     progress.NoCounterpart, progress.Left);
+        // For scale: the same three counts by counting the tables.
+        std::vector<double> counted;
+        for (int i = 0; i < 5; ++i) {
+            clock.restart();
+            form.ZConnection1->Execute(
+                "SELECT (SELECT count(*) FROM partner_4 WHERE kod <> 0), "
+                "(SELECT count(DISTINCT partner_kod_4) FROM partner_kodok k WHERE kavro_teljes_par(k.partner_kod_3, "
+                "k.partner_kod_4)), (SELECT count(*) FROM partner_nincs_par)");
+            counted.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        std::printf("the same counts by counting the tables: median %.1f ms (%.0f times the kept counts)\n",
+                    Quantile(counted, 0.5), Quantile(counted, 0.5) / std::max(Quantile(counts, 0.5), 0.001));
         std::printf("\"Nincs párja\" (key 0) + next partner's candidates: median %.1f ms, p95 %.1f ms, min %.1f ms, "
                     "max %.1f ms (%zu decisions)\n",
                     Quantile(times, 0.5), Quantile(times, 0.95), Quantile(times, 0.0), Quantile(times, 1.0),
