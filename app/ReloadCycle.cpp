@@ -43,4 +43,5 @@ void TForm1::FollowServer()
     m_partnerFollow->SetService(Pairing);
     Javaslatok->SetService(Pairing);
     BiztosParok->SetService(Pairing);
+    BiztosNincsPar->SetService(Pairing);
 }

@@ -240,6 +240,9 @@ void TForm1::BuildLayout()
     BiztosParok = new ReviewPage(*ZConnection1, Pairing);
     BiztosParok->setObjectName(QStringLiteral("BiztosParok"));
     PageControl1->addTab(BiztosParok, QStringLiteral("Biztos párok"));
+    BiztosNincsPar = new ReviewPage(*ZConnection1, Pairing, nullptr, ReviewPage::Band::NoCounterpart);
+    BiztosNincsPar->setObjectName(QStringLiteral("BiztosNincsPar"));
+    PageControl1->addTab(BiztosNincsPar, QStringLiteral("Biztosan nincs párja"));
     // F1 on every page: its keys and what it is for.
     PageHelp::Install(PageControl1);
 

@@ -87,6 +87,7 @@ public:
     SuggestionsPage *Javaslatok;
     // Review page of the sure band (a class of its own, pages/review).
     ReviewPage *BiztosParok;
+    ReviewPage *BiztosNincsPar; // the band of partners sure to have no counterpart
 
     // The remote server's host name (the "tarnovik" data location).
     QString RemoteHostName;

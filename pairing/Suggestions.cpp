@@ -1,4 +1,6 @@
 #include "pairing/Suggestions.h"
+
+#include "pairing/Band.h"
 #include "pairing/SetupHint.h"
 
 #include "db/Exceptions.h"
@@ -184,6 +186,12 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
     MarkTies(candidates);
     if (int(candidates.size()) > limit)
         candidates.resize(limit);
+    // A candidate an operator rejected on a page of the sure band says so, and who.
+    if (!candidates.empty())
+        for (const Rejection &rejection : RejectionsOf(connection, logisticsKod))
+            for (Candidate &candidate : candidates)
+                if (candidate.Kod == rejection.BillingKod)
+                    candidate.RejectedBy = rejection.By;
     return candidates;
 }
 

@@ -37,6 +37,7 @@ struct Candidate {
     LegalFormMatch LegalForm = LegalFormMatch::OneMissing;
     std::optional<bool> TaxNumberMatch; // set only when tax number columns are configured
     bool Tie = false;           // scores equal to a neighbour's: the ranking cannot tell them apart
+    QString RejectedBy;         // rejected as this partner's pair on a page of the sure band: by whom
     int AlsoBestFor = 0;        // other unpaired logistics partners whose best candidate this is
                                 // (counted for candidates of 50% or more: those it suits at least
                                 // as well as this one, among ten whose name shares a key with its

@@ -11,6 +11,7 @@
 #include "db/ZConnection.h"
 #include "pairing/Band.h"
 #include "pairing/PairingService.h"
+#include "pairing/Suggestions.h"
 #include "pairing/WorkQueue.h"
 
 #include <algorithm>
@@ -383,6 +384,13 @@ void TestBand::rejectedPairIsNeverOfferedAgain()
     QCOMPARE(who.size(), size_t(1));
     QCOMPARE(who[0].BillingKod, 1);
     QVERIFY(!who[0].By.isEmpty());
+    // The suggestions page marks that candidate of that partner, with who.
+    const std::vector<pairing::Candidate> candidates = pairing::Candidates(*m_conn, 101);
+    auto rejected = std::find_if(candidates.begin(), candidates.end(), [](const auto &c) { return c.Kod == 1; });
+    QVERIFY(rejected != candidates.end());
+    QCOMPARE(rejected->RejectedBy, who[0].By);
+    QVERIFY(std::all_of(candidates.begin(), candidates.end(),
+                        [](const auto &c) { return c.Kod == 1 || c.RejectedBy.isEmpty(); }));
 
     pairing::TakeBackRejections(*m_conn, written);
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = "

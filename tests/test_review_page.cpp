@@ -31,7 +31,8 @@ const QString kDb = QStringLiteral("kavro_test_review");
 // test_band's business.
 const char *const kFixture = R"SQL(
 SET client_min_messages = warning;
-TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas, kavro_biztos, kavro_nem_par;
+TRUNCATE partner_kodok, partner_3, partner_4, partner_kodok_naplo, partner_foglalas, kavro_biztos, kavro_nem_par,
+    kavro_biztos_nincs, partner_nincs_par;
 INSERT INTO partner_3 VALUES (0, '- nincs partner -');
 INSERT INTO partner_4 VALUES (0, '- nincs partner -');
 INSERT INTO partner_3 SELECT i, format('Dunai Fuvarozó %s Kft.', i) FROM generate_series(1, 60) AS i;
@@ -108,6 +109,7 @@ private slots:
     void pageUndoBrokenMidway_data();
     void pageUndoBrokenMidway();
     void twoWindowsNeverShowTheSamePairs();
+    void noCounterpartPageStoresTheTickedAsDecisions();
     void nothingToShowFollowsTheCountOfTheSameRead();
     void partialStoreIsReadableAtTheDefaultSize();
     void tabGoesRoundThePageAndTheListShowsTheFocus();
@@ -526,6 +528,47 @@ void TestReviewPage::pageUndoBrokenMidway()
                  qPrintable(Text(page(), "Progress")));
     QCOMPARE(Codes(page()), Range(101, 150));
     QVERIFY(!form->Pairing->CanUndo());
+}
+
+// The band of partners sure to have no counterpart, on its own tab: Enter
+// records "Nincs párja" for the ticked, the unticked goes back to the
+// suggestions queue with nothing recorded; Ctrl+Z takes the page back.
+void TestReviewPage::noCounterpartPageStoresTheTickedAsDecisions()
+{
+    AdminExec(kDb, QStringLiteral("INSERT INTO partner_4 SELECT 300 + i, format('Messzi Cég %s Bt.', i) "
+                                  "FROM generate_series(1, 3) AS i;"
+                                  "INSERT INTO kavro_biztos_nincs SELECT 300 + i, format('Messzi Cég %s Bt.', i), 0.2, "
+                                  "now() FROM generate_series(1, 3) AS i"));
+    ReviewPage *none = form->BiztosNincsPar;
+    form->PageControl1->setCurrentWidget(none);
+    QTRY_COMPARE(none->Model()->Count(), 3);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(none->Model()->index(0, ReviewModel::ColBilling).data().toString(), QStringLiteral("– nincs párja –"));
+    QVERIFY(none->findChild<QLabel *>(QStringLiteral("Progress"))
+                ->text()
+                .startsWith(QStringLiteral("Hátralévő biztosan pár nélküli partner: ")));
+    none->View()->setFocus();
+    QTest::keyClick(none->View(), Qt::Key_Down);
+    QTest::keyClick(none->View(), Qt::Key_Space); // 302
+    QTest::keyClick(none->View(), Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_4 FROM partner_nincs_par ORDER BY 1")),
+             QStringList({QStringLiteral("301"), QStringLiteral("303")}));
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'biztos_nincs_par'")), 2);
+    // 302 is the band's offer rejected: free for the suggestions page again,
+    // no lease, no decision, not offered on this page again.
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_3, partner_kod_4 FROM kavro_nem_par")),
+             QStringList({QStringLiteral("0|302")}));
+    QCOMPARE(none->Model()->Count(), 0);
+    QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas WHERE partner_kod_4 = 302 "
+                                      "AND lejar > now()")),
+                 0);
+    QTest::keyClick(none->View(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_nincs_par")), 0);
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM kavro_nem_par")), 0);
+    QCOMPARE(none->Model()->Count(), 3);
+    QVERIFY(!none->Model()->At(1).Ticked);
 }
 
 void TestReviewPage::twoWindowsNeverShowTheSamePairs()

@@ -33,8 +33,15 @@ void ReviewModel::SetPage(std::vector<pairing::SurePair> pairs)
     for (pairing::SurePair &pair : pairs) {
         Row row;
         const QString logistics = Name(pair.Logistics.Nev), billing = Name(pair.Billing.Nev);
-        row.LogisticsWords = MarkWords(logistics, billing);
-        row.BillingWords = MarkWords(billing, logistics);
+        if (pair.Billing.Kod == 0) {
+            // No billing side to compare with: nothing marked.
+            const QString none = QStringLiteral("– nincs párja –");
+            row.LogisticsWords = MarkWords(logistics, logistics);
+            row.BillingWords = MarkWords(none, none);
+        } else {
+            row.LogisticsWords = MarkWords(logistics, billing);
+            row.BillingWords = MarkWords(billing, logistics);
+        }
         row.Pair = std::move(pair);
         row.Ticked = !OperatorUnticked(row);
         m_rows.push_back(std::move(row));
@@ -131,6 +138,9 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
         case ColLogistics:
             return Name(row.Pair.Logistics.Nev);
         case ColBilling:
+            // The band of partners without a counterpart has no billing side.
+            if (row.Pair.Billing.Kod == 0)
+                return QStringLiteral("– nincs párja –");
             return Name(row.Pair.Billing.Nev);
         case ColScore:
             return QStringLiteral("%1%").arg(qRound(row.Pair.Score * 100));
@@ -139,7 +149,9 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             case State::Open:
                 return row.Ticked   ? QStringLiteral("tárolandó")
                        : row.Unread ? QStringLiteral("új: nézze át (kihagyva)")
-                       : OperatorUnticked(row) ? QStringLiteral("nem ez a pár: Enterre elutasítva")
+                       : OperatorUnticked(row) ? (row.Pair.Billing.Kod == 0
+                                                      ? QStringLiteral("lehet párja: Enterre a javaslatok közé kerül")
+                                                      : QStringLiteral("nem ez a pár: Enterre elutasítva"))
                                                : QStringLiteral("kihagyva");
             case State::Stored:
                 return QStringLiteral("tárolva");
@@ -150,7 +162,8 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             case State::Unknown:
                 return QStringLiteral("nem tudni, tárolódott-e (lásd az üzenetet)");
             case State::Rejected:
-                return QStringLiteral("elutasítva: nem ez a pár");
+                return row.Pair.Billing.Kod == 0 ? QStringLiteral("a javaslatok közé került")
+                                                 : QStringLiteral("elutasítva: nem ez a pár");
             }
         }
         return {};

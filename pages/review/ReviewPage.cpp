@@ -55,8 +55,8 @@ public:
     explicit Busy(ReviewPage &page) : BusyScope(&page, page.m_busy) {}
 };
 
-ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent)
-    : QWidget(parent), m_connection(connection)
+ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent, Band band)
+    : QWidget(parent), m_connection(connection), m_band(band)
 {
     m_model = new ReviewModel(this);
 
@@ -250,7 +250,7 @@ void ReviewPage::Refresh()
         return;
     Busy busy(*this);
     m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
-    const pairing::BandSetup setup = pairing::CheckBandSetup(m_connection);
+    const pairing::BandSetup setup = CheckSetup();
     m_loaded = true;
     m_pageServer = m_service->SessionServer();
     if (!setup.Ready) {
@@ -288,7 +288,7 @@ void ReviewPage::CountLater()
         }
         Dispatch([this] {
             const QString nothing = NothingToShow();
-            m_remaining = pairing::SurePairsRemaining(m_connection);
+            m_remaining = Remaining();
             m_countStale = false;
             UpdateProgress();
             // What the status says of an empty page follows the new count.
@@ -307,7 +307,8 @@ void ReviewPage::ClaimPage(int after, bool back)
         if (shown.Now == ReviewModel::State::Open)
             openBefore.insert({shown.Pair.Billing.Kod, shown.Pair.Logistics.Kod});
     }
-    std::vector<pairing::SurePair> page = pairing::ClaimSurePage(*m_queue, after);
+    std::vector<pairing::SurePair> page = NoCounterpart() ? pairing::ClaimNonePage(*m_queue, after)
+                                                          : pairing::ClaimSurePage(*m_queue, after);
     m_pageServer = m_service->SessionServer();
     // A window new to the band starts where the server says new windows start
     // (0); from then on the page has a place of its own.
@@ -337,7 +338,7 @@ void ReviewPage::ClaimPage(int after, bool back)
         // Whether others hold the rest or nothing is left, told by a count of
         // this moment (rare enough to count at once): a count from before
         // would say others hold pairs they have stored meanwhile.
-        m_remaining = pairing::SurePairsRemaining(m_connection);
+        m_remaining = Remaining();
         m_countStale = false;
         Say(NothingToShow());
     }
@@ -357,8 +358,8 @@ void ReviewPage::ClaimPage(int after, bool back)
 
 QString ReviewPage::NothingToShow() const
 {
-    return m_remaining > 0 ? QStringLiteral("A többi biztos párt most más munkatársak nézik át. F5: újra.")
-                           : QStringLiteral("Nincs több átnézendő biztos pár.");
+    return m_remaining > 0 ? QStringLiteral("A többi %1t most más munkatársak nézik át. F5: újra.").arg(RowWord())
+                           : QStringLiteral("Nincs több átnézendő %1.").arg(RowWord());
 }
 
 void ReviewPage::ToggleRow(int row)
@@ -395,7 +396,16 @@ void ReviewPage::Store()
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
         } restore;
         try {
-            outcome = m_service->StorePage(pairing::SurePairRequests(pairs), {m_pageServer}, rejected);
+            if (NoCounterpart()) {
+                // Unticked: rejected as the band's offer (never offered on
+                // this page again), back to the suggestions queue.
+                std::vector<pairing::PairRequest> decisions = pairing::SurePairRequests(pairs);
+                for (pairing::PairRequest &decision : decisions)
+                    decision.NoCounterpart = true;
+                outcome = m_service->StorePage(decisions, {m_pageServer}, rejected);
+            } else {
+                outcome = m_service->StorePage(pairing::SurePairRequests(pairs), {m_pageServer}, rejected);
+            }
         } catch (const Exception &) {
             // Raised before any pair was tried: nothing was stored.
             Say(QString());
@@ -427,8 +437,8 @@ void ReviewPage::Store()
     }
     m_storedHere += stored;
     if (!stop)
-        for (int row : rejectedRows)
-            m_model->SetState(row, ReviewModel::State::Rejected);
+        for (size_t i = 0; i < rejected.size(); ++i)
+            m_model->SetState(rejectedRows[i], ReviewModel::State::Rejected);
     if (stored > 0 || (!stop && !rejected.empty()))
         m_storedPageAfter.push_back(m_pageAfter);
     const QString rejectedSaid = stop || rejected.empty()
@@ -624,8 +634,10 @@ void ReviewPage::PartnersChanged(const pairing::PartnerChange &change)
 void ReviewPage::UpdateProgress()
 {
     const int ticked = int(m_model->TickedOpen().size());
-    m_progress->setText(QStringLiteral("Hátralévő biztos pár: %1   ·   tárolva ebben a munkamenetben: %2   ·   "
-                                       "ezen az oldalon: %3 pár, ebből bejelölve: %4")
+    m_progress->setText((QStringLiteral("Hátralévő ") + RowWord() +
+                         QStringLiteral(": %1   ·   tárolva ebben a munkamenetben: %2   ·   ezen az oldalon: %3 ") +
+                         (NoCounterpart() ? QStringLiteral("partner") : QStringLiteral("pár")) +
+                         QStringLiteral(", ebből bejelölve: %4"))
                             .arg(m_countStale ? QStringLiteral("számolás…")
                                  : m_remaining >= 0 ? Count(m_remaining)
                                                     : QStringLiteral("–"))
@@ -635,6 +647,21 @@ void ReviewPage::UpdateProgress()
 }
 
 void ReviewPage::Say(const QString &text) { m_status->setText(text); }
+
+pairing::BandSetup ReviewPage::CheckSetup()
+{
+    return NoCounterpart() ? pairing::CheckNoneBandSetup(m_connection) : pairing::CheckBandSetup(m_connection);
+}
+
+int ReviewPage::Remaining()
+{
+    return NoCounterpart() ? pairing::NoneRemaining(m_connection) : pairing::SurePairsRemaining(m_connection);
+}
+
+QString ReviewPage::RowWord() const
+{
+    return NoCounterpart() ? QStringLiteral("biztosan pár nélküli partner") : QStringLiteral("biztos pár");
+}
 
 void ReviewPage::ShowRowReason()
 {

@@ -36,7 +36,12 @@ class ReviewPage : public QWidget {
 public:
     // service: the window's pairing service, through which every store and undo
     // goes and the other pages' pairings are heard.
-    ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent = nullptr);
+    // Which band the page reviews: sure pairs, or logistics partners sure to
+    // have no counterpart (a ticked row stored is "Nincs párja", an unticked
+    // one goes back to the suggestions queue).
+    enum class Band { SurePairs, NoCounterpart };
+    ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent = nullptr,
+               Band band = Band::SurePairs);
     ~ReviewPage() override;
 
     // The operator's actions; each is also a key (see the page's help line).
@@ -88,7 +93,14 @@ private:
     void WireKeys();
     bool HandleKey(QKeyEvent *key);
 
+    bool NoCounterpart() const { return m_band == Band::NoCounterpart; }
+    pairing::BandSetup CheckSetup();
+    int Remaining();
+    // "biztos pár" or the band's other name, for the page's sentences.
+    QString RowWord() const;
+
     TZConnection &m_connection;
+    Band m_band;
     QPointer<pairing::PairingService> m_service;
     std::unique_ptr<pairing::WorkQueue> m_queue;
     pairing::ServerIdentity m_pageServer; // where the page shown was claimed

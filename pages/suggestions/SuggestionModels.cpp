@@ -223,6 +223,8 @@ void CandidateModel::Pick(int row)
 QString CandidateModel::Why(const pairing::Candidate &candidate)
 {
     QStringList parts;
+    if (!candidate.RejectedBy.isEmpty())
+        parts << QStringLiteral("elutasítva (%1)").arg(candidate.RejectedBy);
     parts << QStringLiteral("név %1").arg(Percent(candidate.NameScore));
     switch (candidate.LegalForm) {
     case pairing::LegalFormMatch::Same:

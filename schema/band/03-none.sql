@@ -47,6 +47,7 @@ BEGIN
                            AS kozel
                   FROM public.kavro_javaslatok(c.kod, 5) s) j ON true
          WHERE NOT EXISTS (SELECT 1 FROM pg_temp.kb_pont p WHERE p.kod_4 = c.kod)
+           AND NOT EXISTS (SELECT 1 FROM public.kavro_nem_par r WHERE r.partner_kod_4 = c.kod AND r.partner_kod_3 = 0)
            AND NOT EXISTS (SELECT 1 FROM pg_temp.kb_zsufolt4 z WHERE z.kod = c.kod)
            AND coalesce(j.legjobb, 0) < public.kavro_biztos_nincs_max_pont()
            AND NOT coalesce(j.kozel, false);
@@ -57,7 +58,8 @@ $$;
 REVOKE EXECUTE ON FUNCTION public.kavro_biztos_nincs_szamol(timestamptz) FROM PUBLIC;
 
 -- The rows still open: the partner still unpaired, without a decision, named
--- as the refresh saw it.
+-- as the refresh saw it, and not unticked on a stored page of this band
+-- (a kavro_nem_par row with billing code 0: the band's offer rejected).
 CREATE OR REPLACE VIEW public.kavro_biztos_nincs_nyitott AS
     SELECT b.partner_kod_4, b.nev_4, b.pont
       FROM public.kavro_biztos_nincs b
@@ -65,7 +67,8 @@ CREATE OR REPLACE VIEW public.kavro_biztos_nincs_nyitott AS
        AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                         WHERE k.partner_kod_4 = b.partner_kod_4
                           AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-       AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = b.partner_kod_4);
+       AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = b.partner_kod_4)
+       AND NOT EXISTS (SELECT 1 FROM public.kavro_nem_par r WHERE r.partner_kod_4 = b.partner_kod_4 AND r.partner_kod_3 = 0);
 
 -- Claims up to p_db open rows for the holder, by logistics code after p_utan
 -- (NULL or 0: from the start), then from the start: as kavro_biztos_foglal,
