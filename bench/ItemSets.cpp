@@ -8,12 +8,14 @@
 // case, accents lost or mangled (õ/û of a Latin-1 round trip, '?'), long
 // words cut short with a period, units together or apart and in other case,
 // the decimal point for the comma, a quantity in another unit (1000 ml for
-// 1 l), words in another order, a typo, an article number or brand added.
+// 1 l), words in another order, a typo, an article number added, the
+// brand left out.
 
 #include "ItemSets.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 #include <QTextStream>
@@ -147,13 +149,14 @@ struct Quantity {
 
 struct Item {
     QStringList words;
+    QString brand; // empty: none
     QList<Quantity> quantities;
     QString Key() const
     {
         QStringList q;
         for (const Quantity &x : quantities)
             q << QStringLiteral("%1:%2:%3").arg(int(x.kind)).arg(x.value).arg(x.size);
-        return words.join(QLatin1Char(' ')) + QLatin1Char('|') + q.join(QLatin1Char(','));
+        return words.join(QLatin1Char(' ')) + QLatin1Char('|') + brand + QLatin1Char('|') + q.join(QLatin1Char(','));
     }
 };
 
@@ -264,6 +267,14 @@ QString Accents(QString s, int mode)
     return s;
 }
 
+// A field as CSV writes it: quoted when it holds a quote (an inch) or ';'.
+QString Field(QString s)
+{
+    if (!s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char(';')))
+        return s;
+    return QLatin1Char('"') + s.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 void WriteCsv(const QString &path, const QString &header, const QStringList &lines)
 {
     QFile file(path);
@@ -291,8 +302,9 @@ int Generate(const Options &options)
             words << QString::fromUtf8(w);
         for (const auto &group : def.variants)
             words << QString::fromUtf8(group[size_t(sp.Pick(int(group.size())))]).split(QLatin1Char(' '));
+        QString brand;
         if (def.branded && sp.Chance(0.6))
-            words << QString::fromUtf8(kBrands[sp.Pick(int(std::size(kBrands)))]);
+            brand = QString::fromUtf8(kBrands[sp.Pick(int(std::size(kBrands)))]);
         // Every combination of the axes' values, most of them kept.
         std::vector<QList<Quantity>> combos{{}};
         for (const Axis &axis : def.axes) {
@@ -311,7 +323,7 @@ int Generate(const Options &options)
         for (const auto &c : combos) {
             if (!sp.Chance(0.8))
                 continue;
-            Item item{words, c};
+            Item item{words, brand, c};
             if (seen.contains(item.Key()))
                 continue;
             seen.insert(item.Key());
@@ -323,6 +335,9 @@ int Generate(const Options &options)
     // Where the quantities go: after the product words, or after the first.
     auto spell = [&](const Item &item, bool second) {
         QStringList words = item.words;
+        // The logistics side leaves the brand out now and then.
+        if (!item.brand.isEmpty() && !(second && sp.Chance(0.03)))
+            words << item.brand;
         if (second) {
             if (sp.Chance(0.05) && words.size() >= 2) { // two words run together
                 const int at = sp.Pick(int(words.size()) - 1);
@@ -330,7 +345,7 @@ int Generate(const Options &options)
                 words.removeAt(at + 1);
             }
             for (QString &w : words)
-                if (w.size() >= 6 && sp.Chance(0.25))
+                if (w.size() >= 6 && !w.contains(QRegularExpression(QStringLiteral("[0-9]"))) && sp.Chance(0.25))
                     w = sp.Abbreviate(w);
             if (sp.Chance(0.08)) {
                 const int at = sp.Pick(int(words.size()));
@@ -339,8 +354,6 @@ int Generate(const Options &options)
             }
             if (sp.Chance(0.2) && words.size() >= 2) // another order
                 std::swap(words[0], words[1 + sp.Pick(int(words.size()) - 1)]);
-            if (sp.Chance(0.1))
-                words << QString::fromUtf8(kBrands[sp.Pick(int(std::size(kBrands)))]);
         } else if (sp.Chance(0.1)) {
             for (QString &w : words)
                 if (w.size() >= 8 && sp.Chance(0.5))
@@ -391,9 +404,9 @@ int Generate(const Options &options)
         const bool onlyLogistics = only && !onlyBilling;
         int c3 = 0, c4 = 0;
         if (!onlyLogistics)
-            rows3 << QStringLiteral("%1;%2").arg(c3 = codes3[size_t(k3++)]).arg(spell(item, false));
+            rows3 << QStringLiteral("%1;%2").arg(c3 = codes3[size_t(k3++)]).arg(Field(spell(item, false)));
         if (!onlyBilling)
-            rows4 << QStringLiteral("%1;%2").arg(c4 = codes4[size_t(k4++)]).arg(spell(item, true));
+            rows4 << QStringLiteral("%1;%2").arg(c4 = codes4[size_t(k4++)]).arg(Field(spell(item, true)));
         if (c3 && c4)
             truth << QStringLiteral("%1;%2").arg(c3).arg(c4);
     }

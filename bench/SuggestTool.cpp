@@ -19,6 +19,10 @@
 //       it scores higher but the look-ups did not find it; then precision@1
 //       and recall@5 counting a true partner that ties with the first, or with
 //       the fifth, as shown (precision@1_tie_aware, recall@5_tie_aware)
+//   kavro_suggest eval --items --db NAME --pairs FILE [--sample N] [--misses] [--no-baseline]
+//       the same for items (kavro_tetel_javaslatok), strictly in the list's
+//       order, with ties_at_1 and near_twin_above (a near-twin of the true
+//       item listed above it); the baseline beside it
 //   kavro_suggest time --db NAME [--reps 200] [--seed 1] [--slowest N]
 //       top-5 for random unpaired logistics partners: median, p95, p99, max in ms;
 //       --slowest N: the codes of the N slowest calls and their times
@@ -662,16 +666,23 @@ QString Name(TZConnection &connection, const char *table, int kod)
     return PQntuples(r.get()) ? FromWin1250(PQgetvalue(r.get(), 0, 0)) : QString();
 }
 
-int Evaluate(const QStringList &args)
+// The true pairs of --pairs; with --sample N, N of them at random (always
+// the same N for one file).
+std::vector<std::pair<int, int>> SampledPairs(const QStringList &args)
 {
-    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
     auto pairs = ReadPairs(Option(args, QStringLiteral("--pairs")));
-    // --sample N: N of the pairs at random (always the same N for one file).
     const int sample = IntOption(args, QStringLiteral("--sample"), 0);
     if (sample > 0 && sample < int(pairs.size())) {
         std::shuffle(pairs.begin(), pairs.end(), std::mt19937(1));
         pairs.resize(sample);
     }
+    return pairs;
+}
+
+int Evaluate(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    const auto pairs = SampledPairs(args);
     const bool misses = args.contains(QStringLiteral("--misses"));
     if (pairs.empty())
         Fail(QStringLiteral("no pairs"));
@@ -751,6 +762,90 @@ int Evaluate(const QStringList &args)
         baseline.Add(list, kod3, ms);
     }
     baseline.Print("baseline ");
+    return 0;
+}
+
+// The item ranking (kavro_tetel_javaslatok of schema/item_ranking.sql) on a
+// labelled item set, judged strictly in the order the list gives: a true
+// item that shares its place with another counts where the list puts it
+// (ties_at_1 says how often the first place was shared). near_twin_above:
+// the cases where a near-twin of the true item (its words, another
+// quantity) is listed above it. The baseline the same on the trigram
+// similarity of the lower-cased, accent-folded names.
+int EvaluateItems(const QStringList &args)
+{
+    TZConnection &connection = Connect(Option(args, QStringLiteral("--db")));
+    const auto pairs = SampledPairs(args);
+    if (pairs.empty())
+        Fail(QStringLiteral("no pairs"));
+    const bool misses = args.contains(QStringLiteral("--misses"));
+    // Whether billing item $1 is a near-twin of billing item $2.
+    const char *twin =
+        "SELECT public.kavro_mag_szopont(public.kavro_tetel_szavak(a.lang_0000040e),"
+        "                                public.kavro_tetel_szavak(b.lang_0000040e)) >= 0.9"
+        "   AND public.kavro_tetel_mennyisegek(a.lang_0000040e) <> public.kavro_tetel_mennyisegek(b.lang_0000040e)"
+        "  FROM tetel_3 a, tetel_3 b WHERE a.kod = $1 AND b.kod = $2";
+    auto judge = [&](const char *prefix, const QByteArray &query) {
+        Quality q;
+        int twinsAbove = 0, tiesAtOne = 0;
+        QElapsedTimer timer;
+        for (const auto &[kod3, kod4] : pairs) {
+            timer.start();
+            PGresultPtr r = connection.Execute(query, {QByteArray::number(kod4)});
+            const double ms = timer.nsecsElapsed() / 1e6;
+            Ranked list;
+            int at = -1;
+            for (int row = 0; row < PQntuples(r.get()); ++row) {
+                const int kod = atoi(PQgetvalue(r.get(), row, 0));
+                list.entries.emplace_back(kod, 10.0 - row); // strictly the list's order
+                if (kod == kod3)
+                    at = row;
+            }
+            q.Add(list, kod3, ms);
+            if (at == 0 && PQntuples(r.get()) > 0 && QByteArray(PQgetvalue(r.get(), 0, 2)) == "t")
+                ++tiesAtOne;
+            const int above = at < 0 ? std::min(1, PQntuples(r.get())) : at;
+            bool twinAbove = false;
+            for (int row = 0; row < above && !twinAbove; ++row) {
+                PGresultPtr t = connection.Execute(twin, {PQgetvalue(r.get(), row, 0), QByteArray::number(kod3)});
+                twinAbove = PQntuples(t.get()) && QByteArray(PQgetvalue(t.get(), 0, 0)) == "t";
+            }
+            twinsAbove += twinAbove;
+            if (misses && at != 0 && !*prefix) {
+                PGresultPtr n = connection.Execute(
+                    "SELECT (SELECT lang_0000040e FROM tetel_4 WHERE kod = $1), "
+                    "(SELECT lang_0000040e FROM tetel_3 WHERE kod = $2)",
+                    {QByteArray::number(kod4), QByteArray::number(kod3)});
+                std::printf("miss%s: %s -> want %s, got", twinAbove ? " (near-twin above)" : "",
+                            qPrintable(FromWin1250(PQgetvalue(n.get(), 0, 0))),
+                            qPrintable(FromWin1250(PQgetvalue(n.get(), 0, 1))));
+                for (int row = 0; row < PQntuples(r.get()); ++row)
+                    std::printf(" [%s %s]", qPrintable(FromWin1250(PQgetvalue(r.get(), row, 1))),
+                                PQgetvalue(r.get(), row, 3));
+                std::printf("\n");
+            }
+        }
+        q.tiedAtOne = 0; // ties are told by the list itself below
+        const double n = std::max(q.total, 1);
+        std::printf("%sprecision@1 %.4f\n%srecall@5 %.4f\n%smrr %.4f\n%smedian_ms %.1f\n%sties_at_1 %d\n"
+                    "%smisses_at_1 %d\n%snear_twin_above %d\n",
+                    prefix, q.atOne / n, prefix, q.inFive / n, prefix, q.reciprocal / n, prefix, Median(q.ms), prefix,
+                    tiesAtOne, prefix, q.total - q.atOne, prefix, twinsAbove);
+        std::fflush(stdout);
+    };
+    judge("", "SELECT kod, nev, holtverseny::text, mennyiseg || ' ' || pont FROM public.kavro_tetel_javaslatok($1, 5)");
+    if (args.contains(QStringLiteral("--no-baseline")))
+        return 0;
+    connection.Execute("CREATE TEMP TABLE alap_t3 AS SELECT kod, lower(public.unaccent(lang_0000040e)) AS nev "
+                       "FROM tetel_3 WHERE lang_0000040e IS NOT NULL");
+    connection.Execute("CREATE INDEX ON alap_t3 USING gist (nev public.gist_trgm_ops)");
+    connection.Execute("ANALYZE alap_t3");
+    judge("baseline ",
+          "SELECT b.kod, b.nev, (count(*) OVER (PARTITION BY b.s) > 1)::text, b.s::text FROM"
+          " (SELECT lower(public.unaccent(lang_0000040e)) AS nev FROM tetel_4 WHERE kod = $1) q"
+          " CROSS JOIN LATERAL (SELECT kod, nev, public.similarity(nev, q.nev) AS s FROM alap_t3"
+          "                     ORDER BY nev OPERATOR(public.<->) q.nev LIMIT 5) b"
+          " ORDER BY b.s DESC, b.kod");
     return 0;
 }
 
@@ -954,7 +1049,7 @@ int main(int argc, char **argv)
         if (mode == QLatin1String("gen"))
             return Generate(args);
         if (mode == QLatin1String("eval"))
-            return Evaluate(args);
+            return args.contains(QStringLiteral("--items")) ? EvaluateItems(args) : Evaluate(args);
         if (mode == QLatin1String("time"))
             return Time(args);
         if (mode == QLatin1String("refresh"))

@@ -37,6 +37,7 @@ $$;
 
 \ir journal.sql
 \ir suggest.sql
+\ir item_ranking.sql
 \ir decision.sql
 \ir queue.sql
 \ir band.sql

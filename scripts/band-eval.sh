@@ -19,6 +19,12 @@
 #
 #   build/bench/kavro_suggest gen /tmp/band-set --partners 20000 --pairs 8000 --seed 1
 #   scripts/band-eval.sh /tmp/band-set
+#
+# A DIR with tetel_3.csv and tetel_4.csv (kod;nev) is an item set (kavro_suggest
+# gen --items): the items' band of schema/item_ranking.sql is refreshed
+# (kavro_tetel_biztos_frissit) and judged the same way, with band_near_twins N
+# (wrong pairs that offer a near-twin of the true item: its words, another
+# quantity) and refresh_s.
 set -euo pipefail
 
 [[ $# -ge 1 ]] || { sed -n '4p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
@@ -33,7 +39,10 @@ while [[ $# -gt 0 ]]; do
     esac
     shift
 done
-for f in partner_3.csv partner_4.csv pairs.csv; do
+items=0
+[[ -r $set_dir/tetel_3.csv ]] && items=1
+if (( items )); then files=(tetel_3.csv tetel_4.csv pairs.csv); else files=(partner_3.csv partner_4.csv pairs.csv); fi
+for f in "${files[@]}"; do
     [[ -r $set_dir/$f ]] || { echo "band-eval: $set_dir/$f is missing" >&2; exit 2; }
 done
 
@@ -44,6 +53,32 @@ cd "$(dirname "$0")/.."
 throwaway_cluster band-eval $(( 56600 + $$ % 200 )) >&2
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE band_eval TEMPLATE kavro_template"
+if (( items )); then
+    load_item_set band_eval "$set_dir" >&2
+    psql_super -d band_eval -f schema/suggest.sql -f schema/item_ranking.sql >&2
+    start=$(date +%s.%N)
+    psql_super -d band_eval -c "CALL kavro_tetel_biztos_frissit()" >&2
+    echo "refresh_s $(echo "$(date +%s.%N) - $start" | bc | xargs printf '%.1f')"
+    psql_super -d band_eval -At \
+        -c "CREATE TEMP TABLE igaz (kod_3 integer, kod_4 integer)" \
+        -c "\\copy igaz FROM '$set_dir/pairs.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';')" \
+        -c "CREATE TEMP TABLE rossz AS
+              SELECT b.*, i.kod_3 AS igaz_3 FROM kavro_tetel_biztos b LEFT JOIN igaz i ON i.kod_4 = b.kod_4
+               WHERE i.kod_3 IS DISTINCT FROM b.kod_3" \
+        -c "SELECT format(E'band_offered %s\\nband_right %s\\nband_wrong %s\\nband_precision %s\\nband_coverage %s\\nband_near_twins %s',
+                          o, o - w, w, CASE WHEN o = 0 THEN 'n/a' ELSE round((o - w)::numeric / o, 4)::text END,
+                          CASE WHEN t = 0 THEN 'n/a' ELSE round((o - w)::numeric / t, 4)::text END, nt)
+              FROM (SELECT (SELECT count(*) FROM kavro_tetel_biztos) AS o, (SELECT count(*) FROM rossz) AS w,
+                           (SELECT count(*) FROM igaz) AS t,
+                           (SELECT count(*) FROM rossz r JOIN tetel_3 a ON a.kod = r.kod_3 JOIN tetel_3 c ON c.kod = r.igaz_3
+                             WHERE public.kavro_mag_szopont(public.kavro_tetel_szavak(a.lang_0000040e),
+                                                            public.kavro_tetel_szavak(c.lang_0000040e)) >= 0.9
+                               AND public.kavro_tetel_mennyisegek(a.lang_0000040e)
+                                   <> public.kavro_tetel_mennyisegek(c.lang_0000040e)) AS nt) x" \
+        -c "SELECT 'wrong', r.nev_4, r.nev_3, r.pont, r.masodik, (SELECT lang_0000040e FROM tetel_3 WHERE kod = r.igaz_3)
+              FROM rossz r WHERE $wrong = 1 ORDER BY r.pont DESC"
+    exit
+fi
 load_labelled_set band_eval "$set_dir" >&2
 for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d band_eval -f "schema/$script" >&2

@@ -20,6 +20,12 @@
 # the page shows such candidates as a tie (ties_at_1 says how many).
 # --misses also lists the logistics partners whose true partner was not first.
 #
+# A DIR with tetel_3.csv and tetel_4.csv (kod;nev) is an item set (kavro_suggest
+# gen --items): loaded with schema/suggest.sql and schema/item_ranking.sql, and
+# judged on kavro_tetel_javaslatok strictly in the list's order, with ties_at_1
+# and near_twin_above (a near-twin of the true item, its words with another
+# quantity, listed above it); the baseline beside it.
+#
 # A set of 2,000 true pairs among 5,000 partners per side:
 #   build/bench/kavro_suggest gen /tmp/suggest-set && scripts/suggest-eval.sh /tmp/suggest-set
 set -euo pipefail
@@ -36,7 +42,10 @@ while [[ $# -gt 0 ]]; do
     esac
     shift
 done
-for f in partner_3.csv partner_4.csv pairs.csv; do
+items=0
+[[ -r $set_dir/tetel_3.csv ]] && items=1
+if (( items )); then files=(tetel_3.csv tetel_4.csv pairs.csv); else files=(partner_3.csv partner_4.csv pairs.csv); fi
+for f in "${files[@]}"; do
     [[ -r $set_dir/$f ]] || { echo "suggest-eval: $set_dir/$f is missing" >&2; exit 2; }
 done
 
@@ -50,6 +59,12 @@ throwaway_cluster suggest-eval $(( 56000 + $$ % 200 )) >&2
 # The server account reads the files through psql's \copy, i.e. the client reads them.
 psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE suggest_eval TEMPLATE kavro_template"
+if (( items )); then
+    load_item_set suggest_eval "$set_dir"
+    psql_super -d suggest_eval -f schema/suggest.sql -f schema/item_ranking.sql >&2
+    "$build_dir/bench/kavro_suggest" eval --items --db suggest_eval --pairs "$set_dir/pairs.csv" "${misses[@]}"
+    exit
+fi
 load_labelled_set suggest_eval "$set_dir"
 psql_super -d suggest_eval -f schema/suggest.sql
 

@@ -19,3 +19,14 @@ load_labelled_set() {
     fi
     "${psql[@]}" -c "ANALYZE partner_3; ANALYZE partner_4; ANALYZE partner_kodok"
 }
+
+# Loads a labelled item set of kavro_suggest gen --items into database $1:
+# tetel_3.csv and tetel_4.csv (kod;nev).
+#   load_item_set DATABASE DIR
+load_item_set() {
+    local db=$1 dir=$2 opts="WITH (FORMAT csv, HEADER true, DELIMITER ';', ENCODING 'UTF8')"
+    local psql=("$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$db")
+    "${psql[@]}" -c "\\copy tetel_3 (kod, lang_0000040e) FROM '$dir/tetel_3.csv' $opts" \
+                 -c "\\copy tetel_4 (kod, lang_0000040e) FROM '$dir/tetel_4.csv' $opts" \
+                 -c "ANALYZE tetel_3; ANALYZE tetel_4"
+}

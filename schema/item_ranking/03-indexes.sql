@@ -1,0 +1,38 @@
+-- The index the rough cut reads, and the program's rights.
+
+SET maintenance_work_mem = '256MB';
+-- Nearest keys first needs GiST; a signature of 256 bytes keeps the short
+-- keys of look-alike items apart (as for the partner names).
+CREATE INDEX IF NOT EXISTS tetel_3_kulcs_trgm_idx
+    ON public.tetel_3 USING gist (public.kavro_tetel_kulcs(lang_0000040e) public.gist_trgm_ops (siglen = 256));
+-- Whether a billing item is paired is asked for every candidate.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]
+                    WHERE i.indrelid = 'public.tetel_kodok'::regclass AND a.attname = 'kod_3') THEN
+        CREATE INDEX tetel_kodok_kod_3_idx ON public.tetel_kodok (kod_3);
+    END IF;
+    IF NOT EXISTS (SELECT 1 FROM pg_index i JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0]
+                    WHERE i.indrelid = 'public.tetel_kodok'::regclass AND a.attname = 'kod_4') THEN
+        CREATE INDEX tetel_kodok_kod_4_idx ON public.tetel_kodok (kod_4);
+    END IF;
+END
+$$;
+ANALYZE public.tetel_3;
+
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
+        GRANT EXECUTE ON FUNCTION public.kavro_tetel_alap(text), public.kavro_tetel_egysegek(), public.kavro_tetel_bontas(text),
+                                  public.kavro_tetel_szam(numeric), public.kavro_tetel_mennyisegek(text),
+                                  public.kavro_tetel_szavak(text), public.kavro_tetel_kulcs(text),
+                                  public.kavro_bontas_mennyisegek(text), public.kavro_bontas_kulcs(text),
+                                  public.kavro_tetel_egyezes(text[], text[]), public.kavro_tetel_mas_meret(text[], text[]),
+                                  public.kavro_tetel_parositva_3(integer), public.kavro_tetel_javaslatok(integer, integer),
+                                  public.kavro_tetel_javaslat_verzio()
+           TO "Kavrosoftix_egyesit_User";
+    ELSE
+        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
+    END IF;
+END
+$$;
