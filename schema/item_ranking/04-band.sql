@@ -36,7 +36,7 @@ RETURN 0.8::real;
 
 CREATE OR REPLACE FUNCTION public.kavro_tetel_biztos_min_elony() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 0.2::real;
+RETURN 0.12::real;
 
 -- Fills the band anew from the top 5 of every unpaired logistics item.
 -- Tells its steps as it goes.
