@@ -203,6 +203,31 @@ private slots:
         QCOMPARE((QList<qint64>{progress.NoCounterpart, progress.Left, progress.TodayMine}), (QList<qint64>{0, 2, 0}));
     }
 
+    // A page of decisions (the sure "no counterpart" band's): each in its own
+    // transaction, a taken partner refused on its row, the rest stored as one
+    // entry of the history that Ctrl+Z takes back as a whole.
+    void pageOfDecisions()
+    {
+        auto connection = Connect();
+        pairing::PairingService service(*connection);
+        const QString before = TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par"});
+        std::vector<pairing::PairRequest> page{NoneOf(12), NoneOf(11), NoneOf(13)};
+        for (pairing::PairRequest &request : page)
+            request.From = pairing::Origin::Band;
+        const auto outcome = service.StorePage(page, {service.Server()});
+        QCOMPARE(int(outcome.size()), 3);
+        QVERIFY(outcome[0].Stored && !outcome[1].Stored && outcome[2].Stored);
+        QVERIFY2(outcome[1].Refusal.contains(QStringLiteral("párt kapott")), qPrintable(outcome[1].Refusal));
+        QCOMPARE(Decisions(), QStringList({"12|Béta Bt.", "13|Gamma"}));
+        QCOMPARE(Journal(), QStringList({"biztos_nincs_par|0|12|2", "biztos_nincs_par|0|13|0"}));
+
+        const pairing::PairingService::Undone undone = service.UndoLast(pairing::Origin::Band);
+        QCOMPARE(int(undone.Pairs.size()), 2);
+        QVERIFY(!service.CanUndo());
+        QCOMPARE(TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par"}), before);
+        QCOMPARE(KeptCounts(), RecountedCounts());
+    }
+
     // Nothing is written when the partner is taken by then; the refusal says
     // why in Hungarian.
     void decisionRefused_data()
