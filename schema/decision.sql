@@ -139,6 +139,15 @@ BEGIN
         RETURNING d.partner_kod_4, d.nev_4)
     INSERT INTO public.partner_kodok_naplo (muvelet, partner_kod_4, nev_4)
          SELECT 'nincs_par_vege', v.partner_kod_4, v.nev_4 FROM vege v;
+    -- The days' decisions, from the journal as it is (also the rows written
+    -- before this script first ran).
+    DELETE FROM public.kavro_napi_dontes;
+    INSERT INTO public.kavro_napi_dontes (nap, gep, felhasznalo, db)
+         SELECT public.kavro_nap(n.ido), coalesce(n.gep, ''), coalesce(n.felhasznalo, ''),
+                sum(public.kavro_dontes_suly(n.muvelet))
+           FROM public.partner_kodok_naplo n
+          GROUP BY 1, 2, 3
+         HAVING sum(public.kavro_dontes_suly(n.muvelet)) <> 0;
     UPDATE public.kavro_haladas SET osszes = 0, parositott = 0, nincs_par = 0;
     UPDATE public.kavro_haladas
        SET osszes = (SELECT count(*) FROM public.partner_4 p WHERE p.kod <> 0),

@@ -400,6 +400,23 @@ private slots:
         QCOMPARE(RecountedCounts(), counts);
     }
 
+    // Journal rows written before decision.sql ran count among their day's
+    // decisions once it runs (it counts afresh): pairings less undos.
+    void dayCountsFromAnEarlierJournal()
+    {
+        AdminExec(kDb, QStringLiteral(
+            "ALTER TABLE partner_kodok_naplo DISABLE TRIGGER kavro_naplo_uj;"
+            "INSERT INTO partner_kodok_naplo (gep, felhasznalo, muvelet) VALUES ('g', 'anna', 'javaslat'), "
+            "  ('g', 'anna', 'parositas'), ('g', 'anna', 'visszavonas'), ('g', 'anna', 'nincs_par_vege'), "
+            "  ('h', 'béla', 'biztos');"
+            "ALTER TABLE partner_kodok_naplo ENABLE TRIGGER kavro_naplo_uj"));
+        QCOMPARE(Value(QStringLiteral("SELECT ma_ez || '/' || ma_mind FROM kavro_haladas('g', 'anna')")),
+                 QStringLiteral("0/0"));
+        AdminExec(kDb, QStringLiteral("SELECT kavro_haladas_ujraszamol()"));
+        QCOMPARE(Value(QStringLiteral("SELECT ma_ez || '/' || ma_mind FROM kavro_haladas('g', 'anna')")),
+                 QStringLiteral("1/2"));
+    }
+
     // The suggestions page: 0 decides, the next partner is shown, the progress
     // line counts it, Ctrl+Z brings it back; with nothing left the page says
     // the merge is complete. The partner page still lists the decided partner
