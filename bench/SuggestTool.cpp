@@ -23,9 +23,10 @@
 //       the same for items (kavro_tetel_javaslatok), strictly in the list's
 //       order, with ties_at_1 and near_twin_above (a near-twin of the true
 //       item listed above it); the baseline beside it
-//   kavro_suggest time --db NAME [--reps 200] [--seed 1] [--slowest N]
+//   kavro_suggest time --db NAME [--reps 200] [--seed 1] [--slowest N] [--items]
 //       top-5 for random unpaired logistics partners: median, p95, p99, max in ms;
-//       --slowest N: the codes of the N slowest calls and their times
+//       --slowest N: the codes of the N slowest calls and their times;
+//       --items: the item ranking (kavro_tetel_javaslatok) on logistics items
 //   kavro_suggest refresh --db NAME
 //       fills the sure band anew (CALL kavro_biztos_frissit() of schema/band.sql)
 //       as the database owner, printing each step as it finishes, then
@@ -802,7 +803,7 @@ int EvaluateItems(const QStringList &args)
                     at = row;
             }
             q.Add(list, kod3, ms);
-            if (at == 0 && PQntuples(r.get()) > 0 && QByteArray(PQgetvalue(r.get(), 0, 2)) == "t")
+            if (at == 0 && PQntuples(r.get()) > 0 && QByteArray(PQgetvalue(r.get(), 0, 2)) == "true")
                 ++tiesAtOne;
             const int above = at < 0 ? std::min(1, PQntuples(r.get())) : at;
             bool twinAbove = false;
@@ -855,16 +856,20 @@ int Time(const QStringList &args)
     const int reps = std::max(1, IntOption(args, QStringLiteral("--reps"), 200));
     std::mt19937 rng(unsigned(IntOption(args, QStringLiteral("--seed"), 1)));
 
-    // Random unpaired logistics partners, the queue the page works through.
-    PGresultPtr r = connection.Execute(
-        "SELECT max(kod) FROM partner_4");
+    // Random unpaired logistics partners, the queue the page works through;
+    // --items: random logistics items, for the item ranking
+    // (kavro_tetel_javaslatok).
+    const bool items = args.contains(QStringLiteral("--items"));
+    PGresultPtr r = connection.Execute(items ? "SELECT max(kod) FROM tetel_4" : "SELECT max(kod) FROM partner_4");
     const int maxKod = atoi(PQgetvalue(r.get(), 0, 0));
     std::vector<int> queue;
     while (int(queue.size()) < reps + 3) {
         const int kod = std::uniform_int_distribution<int>(1, std::max(1, maxKod))(rng);
         PGresultPtr u = connection.Execute(
-            "SELECT 1 FROM partner_4 p4 WHERE p4.kod = $1 AND NOT EXISTS (SELECT 1 FROM partner_kodok k "
-            "WHERE k.partner_kod_4 = p4.kod AND k.partner_kod_3 <> 0)",
+            items ? "SELECT 1 FROM tetel_4 t WHERE t.kod = $1 AND NOT EXISTS (SELECT 1 FROM tetel_kodok k "
+                    "WHERE k.kod_4 = t.kod AND coalesce(k.kod_3, 0) <> 0)"
+                  : "SELECT 1 FROM partner_4 p4 WHERE p4.kod = $1 AND NOT EXISTS (SELECT 1 FROM partner_kodok k "
+                    "WHERE k.partner_kod_4 = p4.kod AND k.partner_kod_3 <> 0)",
             {QByteArray::number(kod)});
         if (PQntuples(u.get()))
             queue.push_back(kod);
@@ -873,7 +878,10 @@ int Time(const QStringList &args)
     QElapsedTimer timer;
     for (size_t i = 0; i < queue.size(); ++i) {
         timer.start();
-        pairing::Candidates(connection, queue[i], 5);
+        if (items)
+            connection.Execute("SELECT * FROM public.kavro_tetel_javaslatok($1, 5)", {QByteArray::number(queue[i])});
+        else
+            pairing::Candidates(connection, queue[i], 5);
         if (i >= 3) // the first few warm the caches
             calls.emplace_back(timer.nsecsElapsed() / 1e6, queue[i]);
     }

@@ -24,12 +24,33 @@ CREATE OR REPLACE FUNCTION public.kavro_tetel_biztos_pont(pont real, mennyiseg i
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN (pont * CASE mennyiseg WHEN 2 THEN 1.0 WHEN 1 THEN 0.9 ELSE 0.5 END)::real;
 
+-- Whether every word of name a (kavro_tetel_szavak) has a counterpart in
+-- name b: the same word, an abbreviation of it, one with a slip
+-- (kavro_szo_pont at least 0.7).
+CREATE OR REPLACE FUNCTION public.kavro_tetel_szavak_benne(a text, b text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+BEGIN ATOMIC
+    SELECT NOT EXISTS (SELECT 1 FROM unnest(string_to_array(a, ' ')) AS x
+                        WHERE x <> '' AND NOT EXISTS (SELECT 1 FROM unnest(string_to_array(b, ' ')) AS y
+                                                       WHERE y <> '' AND public.kavro_szo_pont(x, y) >= 0.7));
+END;
+
+-- Each word of either name has a counterpart in the other. A word only one
+-- name has, a brand or another colour, leaves the pair to the operator
+-- however well the rest agrees.
+CREATE OR REPLACE FUNCTION public.kavro_tetel_szavak_egyeznek(a text, b text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN public.kavro_tetel_szavak_benne(a, b) AND public.kavro_tetel_szavak_benne(b, a);
+
 -- When a best candidate is sure: its quantities agree exactly, its words
--- score at least kavro_tetel_biztos_min_pont(), and every other candidate of
+-- score at least kavro_tetel_biztos_min_pont() and each has a counterpart
+-- (kavro_tetel_szavak_egyeznek), and every other candidate of
 -- the logistics item, and every other logistics item that lists the billing
 -- item, scores (kavro_tetel_biztos_pont) at least kavro_tetel_biztos_min_elony()
 -- below it: no tie, no competing claim and no near-twin within the margin on
--- either side.
+-- either side. A candidate that holds every word of the best one and more
+-- (a brand, a colour) needs a wider margin, 0.2: a logistics name cut short
+-- of a word may stand for it as well.
 CREATE OR REPLACE FUNCTION public.kavro_tetel_biztos_min_pont() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN 0.8::real;
@@ -65,11 +86,17 @@ BEGIN
     INSERT INTO public.kavro_tetel_biztos (kod_4, kod_3, nev_4, nev_3, pont, masodik, frissitve)
     SELECT b.kod_4, b.kod_3, b.nev_4, b.nev_3, b.pont, m.masodik, now()
       FROM kavro_tetel_lista b
-           CROSS JOIN LATERAL (SELECT max(o.bp) AS masodik FROM kavro_tetel_lista o
+           CROSS JOIN LATERAL (SELECT max(CASE WHEN o.kod_4 = b.kod_4
+                                                    AND public.kavro_tetel_szavak_benne(public.kavro_tetel_szavak(b.nev_3),
+                                                                                        public.kavro_tetel_szavak(o.nev_3))
+                                               THEN o.bp + 0.2 - public.kavro_tetel_biztos_min_elony()
+                                               ELSE o.bp END) AS masodik
+                                 FROM kavro_tetel_lista o
                                 WHERE (o.kod_4 = b.kod_4 AND o.hely > 1)
                                    OR (o.kod_3 = b.kod_3 AND o.kod_4 <> b.kod_4)) m
      WHERE b.hely = 1 AND b.mennyiseg = 2 AND b.pont >= public.kavro_tetel_biztos_min_pont()
-       AND coalesce(m.masodik, 0) <= b.bp - public.kavro_tetel_biztos_min_elony();
+       AND coalesce(m.masodik, 0) <= b.bp - public.kavro_tetel_biztos_min_elony()
+       AND public.kavro_tetel_szavak_egyeznek(public.kavro_tetel_szavak(b.nev_4), public.kavro_tetel_szavak(b.nev_3));
     GET DIAGNOSTICS n = ROW_COUNT;
     RAISE NOTICE 'A tételek biztos párjai: %.', n;
     DROP TABLE kavro_tetel_lista;
@@ -81,6 +108,7 @@ BEGIN
     IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
         GRANT SELECT ON public.kavro_tetel_biztos TO "Kavrosoftix_egyesit_User";
         GRANT EXECUTE ON FUNCTION public.kavro_tetel_biztos_pont(real, integer), public.kavro_tetel_biztos_min_pont(),
+                                  public.kavro_tetel_szavak_egyeznek(text, text), public.kavro_tetel_szavak_benne(text, text),
                                   public.kavro_tetel_biztos_min_elony()
            TO "Kavrosoftix_egyesit_User";
     END IF;
