@@ -668,3 +668,20 @@ void TZConnection::RegisterDataSet(TZConnectedDataSet *list)
 }
 
 void TZConnection::UnregisterDataSet(TZConnectedDataSet *list) { m_dataSets.removeAll(list); }
+
+bool TZConnection::SessionOk() const { return m_conn && PQstatus(m_conn) == CONNECTION_OK; }
+
+TZConnection::SessionPlace TZConnection::Place() const
+{
+    if (!m_conn)
+        return {};
+    return {QString::fromUtf8(PQhost(m_conn)), QString::fromUtf8(PQport(m_conn)), QString::fromUtf8(PQdb(m_conn))};
+}
+
+QByteArray TZConnection::SessionKey() const
+{
+    if (!SessionOk())
+        return {};
+    return QByteArray::number(quintptr(m_conn)) + '/' + QByteArray::number(PQbackendPID(m_conn)) + '/' +
+           PQhost(m_conn) + ':' + PQport(m_conn) + '/' + PQdb(m_conn);
+}

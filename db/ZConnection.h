@@ -124,6 +124,17 @@ public:
     const QList<TZConnectedDataSet *> &DataSets() const { return m_dataSets; }
 
     pg_conn *Handle() const { return m_conn; }
+    // Whether a session is attached and libpq holds it for sound.
+    bool SessionOk() const;
+    // Where the session is attached, as libpq says (empty without one).
+    struct SessionPlace {
+        QString Host, Port, Database;
+    };
+    SessionPlace Place() const;
+    // Tells one session from the next without asking the server: a reconnect
+    // gets a new backend, a change of data location another host. Empty
+    // without a sound session.
+    QByteArray SessionKey() const;
 
 private:
     bool PingKeeping(int waitMs, bool *timedOut, const TZConnectedDataSet *keepOpen);

@@ -3,10 +3,9 @@
 
 #include "pairing/WorkQueue.h"
 
+#include "db/Rows.h"
 #include "db/Win1250.h"
 #include "pairing/Operator.h"
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 
@@ -20,22 +19,15 @@ constexpr int kBandVersion = 2;
 // The set-up command also fills the band.
 const QString kRefreshHint = SetupCommandHint(QStringLiteral("band.sql"));
 
-TParamValue Cell(const PGresultPtr &result, int row, int column)
-{
-    if (PQgetisnull(result.get(), row, column))
-        return std::nullopt;
-    return QByteArray(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column));
-}
-
 // Rows of (kod_4, nev_4, kod_3, nev_3, pont).
-std::vector<SurePair> ReadPairs(const PGresultPtr &result)
+std::vector<SurePair> ReadPairs(const TRows &result)
 {
     std::vector<SurePair> pairs;
-    for (int i = 0; i < PQntuples(result.get()); ++i) {
+    for (int i = 0; i < result.Count(); ++i) {
         SurePair pair;
-        pair.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
-        pair.Billing = Partner{atoi(PQgetvalue(result.get(), i, 2)), Cell(result, i, 3)};
-        pair.Score = QByteArray(PQgetvalue(result.get(), i, 4)).toDouble();
+        pair.Logistics = Partner{result.Int(i, 0), result.Value(i, 1)};
+        pair.Billing = Partner{result.Int(i, 2), result.Value(i, 3)};
+        pair.Score = result.Double(i, 4);
         pairs.push_back(std::move(pair));
     }
     return pairs;
@@ -47,16 +39,16 @@ BandSetup CheckBandSetup(TZConnection &connection)
 {
     // Present and executable for this role: a script run before the role
     // existed granted nothing.
-    PGresultPtr result = connection.Execute(
+    const TRows result = connection.Execute(
         "SELECT to_regclass('public.kavro_biztos') IS NOT NULL"
         "   AND coalesce(has_table_privilege(to_regclass('public.kavro_biztos_nyitott'), 'SELECT'), false)"
         "   AND coalesce(has_function_privilege(to_regprocedure("
         "         'public.kavro_biztos_foglal(text, text, text, integer, integer, integer)'), 'EXECUTE'), false)"
         "   AND coalesce(has_function_privilege(to_regprocedure('public.kavro_biztos_verzio()'), 'EXECUTE'), false)");
-    bool current = PQgetvalue(result.get(), 0, 0)[0] == 't';
+    bool current = result.Bool(0, 0);
     if (current) {
-        PGresultPtr version = connection.Execute("SELECT public.kavro_biztos_verzio()");
-        current = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() >= kBandVersion;
+        const TRows version = connection.Execute("SELECT public.kavro_biztos_verzio()");
+        current = version.Int(0, 0) >= kBandVersion;
     }
     BandSetup setup;
     if (!current) {
@@ -65,17 +57,17 @@ BandSetup CheckBandSetup(TZConnection &connection)
         return setup;
     }
     // The pages are claimed through the work queue's leases.
-    PGresultPtr taking =
+    const TRows taking =
         connection.Execute("SELECT to_regprocedure('public.kavro_foglalas_vesz(integer, text, text, text, integer)') "
                            "IS NOT NULL");
-    if (!CheckWorkQueueSetup(connection).Ready || PQgetvalue(taking.get(), 0, 0)[0] != 't') {
+    if (!CheckWorkQueueSetup(connection).Ready || !taking.Bool(0, 0)) {
         setup.Missing = QStringLiteral("A biztos párok oldalait a munkasor foglalásai osztják szét a munkatársak "
                                        "között, ez pedig hiányzik az adatbázisból vagy régi változatú. %1")
                             .arg(SetupCommandHint(QStringLiteral("queue.sql")));
         return setup;
     }
-    PGresultPtr filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos)");
-    if (PQgetvalue(filled.get(), 0, 0)[0] != 't') {
+    const TRows filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos)");
+    if (!filled.Bool(0, 0)) {
         setup.Missing = QStringLiteral("A biztos párok listája üres: még nem töltötték fel, vagy a legutóbbi "
                                        "feltöltés nem talált biztos párt. %1")
                             .arg(BandRefreshHint());
@@ -110,21 +102,20 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLo
             pairs.push_back(std::move(pair));
         if (int(pairs.size()) >= limit)
             return pairs;
-        PGresultPtr end = connection.Execute(
+        const TRows end = connection.Execute(
             "SELECT count(*), max(partner_kod_4) FROM (SELECT partner_kod_4 FROM public.kavro_biztos"
             " WHERE partner_kod_4 > $1::integer ORDER BY partner_kod_4 LIMIT $2::integer) w",
             {QByteArray::number(after), QByteArray::number(window)});
-        if (atoi(PQgetvalue(end.get(), 0, 0)) < window)
+        if (end.Int(0, 0) < window)
             return pairs; // the band read to its end
-        after = atoi(PQgetvalue(end.get(), 0, 1));
+        after = end.Int(0, 1);
         window = std::min(window * 4, 1000000);
     }
 }
 
 int SurePairsRemaining(TZConnection &connection)
 {
-    PGresultPtr result = connection.Execute("SELECT count(*) FROM public.kavro_biztos_nyitott");
-    return atoi(PQgetvalue(result.get(), 0, 0));
+    return TRows(connection.Execute("SELECT count(*) FROM public.kavro_biztos_nyitott")).Int(0, 0);
 }
 
 std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int count)
@@ -184,9 +175,9 @@ template <class Body> auto InShortTransaction(TZConnection &connection, Body &&b
 
 bool Executable(TZConnection &connection, const char *signature)
 {
-    PGresultPtr result = connection.Execute(
+    const TRows result = connection.Execute(
         "SELECT coalesce(has_function_privilege(to_regprocedure($1), 'EXECUTE'), false)", {QByteArray(signature)});
-    return PQgetvalue(result.get(), 0, 0)[0] == 't';
+    return result.Bool(0, 0);
 }
 
 } // namespace
@@ -206,14 +197,14 @@ std::vector<RejectedPair> RejectPairs(TZConnection &connection, const std::vecto
         billing.push_back(pair.Billing.Kod);
         logistics.push_back(pair.Logistics.Kod);
     }
-    PGresultPtr result = InShortTransaction(connection, [&] {
+    const TRows result = InShortTransaction(connection, [&] {
         return connection.Execute("SELECT r_kod_3, r_kod_4 FROM public.kavro_nem_par_rogzit($1::integer[], "
                                   "$2::integer[], $3, $4)",
                                   {Codes(billing), Codes(logistics), HostNameForSession(),
                                    OperatingSystemUserForSession()});
     });
-    for (int i = 0; i < PQntuples(result.get()); ++i)
-        written.push_back({atoi(PQgetvalue(result.get(), i, 0)), atoi(PQgetvalue(result.get(), i, 1))});
+    for (int i = 0; i < result.Count(); ++i)
+        written.push_back({result.Int(i, 0), result.Int(i, 1)});
     return written;
 }
 
@@ -236,16 +227,16 @@ void TakeBackRejections(TZConnection &connection, const std::vector<RejectedPair
 std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod)
 {
     std::vector<Rejection> found;
-    PGresultPtr exists = connection.Execute("SELECT coalesce(has_table_privilege(to_regclass('public.kavro_nem_par'), "
+    const TRows exists = connection.Execute("SELECT coalesce(has_table_privilege(to_regclass('public.kavro_nem_par'), "
                                             "'SELECT'), false)");
-    if (PQgetvalue(exists.get(), 0, 0)[0] != 't')
+    if (!exists.Bool(0, 0))
         return found;
-    PGresultPtr result = connection.Execute(
+    const TRows result = connection.Execute(
         "SELECT partner_kod_3, coalesce(felhasznalo, adatbazis_felhasznalo) || coalesce('@' || gep, '') "
         "FROM public.kavro_nem_par WHERE partner_kod_4 = $1::integer",
         {QByteArray::number(logisticsKod)});
-    for (int i = 0; i < PQntuples(result.get()); ++i)
-        found.push_back({atoi(PQgetvalue(result.get(), i, 0)), FromWin1250(PQgetvalue(result.get(), i, 1))});
+    for (int i = 0; i < result.Count(); ++i)
+        found.push_back({result.Int(i, 0), FromWin1250(result.Bytes(i, 1))});
     return found;
 }
 
@@ -261,8 +252,8 @@ BandSetup CheckNoneBandSetup(TZConnection &connection)
                             .arg(kRefreshHint);
         return setup;
     }
-    PGresultPtr filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos_nincs)");
-    if (PQgetvalue(filled.get(), 0, 0)[0] != 't') {
+    const TRows filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos_nincs)");
+    if (!filled.Bool(0, 0)) {
         setup.Ready = false;
         setup.Missing = QStringLiteral("A biztosan pár nélküli partnerek listája üres: még nem töltötték fel, vagy a "
                                        "legutóbbi feltöltés nem talált ilyen partnert. Az adatbázis tulajdonosa "
@@ -278,16 +269,16 @@ BandSetup CheckNoneBandSetup(TZConnection &connection)
 std::vector<SurePair> ClaimNonePage(WorkQueue &queue, int afterLogisticsKod, int count)
 {
     const QueueOwner &owner = queue.Owner();
-    PGresultPtr result = queue.Call(
+    const TRows result = queue.Call(
         "SELECT f_kod_4, f_nev_4, f_pont FROM public.kavro_biztos_nincs_foglal($1, $2, $3, $4::integer, "
         "$5::integer, $6::integer)",
         {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),
          QByteArray::number(afterLogisticsKod), QByteArray::number(count)});
     std::vector<SurePair> rows;
-    for (int i = 0; i < PQntuples(result.get()); ++i) {
+    for (int i = 0; i < result.Count(); ++i) {
         SurePair row;
-        row.Logistics = Partner{atoi(PQgetvalue(result.get(), i, 0)), Cell(result, i, 1)};
-        row.Score = QByteArray(PQgetvalue(result.get(), i, 2)).toDouble();
+        row.Logistics = Partner{result.Int(i, 0), result.Value(i, 1)};
+        row.Score = result.Double(i, 2);
         rows.push_back(std::move(row));
     }
     return rows;
@@ -295,8 +286,7 @@ std::vector<SurePair> ClaimNonePage(WorkQueue &queue, int afterLogisticsKod, int
 
 int NoneRemaining(TZConnection &connection)
 {
-    PGresultPtr result = connection.Execute("SELECT count(*) FROM public.kavro_biztos_nincs_nyitott");
-    return atoi(PQgetvalue(result.get(), 0, 0));
+    return TRows(connection.Execute("SELECT count(*) FROM public.kavro_biztos_nincs_nyitott")).Int(0, 0);
 }
 
 } // namespace pairing

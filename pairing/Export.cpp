@@ -36,66 +36,72 @@ enum class Cell {
 struct Column {
     const char *title;
     Cell cell;
-    const char *value; // SQL of the value, from the table's columns
+    QByteArray value; // SQL of the value, from the table's columns
     // A column that a later set-up script added: NULL where the table lacks it.
     bool optional = false;
 };
 
 struct Table {
-    const char *name;
+    QByteArray name;
     const char *sheet; // the workbook's sheet name
     std::vector<Column> columns;
-    const char *orderBy; // names the table's columns, never the text output columns
+    QByteArray orderBy; // names the table's columns, never the text output columns
 };
 
-// Every column of both exports, in file order. A new column goes here and
-// nowhere else.
-const Table kPairs{
-    "partner_kodok",
-    "Párosítások",
-    {
-        {"Számlázó kód", Cell::Integer, "partner_kod_3"},
-        {"Számlázó név", Cell::Text, "nev_3"},
-        {"Logisztikai kód", Cell::Integer, "partner_kod_4"},
-        {"Logisztikai név", Cell::Text, "nev_4"},
-    },
-    "partner_kodok.partner_kod_3 NULLS FIRST, partner_kodok.partner_kod_4 NULLS FIRST, partner_kodok.nev_3, "
-    "partner_kodok.nev_4"};
+// Every column of both exports of a kind, in file order. A new column goes
+// here and nowhere else.
+Table PairsTable(const PairKind &kind)
+{
+    return {kind.PairTable,
+            "Párosítások",
+            {
+                {"Számlázó kód", Cell::Integer, kind.Kod3},
+                {"Számlázó név", Cell::Text, kind.Nev3},
+                {"Logisztikai kód", Cell::Integer, kind.Kod4},
+                {"Logisztikai név", Cell::Text, kind.Nev4},
+            },
+            KindSql(kind, "{pairs}.{k3} NULLS FIRST, {pairs}.{k4} NULLS FIRST, {pairs}.{n3}, {pairs}.{n4}")};
+}
 
-const Table kJournal{
-    "partner_kodok_naplo",
-    "Napló",
-    {
-        {"Sorszám", Cell::Integer, "azonosito"},
-        {"Időpont", Cell::Time, "to_char(ido, 'YYYY-MM-DD HH24:MI:SS')"},
-        {"Adatbázis-felhasználó", Cell::Text, "adatbazis_felhasznalo"},
-        {"Gép", Cell::Text, "gep"},
-        {"Felhasználó", Cell::Text, "felhasznalo"},
-        {"Művelet", Cell::Action, "muvelet"},
-        {"Számlázó kód", Cell::Integer, "partner_kod_3"},
-        {"Számlázó név", Cell::Text, "nev_3"},
-        {"Logisztikai kód", Cell::Integer, "partner_kod_4"},
-        {"Logisztikai név", Cell::Text, "nev_4"},
-        {"Javaslat helyezése", Cell::Integer, "rang"},
-        {"Egyezés", Cell::Decimal, "round(egyezes::numeric, 4)"},
-        {"Lecserélt vagy visszaállított sorok", Cell::Text, "csere"},
-        // Who held the logistics partner in the work queue (journal.sql adds it).
-        {"Foglaló", Cell::Text, "foglalo", true},
-    },
-    "partner_kodok_naplo.azonosito"};
+Table JournalTable(const PairKind &kind)
+{
+    return {kind.Journal,
+            "Napló",
+            {
+                {"Sorszám", Cell::Integer, "azonosito"},
+                {"Időpont", Cell::Time, "to_char(ido, 'YYYY-MM-DD HH24:MI:SS')"},
+                {"Adatbázis-felhasználó", Cell::Text, "adatbazis_felhasznalo"},
+                {"Gép", Cell::Text, "gep"},
+                {"Felhasználó", Cell::Text, "felhasznalo"},
+                {"Művelet", Cell::Action, "muvelet"},
+                {"Számlázó kód", Cell::Integer, kind.Kod3},
+                {"Számlázó név", Cell::Text, kind.Nev3},
+                {"Logisztikai kód", Cell::Integer, kind.Kod4},
+                {"Logisztikai név", Cell::Text, kind.Nev4},
+                {"Javaslat helyezése", Cell::Integer, "rang"},
+                {"Egyezés", Cell::Decimal, "round(egyezes::numeric, 4)"},
+                {"Lecserélt vagy visszaállított sorok", Cell::Text, "csere"},
+                // Who held the logistics partner in the work queue (journal.sql adds it).
+                {"Foglaló", Cell::Text, "foglalo", true},
+            },
+            kind.Journal + ".azonosito"};
+}
 
-const Table kDecisions{
-    "partner_nincs_par",
-    "Nincs párja",
-    {
-        {"Logisztikai kód", Cell::Integer, "partner_kod_4"},
-        {"Logisztikai név", Cell::Text, "nev_4"},
-        {"Időpont", Cell::Time, "to_char(ido, 'YYYY-MM-DD HH24:MI:SS')"},
-        {"Adatbázis-felhasználó", Cell::Text, "adatbazis_felhasznalo"},
-        {"Gép", Cell::Text, "gep"},
-        {"Felhasználó", Cell::Text, "felhasznalo"},
-    },
-    "partner_nincs_par.partner_kod_4"};
+Table DecisionsTable(const PairKind &kind)
+{
+    const QByteArray table = kind.Decided.mid(kind.Decided.indexOf('.') + 1);
+    return {table,
+            "Nincs párja",
+            {
+                {"Logisztikai kód", Cell::Integer, kind.Kod4},
+                {"Logisztikai név", Cell::Text, kind.Nev4},
+                {"Időpont", Cell::Time, "to_char(ido, 'YYYY-MM-DD HH24:MI:SS')"},
+                {"Adatbázis-felhasználó", Cell::Text, "adatbazis_felhasznalo"},
+                {"Gép", Cell::Text, "gep"},
+                {"Felhasználó", Cell::Text, "felhasznalo"},
+            },
+            table + "." + kind.Kod4};
+}
 
 // Texts travel as hex of their UTF-8 form, independent of the session's
 // WIN1250: a name holding a character that code page lacks is exported as it
@@ -158,7 +164,7 @@ QString SelectSql(const Table &table, const QSet<QByteArray> &present)
         else
             sql += "(" + value + ")::text";
     }
-    sql += " FROM " + QByteArray(table.name) + " ORDER BY " + table.orderBy;
+    sql += " FROM " + table.name + " ORDER BY " + table.orderBy;
     return QString::fromUtf8(sql);
 }
 
@@ -468,9 +474,11 @@ ExportFormat FormatForPath(const QString &path)
     return path.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive) ? ExportFormat::Xlsx : ExportFormat::Csv;
 }
 
-qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &path)
+qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &path, const PairKind &pairKind)
 {
-    const Table &table = kind == ExportKind::Journal ? kJournal : kind == ExportKind::Decisions ? kDecisions : kPairs;
+    const Table table = kind == ExportKind::Journal     ? JournalTable(pairKind)
+                        : kind == ExportKind::Decisions ? DecisionsTable(pairKind)
+                                                        : PairsTable(pairKind);
     const QSet<QByteArray> present = PresentColumns(connection, table);
     if (kind == ExportKind::Journal && present.isEmpty())
         throw Exception(QStringLiteral("Az adatbázisban nincs napló, ezért nincs mit exportálni. %1.")

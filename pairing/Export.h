@@ -1,7 +1,7 @@
 #pragma once
 
-// The pair table, the journal and the "no counterpart" decisions as a file for
-// spreadsheet programs, in one of
+// A kind's pair table and journal, and the "no counterpart" decisions, as a
+// file for spreadsheet programs, in one of
 // two forms:
 // - CSV for Hungarian spreadsheet programs: UTF-8 with a byte order mark, ';'
 //   between fields, CR LF line ends, a header line, fields quoted where needed
@@ -12,6 +12,7 @@
 //   frozen and filtered.
 
 #include "db/ZConnection.h"
+#include "pairing/PairKind.h"
 
 #include <QString>
 
@@ -28,6 +29,7 @@ ExportFormat FormatForPath(const QString &path);
 // once everything was written) and returns the number of data rows. Raises
 // Exception with a Hungarian message; the journal's and the decisions' export
 // says which set-up script creates the table when it is missing.
-qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &path);
+qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &path,
+                   const PairKind &pairKind = PairKind::Partners());
 
 } // namespace pairing

@@ -6,19 +6,20 @@
 
 #include "db/Exceptions.h"
 #include "db/ZConnection.h"
+#include "pairing/PairKind.h"
 
 #include <vector>
 
 namespace pairing {
 
-// A partner as a list showed it: its code, and its name exactly as the session
-// delivered it (client-encoding bytes, or NULL).
+// A partner (an item) as a list showed it: its code, and its name exactly as
+// the session delivered it (client-encoding bytes, or NULL).
 struct Partner {
     int Kod = 0;
     TParamValue Nev;
 };
 
-// One row of partner_kodok, all four columns with their NULL-ness.
+// One row of the pair table, all four columns with their NULL-ness.
 struct PairRow {
     TParamValue Kod3, Nev3, Kod4, Nev4;
     bool operator==(const PairRow &other) const
@@ -31,6 +32,7 @@ struct PairRow {
 enum class Origin { PartnerPage, Suggestion, Band };
 
 struct PairRequest {
+    const PairKind *Kind = &PairKind::Partners();
     Partner Billing;   // side 3
     Partner Logistics; // side 4
     Origin From = Origin::PartnerPage;
@@ -49,6 +51,7 @@ struct PairRequest {
 
 // What one stored pairing did; what taking it back needs.
 struct StoredPair {
+    const PairKind *Kind = &PairKind::Partners();
     PairRow Inserted;
     std::vector<PairRow> Replaced; // the rows its deletes removed
     // The session broke during COMMIT and the server, asked after the reconnect,
@@ -87,11 +90,13 @@ public:
     StoredPair Pair;
 };
 
-// One READ COMMITTED transaction, whatever the server's default: both partner
-// codes locked (a second pairing of either waits for this one), the earlier pair
-// rows of both partners deleted, the new row inserted, a journal row where the
-// journal table exists. It reads no list: the locks last only as long as the
-// writes. Raises on failure; partner_kodok is then as it was. A session lost
+// One READ COMMITTED transaction, whatever the server's default: both codes
+// locked (a second pairing of either waits for this one), the earlier pair rows
+// of both partners (items) deleted, the new row inserted, a journal row where
+// the journal table exists. Items' names are copied from their tables on the
+// server; an item that is no longer there is refused. It reads no list: the
+// locks last only as long as the writes. Raises on failure; the pair table is
+// then as it was. A session lost
 // during COMMIT is looked at again after the reconnect: stored means returned,
 // not stored means raised, not known raises ECommitOutcomeUnknown.
 // No server check runs inside the transaction (a lost session cannot be rescued

@@ -1,10 +1,9 @@
 #include "pairing/PairingService.h"
 
+#include "db/Rows.h"
 #include "db/Win1250.h"
 
 #include <QRegularExpression>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 
@@ -14,28 +13,18 @@ namespace {
 
 QString Shown(const TParamValue &name) { return name ? ExactText(*name) : QStringLiteral("(név nélkül)"); }
 
-// What tells one session from the next without asking the server: a reconnect
-// gets a new backend, a change of data location another host.
-QByteArray SessionKey(TZConnection &connection)
-{
-    pg_conn *handle = connection.Handle();
-    if (!handle || PQstatus(handle) != CONNECTION_OK)
-        return {};
-    return QByteArray::number(quintptr(handle)) + '/' + QByteArray::number(PQbackendPID(handle)) + '/' +
-           PQhost(handle) + ':' + PQport(handle) + '/' + PQdb(handle);
-}
-
 ServerIdentity ReadIdentity(TZConnection &connection)
 {
     ServerIdentity server;
-    if (pg_conn *handle = connection.Handle()) {
-        server.Host = QString::fromUtf8(PQhost(handle)).toLower();
-        server.Port = QString::fromUtf8(PQport(handle));
-        server.Database = QString::fromUtf8(PQdb(handle));
+    if (connection.Connected()) {
+        const TZConnection::SessionPlace place = connection.Place();
+        server.Host = place.Host.toLower();
+        server.Port = place.Port;
+        server.Database = place.Database;
     }
     try {
-        PGresultPtr result = connection.Execute("SELECT system_identifier::text FROM pg_control_system()");
-        server.SystemId = PQgetvalue(result.get(), 0, 0);
+        const TRows result = connection.Execute("SELECT system_identifier::text FROM pg_control_system()");
+        server.SystemId = result.Bytes(0, 0);
     } catch (const EZSQLException &e) {
         // A database owner may take the function from the login role.
         if (e.SqlState() != "42501")
@@ -71,7 +60,7 @@ const ServerIdentity &PairingService::Server()
 
 const ServerIdentity &PairingService::SessionServer()
 {
-    const QByteArray key = SessionKey(m_connection);
+    const QByteArray key = m_connection.SessionKey();
     if (key.isEmpty() || key != m_sessionKey) {
         m_sessionServer = ReadIdentity(m_connection);
         m_sessionKey = key;
@@ -109,11 +98,11 @@ void PairingService::RequireStoreOnServer(const PairRequest &request, const std:
     }
 }
 
-bool PairingService::InHistory(int kod3, int kod4) const
+bool PairingService::InHistory(const PairKind &kind, int kod3, int kod4) const
 {
     for (const Entry &entry : m_history)
         for (const StoredPair &pair : entry.Pairs)
-            if (CodeOf(pair.Inserted.Kod3) == kod3 && CodeOf(pair.Inserted.Kod4) == kod4)
+            if (*pair.Kind == kind && CodeOf(pair.Inserted.Kod3) == kod3 && CodeOf(pair.Inserted.Kod4) == kod4)
                 return entry.Server == m_server;
     return false;
 }
@@ -129,17 +118,19 @@ StoredPair PairingService::StoreOne(const PairRequest &request)
         // When the other operator stored this very pair, nothing was lost.
         bool same = false;
         try {
-            PGresultPtr found = m_connection.Execute("SELECT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_3 = "
-                                                     "$1::integer AND partner_kod_4 = $2::integer)",
+            const PairKind &kind = *request.Kind;
+            const TRows found = m_connection.Execute("SELECT EXISTS (SELECT 1 FROM " + kind.PairTable + " WHERE " +
+                                                         kind.Kod3 + " = $1::integer AND " + kind.Kod4 +
+                                                         " = $2::integer)",
                                                      {QByteArray::number(request.Billing.Kod),
                                                       QByteArray::number(request.Logistics.Kod)});
-            same = PQgetvalue(found.get(), 0, 0)[0] == 't';
+            same = found.Bool(0, 0);
         } catch (const Exception &) {
             // The refusal itself is what the operator needs to hear.
         }
         // This window's own pair (also one whose COMMIT outcome was unknown)
         // is not another operator's.
-        if (same && InHistory(request.Billing.Kod, request.Logistics.Kod))
+        if (same && InHistory(*request.Kind, request.Billing.Kod, request.Logistics.Kod))
             throw EPairingRefused(QStringLiteral("Ezt a párt („%1” – „%2”) ez az ablak már tárolta: a pár megvan, "
                                                  "ez a párosítás semmit sem írt")
                                       .arg(Shown(request.Logistics.Nev), Shown(request.Billing.Nev)));
@@ -168,11 +159,11 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
     } catch (const ECommitOutcomeUnknown &e) {
         // Perhaps stored: the next Ctrl+Z is about this pair, and finds out.
         m_history.push_back({{e.Pair}, Server()});
-        emit PartnersChanged(ChangeOf(e.Pair, request.From, false));
+        Tell(ChangeOf(e.Pair, request.From, false));
         throw;
     }
     m_history.push_back({{stored}, Server()});
-    emit PartnersChanged(ChangeOf(stored, request.From, false));
+    Tell(ChangeOf(stored, request.From, false));
     return stored;
 }
 
@@ -205,7 +196,7 @@ std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vec
             return;
         m_history.push_back(std::move(page));
         for (const PartnerChange &change : changes)
-            emit PartnersChanged(change);
+            Tell(change);
     };
     try {
         for (size_t i = 0; i < requests.size(); ++i) {
@@ -270,7 +261,7 @@ PairingService::Undone PairingService::UndoLast(Origin by)
         if (last.Pairs.empty())
             m_history.pop_back();
         for (const StoredPair &pair : undone.Pairs)
-            emit PartnersChanged(ChangeOf(pair, by, true));
+            Tell(ChangeOf(pair, by, true));
     };
     try {
         while (!last.Pairs.empty()) {
@@ -302,9 +293,17 @@ PairingService::Undone PairingService::UndoLast(Origin by)
     return undone;
 }
 
+void PairingService::Tell(const PartnerChange &change)
+{
+    if (*change.Kind == PairKind::Partners())
+        emit PartnersChanged(change);
+    emit PairsChanged(change);
+}
+
 PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
 {
     PartnerChange change;
+    change.Kind = pair.Kind;
     change.By = by;
     change.Undone = undone;
     change.Pair = pair.Inserted;

@@ -37,8 +37,9 @@ struct ServerIdentity {
     QString Shown() const;
 };
 
-// Which partners a store or an undo changed, and which page did it.
+// Which partners (items) a store or an undo changed, and which page did it.
 struct PartnerChange {
+    const PairKind *Kind = &PairKind::Partners();
     QList<int> Billing;   // side 3
     QList<int> Logistics; // side 4
     Origin By = Origin::PartnerPage;
@@ -142,8 +143,10 @@ public:
     void AdoptHistory(std::vector<Entry> history) { m_history = std::move(history); }
 
 signals:
-    // After every store and undo that went through.
+    // After every store and undo of partners that went through.
     void PartnersChanged(const pairing::PartnerChange &change);
+    // After every store and undo that went through, of either kind.
+    void PairsChanged(const pairing::PartnerChange &change);
 
 private:
     void RequireSessionOnServer();
@@ -153,7 +156,9 @@ private:
     // or this window stored this very pair.
     StoredPair StoreOne(const PairRequest &request);
     // Whether a pair of the window's history wrote this row.
-    bool InHistory(int kod3, int kod4) const;
+    bool InHistory(const PairKind &kind, int kod3, int kod4) const;
+    // Tells the listeners of the change's kind.
+    void Tell(const PartnerChange &change);
 
     TZConnection &m_connection;
     ServerIdentity m_server;

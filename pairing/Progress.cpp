@@ -1,11 +1,11 @@
 #include "pairing/Progress.h"
 
+#include "db/Rows.h"
+
 #include "pairing/Operator.h"
 #include "pairing/Pairing.h"
 
 #include <QLocale>
-
-#include <libpq-fe.h>
 
 namespace pairing {
 
@@ -21,19 +21,19 @@ QString Count(qint64 n) { return QLocale(QLocale::Hungarian).toString(n); }
 MergeProgress ReadMergeProgress(TZConnection &connection)
 {
     MergeProgress progress;
-    PGresultPtr setup = connection.Execute(
+    const TRows setup = connection.Execute(
         "SELECT coalesce(bool_and(has_function_privilege(to_regprocedure(f), 'EXECUTE')), false) "
         "  FROM unnest(ARRAY['public.kavro_haladas(text, text)', 'public.kavro_dontes_verzio()']) AS f");
-    if (PQgetvalue(setup.get(), 0, 0)[0] != 't') {
+    if (!setup.Bool(0, 0)) {
         progress.Missing = QStringLiteral("Az egyesítés állásához és a „nincs párja” döntésekhez hiányzik az "
                                           "adatbázisból a döntések táblája. %1")
                                .arg(DecisionSetupMissing());
         return progress;
     }
-    PGresultPtr row = connection.Execute("SELECT osszes, parositott, nincs_par, maradt, ma_ez, ma_mind, "
+    const TRows row = connection.Execute("SELECT osszes, parositott, nincs_par, maradt, ma_ez, ma_mind, "
                                          "public.kavro_dontes_verzio() FROM public.kavro_haladas($1, $2)",
                                          {HostNameForSession(), OperatingSystemUserForSession()});
-    auto at = [&](int column) { return QByteArray(PQgetvalue(row.get(), 0, column)).toLongLong(); };
+    auto at = [&](int column) { return row.Int64(0, column); };
     if (at(6) < kSetupVersion) {
         progress.Missing = QStringLiteral("A döntések táblájának új változata kell. %1").arg(DecisionSetupMissing());
         return progress;

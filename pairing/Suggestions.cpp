@@ -4,13 +4,12 @@
 #include "pairing/SetupHint.h"
 
 #include "db/Exceptions.h"
+#include "db/Rows.h"
 #include "db/Win1250.h"
 #include "pairing/Paired.h"
 
 #include <QSettings>
 #include <QStringList>
-
-#include <libpq-fe.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,21 +33,11 @@ QByteArray BillingUnpaired()
            CompletePair(QStringLiteral("k")).toLatin1() + ")";
 }
 
-QByteArray Value(const PGresultPtr &result, int row, int column)
+LegalFormMatch CompareForms(const TRows &result, int row, int billingColumn, int logisticsColumn)
 {
-    return QByteArray(PQgetvalue(result.get(), row, column), PQgetlength(result.get(), row, column));
-}
-
-bool IsNull(const PGresultPtr &result, int row, int column)
-{
-    return PQgetisnull(result.get(), row, column) != 0;
-}
-
-LegalFormMatch CompareForms(const PGresultPtr &result, int row, int billingColumn, int logisticsColumn)
-{
-    if (IsNull(result, row, billingColumn) || IsNull(result, row, logisticsColumn))
+    if (result.IsNull(row, billingColumn) || result.IsNull(row, logisticsColumn))
         return LegalFormMatch::OneMissing;
-    return Value(result, row, billingColumn) == Value(result, row, logisticsColumn) ? LegalFormMatch::Same
+    return result.Bytes(row, billingColumn) == result.Bytes(row, logisticsColumn) ? LegalFormMatch::Same
                                                                                      : LegalFormMatch::Different;
 }
 
@@ -68,22 +57,22 @@ void MarkTies(std::vector<Candidate> &candidates)
 QByteArray CheckedColumn(TZConnection &connection, const char *table, const QString &column,
                          const QString &sideName)
 {
-    PGresultPtr result = connection.Execute(
+    const TRows result = connection.Execute(
         "SELECT a.attname FROM pg_attribute a "
         "WHERE a.attrelid = to_regclass($1) AND a.attname = $2 AND a.attnum > 0 AND NOT a.attisdropped",
         {QByteArray(table), ToWin1250(column)});
-    if (PQntuples(result.get()) != 1)
+    if (result.Count() != 1)
         throw Exception(QStringLiteral("A beállításokban megadott adószám-oszlop („%1”) nem található a %2 "
                                        "partnereinek táblájában. Javítsa a beállítást, vagy hagyja üresen.")
                             .arg(column, sideName));
-    return Value(result, 0, 0);
+    return result.Bytes(0, 0);
 }
 
 } // namespace
 
 SuggestSetup CheckSuggestSetup(TZConnection &connection)
 {
-    PGresultPtr result = connection.Execute(
+    const TRows result = connection.Execute(
         "SELECT (SELECT count(*) FROM pg_extension WHERE extname IN ('pg_trgm', 'unaccent')) = 2, "
         "       to_regprocedure('public.kavro_javaslat_verzio()') IS NOT NULL "
         "   AND to_regprocedure('public.kavro_nev_mag(text)') IS NOT NULL "
@@ -102,15 +91,15 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection)
         "          JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
         "         WHERE i.indrelid = to_regclass('partner_kodok') AND i.indisvalid "
         "           AND a.attname IN ('partner_kod_3', 'partner_kod_4')) = 2");
-    const bool extensions = Value(result, 0, 0) == "t";
-    const bool functions = Value(result, 0, 1) == "t";
-    const bool indexes = Value(result, 0, 2) == "t";
-    const bool pairIndexes = Value(result, 0, 3) == "t";
+    const bool extensions = result.Bytes(0, 0) == "t";
+    const bool functions = result.Bytes(0, 1) == "t";
+    const bool indexes = result.Bytes(0, 2) == "t";
+    const bool pairIndexes = result.Bytes(0, 3) == "t";
 
     bool current = false;
     if (functions) {
-        PGresultPtr version = connection.Execute("SELECT public.kavro_javaslat_verzio()");
-        current = Value(version, 0, 0).toInt() >= kSetupVersion;
+        const TRows version = connection.Execute("SELECT public.kavro_javaslat_verzio()");
+        current = version.Bytes(0, 0).toInt() >= kSetupVersion;
     }
 
     QStringList missing;
@@ -162,25 +151,25 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
     // that: the legal form reorders them.
     const int fetch = limit + 1;
     const int pool = std::max(20, 3 * fetch);
-    PGresultPtr result = connection.Execute(
+    const TRows result = connection.Execute(
         "SELECT j_kod, j_nev, j_pont, j_nevpont, j_forma, j_l_forma, j_ado, j_masnak"
         "  FROM public.kavro_javaslatok($1, $2, $3, $4, $5)",
         {QByteArray::number(logisticsKod), QByteArray::number(fetch), QByteArray::number(pool),
          useTax ? TParamValue(taxBilling) : std::nullopt, useTax ? TParamValue(taxLogistics) : std::nullopt});
 
     std::vector<Candidate> candidates;
-    const int rows = PQntuples(result.get());
+    const int rows = result.Count();
     candidates.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         Candidate c;
-        c.Kod = Value(result, row, 0).toInt();
-        c.Nev = Value(result, row, 1);
-        c.Score = Value(result, row, 2).toDouble();
-        c.NameScore = Value(result, row, 3).toDouble();
+        c.Kod = result.Bytes(row, 0).toInt();
+        c.Nev = result.Bytes(row, 1);
+        c.Score = result.Bytes(row, 2).toDouble();
+        c.NameScore = result.Bytes(row, 3).toDouble();
         c.LegalForm = CompareForms(result, row, 4, 5);
         if (useTax)
-            c.TaxNumberMatch = !IsNull(result, row, 6) && Value(result, row, 6) == "t";
-        c.AlsoBestFor = Value(result, row, 7).toInt();
+            c.TaxNumberMatch = !result.IsNull(row, 6) && result.Bytes(row, 6) == "t";
+        c.AlsoBestFor = result.Bytes(row, 7).toInt();
         candidates.push_back(std::move(c));
     }
     MarkTies(candidates);
@@ -200,11 +189,11 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
     limit = std::clamp(limit, 1, 500);
     // The typed words, normalised as the names are (an abbreviation's period
     // dropped); each must begin a word of the core.
-    PGresultPtr words = connection.Execute(
+    const TRows words = connection.Execute(
         "SELECT w FROM unnest(string_to_array(replace(public.kavro_nev_mag($1), '.', ''), ' ')) AS w "
         "WHERE w NOT IN ('', 'es') LIMIT 8",
         {ToWin1250(text)});
-    const int wordCount = PQntuples(words.get());
+    const int wordCount = words.Count();
     if (wordCount == 0)
         return {};
 
@@ -216,7 +205,7 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
     QByteArray query;
     bool longWord = false;
     for (int i = 0; i < wordCount; ++i) {
-        const QByteArray word = Value(words, i, 0);
+        const QByteArray word = words.Bytes(i, 0);
         // The words hold letters and digits only: quoting is enough.
         query += (i ? " & 'x" : "'x") + word + (word.size() >= 3 ? "':*" : "'");
         longWord |= word.size() >= 3;
@@ -264,17 +253,17 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
                "   FROM scored s"
                "  ORDER BY pont DESC, s.nevpont DESC, s.nev, s.kod LIMIT $2";
     }
-    PGresultPtr result = connection.Execute(sql, params);
+    const TRows result = connection.Execute(sql, params);
 
     std::vector<Candidate> found;
-    const int rows = PQntuples(result.get());
+    const int rows = result.Count();
     found.reserve(rows);
     for (int row = 0; row < rows; ++row) {
         Candidate c;
-        c.Kod = Value(result, row, 0).toInt();
-        c.Nev = Value(result, row, 1);
-        c.NameScore = Value(result, row, 2).toDouble();
-        c.Score = againstKod ? Value(result, row, 5).toDouble() : c.NameScore;
+        c.Kod = result.Bytes(row, 0).toInt();
+        c.Nev = result.Bytes(row, 1);
+        c.NameScore = result.Bytes(row, 2).toDouble();
+        c.Score = againstKod ? result.Bytes(row, 5).toDouble() : c.NameScore;
         if (againstKod)
             c.LegalForm = CompareForms(result, row, 3, 4);
         found.push_back(std::move(c));

@@ -2,14 +2,13 @@
 #include "pairing/SetupHint.h"
 
 #include "db/Exceptions.h"
+#include "db/Rows.h"
 #include "pairing/Operator.h"
 #include "pairing/Paired.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QUuid>
-
-#include <libpq-fe.h>
 
 namespace pairing {
 
@@ -39,18 +38,18 @@ WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection)
 {
     // Present and executable for this role: a script run without the role
     // existing yet granted nothing.
-    PGresultPtr result = connection.Execute(
+    const TRows result = connection.Execute(
         "SELECT coalesce(bool_and(has_function_privilege(to_regprocedure(f), 'EXECUTE')), false) "
         "  FROM unnest(ARRAY['public.kavro_munka_verzio()', "
         "                    'public.kavro_foglal(text, text, text, integer, integer, integer, integer[])', "
         "                    'public.kavro_foglalas_megujit(text, integer[])', "
         "                    'public.kavro_foglalas_elenged(text, integer[])', "
         "                    'public.kavro_foglalt_masnal(text)']) AS f");
-    bool ready = PQgetvalue(result.get(), 0, 0)[0] == 't';
+    bool ready = result.Bool(0, 0);
     bool current = false;
     if (ready) {
-        PGresultPtr version = connection.Execute("SELECT public.kavro_munka_verzio()");
-        current = QByteArray(PQgetvalue(version.get(), 0, 0)).toInt() >= kSetupVersion;
+        const TRows version = connection.Execute("SELECT public.kavro_munka_verzio()");
+        current = version.Int(0, 0) >= kSetupVersion;
     }
     WorkQueueSetup setup;
     setup.Ready = ready && current;
@@ -118,16 +117,12 @@ std::vector<Partner> WorkQueue::Claim(int from, int count)
              IntArrayParam(std::vector<int>(m_skipped.begin(), m_skipped.end()))});
         others = m_connection.Execute("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token});
     });
-    m_heldByOthers = QByteArray(PQgetvalue(others.get(), 0, 0)).toLongLong();
+    m_heldByOthers = TRows(others).Int64(0, 0);
     Held(result);
+    const TRows rows(result);
     std::vector<Partner> claimed;
-    for (int row = 0; row < PQntuples(result.get()); ++row) {
-        Partner partner;
-        partner.Kod = QByteArray(PQgetvalue(result.get(), row, 0)).toInt();
-        if (!PQgetisnull(result.get(), row, 1))
-            partner.Nev = QByteArray(PQgetvalue(result.get(), row, 1), PQgetlength(result.get(), row, 1));
-        claimed.push_back(std::move(partner));
-    }
+    for (int row = 0; row < rows.Count(); ++row)
+        claimed.push_back(Partner{rows.Int(row, 0), rows.Value(row, 1)});
     return claimed;
 }
 
@@ -141,8 +136,9 @@ PGresultPtr WorkQueue::CallClaim(const QByteArray &sql, const TParamValues &para
 void WorkQueue::Held(const PGresultPtr &claimed)
 {
     m_held.clear();
-    for (int row = 0; row < PQntuples(claimed.get()); ++row)
-        m_held.insert(QByteArray(PQgetvalue(claimed.get(), row, 0)).toInt());
+    const TRows rows(claimed);
+    for (int row = 0; row < rows.Count(); ++row)
+        m_held.insert(rows.Int(row, 0));
 }
 
 void WorkQueue::Skip(int kod)
@@ -175,24 +171,23 @@ std::vector<int> WorkQueue::Renew()
     return std::vector<int>(m_held.begin(), m_held.end());
 }
 
-std::set<int> PairedLogistics(TZConnection &connection, const std::vector<int> &codes)
+std::set<int> PairedLogistics(TZConnection &connection, const std::vector<int> &codes, const PairKind &kind)
 {
     std::set<int> paired;
     if (codes.empty())
         return paired;
-    PGresultPtr result = connection.Execute(
-        "SELECT DISTINCT k.partner_kod_4 FROM partner_kodok k WHERE k.partner_kod_4 = ANY ($1::integer[]) AND " +
-            CompletePair(QStringLiteral("k")).toUtf8(),
+    const TRows result = connection.Execute(
+        KindSql(kind, "SELECT DISTINCT k.{k4} FROM {pairs} k WHERE k.{k4} = ANY ($1::integer[]) AND ") +
+            CompletePair(kind, QStringLiteral("k")).toUtf8(),
         {IntArrayParam(codes)});
-    for (int row = 0; row < PQntuples(result.get()); ++row)
-        paired.insert(QByteArray(PQgetvalue(result.get(), row, 0)).toInt());
+    for (int row = 0; row < result.Count(); ++row)
+        paired.insert(result.Int(row, 0));
     return paired;
 }
 
 qint64 WorkQueue::HeldByOthers()
 {
-    PGresultPtr result = Call("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token});
-    return QByteArray(PQgetvalue(result.get(), 0, 0)).toLongLong();
+    return TRows(Call("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token})).Int64(0, 0);
 }
 
 } // namespace pairing

@@ -110,6 +110,7 @@ private:
 
 // Which of these logistics partners have a complete pair now (a lease that
 // went because someone stored the partner).
-std::set<int> PairedLogistics(TZConnection &connection, const std::vector<int> &codes);
+std::set<int> PairedLogistics(TZConnection &connection, const std::vector<int> &codes,
+                              const PairKind &kind = PairKind::Partners());
 
 } // namespace pairing

@@ -71,3 +71,36 @@ BEGIN
     END IF;
 END
 $$;
+
+-- The items' journal: the same rows for the item pairs of tetel_kodok (an
+-- item pairing copies both items' names on the server). No work-queue holder
+-- column yet: the items have no leases of their own.
+CREATE TABLE IF NOT EXISTS tetel_kodok_naplo (
+    azonosito              bigserial   PRIMARY KEY,
+    ido                    timestamptz NOT NULL DEFAULT clock_timestamp(),
+    adatbazis_felhasznalo  text        NOT NULL DEFAULT session_user,
+    gep                    text,
+    felhasznalo            text,
+    muvelet                text        NOT NULL
+        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos')),
+    kod_3                  integer,
+    nev_3                  text,
+    kod_4                  integer,
+    nev_4                  text,
+    rang                   integer,
+    egyezes                real,
+    csere                  jsonb        -- [{"kod_3": .., "nev_3": .., "kod_4": .., "nev_4": ..}, ...]
+);
+CREATE INDEX IF NOT EXISTS tetel_kodok_naplo_kod_4_idx ON tetel_kodok_naplo (kod_4);
+
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
+        REVOKE ALL ON tetel_kodok_naplo FROM "Kavrosoftix_egyesit_User";
+        GRANT SELECT ON tetel_kodok_naplo TO "Kavrosoftix_egyesit_User";
+        GRANT INSERT (gep, felhasznalo, muvelet, kod_3, nev_3, kod_4, nev_4, rang, egyezes, csere)
+            ON tetel_kodok_naplo TO "Kavrosoftix_egyesit_User";
+        GRANT USAGE ON SEQUENCE tetel_kodok_naplo_azonosito_seq TO "Kavrosoftix_egyesit_User";
+    END IF;
+END
+$$;
