@@ -36,6 +36,12 @@ DECLARE
     n bigint;
 BEGIN
     DELETE FROM public.kavro_biztos_nincs;
+    -- The ranking runs for each partner that passes the cheap checks (about
+    -- 9 ms each): at a million per side that is the larger part of the
+    -- refresh, which the owner may leave out (PGOPTIONS='-c kavro.biztos_nincs=ki').
+    IF current_setting('kavro.biztos_nincs', true) = 'ki' THEN
+        RETURN 0;
+    END IF;
     INSERT INTO public.kavro_biztos_nincs (partner_kod_4, nev_4, pont, frissitve)
         SELECT c.kod, c.nev, coalesce(j.legjobb, 0), p_frissitve
           FROM pg_temp.kb_4 c

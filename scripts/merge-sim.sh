@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The whole partner merge of a labelled set, through the program's own code
+# paths (bench/MergeSim.cpp): the sure pages, the "no counterpart" pages, then
+# the suggestions page for the rest, as an operator who knows the truth.
+#
+#   scripts/merge-sim.sh DIR [--build-dir DIR]
+#
+# DIR as for scripts/suggest-eval.sh. Loads the set into a throwaway cluster,
+# runs the set-up scripts, fills the bands as the owner, then prints partners,
+# decided, wrong_pairs, wrong_none, bulk_rows, single_decisions, searches,
+# search_missed, program_wait_s, page_store_ms_median, operator_hours_per_100k.
+#
+#   build/bench/kavro_suggest gen /tmp/merge-set --partners 20000 --pairs 8000 --seed 1 --own-names
+#   scripts/merge-sim.sh /tmp/merge-set
+set -euo pipefail
+
+[[ $# -ge 1 ]] || { sed -n '6p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+set_dir=$(cd "$1" && pwd)
+shift
+build_dir=build
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --build-dir) build_dir=$2; shift ;;
+        *) echo "merge-sim: unknown argument $1" >&2; exit 2 ;;
+    esac
+    shift
+done
+for f in partner_3.csv partner_4.csv pairs.csv; do
+    [[ -r $set_dir/$f ]] || { echo "merge-sim: $set_dir/$f is missing" >&2; exit 2; }
+done
+
+cd "$(dirname "$0")/.."
+. scripts/common.sh
+. scripts/suggest-load.sh
+
+build_target "$build_dir" kavro_merge_sim
+
+throwaway_cluster merge-sim $(( 56800 + $$ % 200 )) >&2
+psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
+psql_super -d postgres -c "CREATE DATABASE merge_sim TEMPLATE kavro_template"
+load_labelled_set merge_sim "$set_dir" >&2
+for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
+    psql_super -d merge_sim -f "schema/$script" >&2
+done
+psql_super -d merge_sim -c "CALL kavro_biztos_frissit()" >&2
+
+"$build_dir/bench/kavro_merge_sim" --db merge_sim --pairs "$set_dir/pairs.csv"
