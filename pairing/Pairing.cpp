@@ -166,9 +166,10 @@ Trace RowTrace(const PairKind &kind, const PairRow &row, bool rowStays)
 }
 
 // A decision leaves its row in the decisions' table; its undo takes it away.
-Trace DecisionTrace(const PairKind &kind, const PairRow &row, bool stays)
+Trace DecisionTrace(const PairKind &kind, const PairRow &row, const QByteArray &decidedBy, bool stays)
 {
-    return {KindSql(kind, "EXISTS (SELECT 1 FROM {decided} WHERE {k4} = $2::integer)"), {row.Kod4}, stays};
+    return {KindSql(kind, "EXISTS (SELECT 1 FROM {decided} WHERE {k4} = $2::integer AND irta = $3::xid8)"),
+            {row.Kod4, decidedBy}, stays};
 }
 
 bool CommitOrFindOut(TZConnection &connection, const Locked &locked, const Trace &trace, const QString &notStored)
@@ -300,8 +301,9 @@ StoredPair StoreDecision(TZConnection &connection, const PairRequest &request)
     });
     stored.WrittenBy = locked.Xid;
     try {
-        stored.ConfirmedAfterReconnect = !CommitOrFindOut(connection, locked, DecisionTrace(kind, stored.Inserted, true),
-                                                          QStringLiteral("A döntés nem tárolódott."));
+        stored.ConfirmedAfterReconnect =
+            !CommitOrFindOut(connection, locked, DecisionTrace(kind, stored.Inserted, locked.Xid, true),
+                             QStringLiteral("A döntés nem tárolódott."));
     } catch (const OutcomeNotLearnt &e) {
         stored.OutcomeUnknown = true;
         throw ECommitOutcomeUnknown(
@@ -562,7 +564,8 @@ void UndoPair(TZConnection &connection, const StoredPair &pair)
     });
     try {
         CommitOrFindOut(connection, locked,
-                        pair.NoCounterpart ? DecisionTrace(kind, row, false) : RowTrace(kind, row, false),
+                        pair.NoCounterpart ? DecisionTrace(kind, row, pair.WrittenBy, false)
+                                           : RowTrace(kind, row, false),
                         QStringLiteral("A visszavonás nem tárolódott."));
     } catch (const OutcomeNotLearnt &e) {
         throw Exception(pair.NoCounterpart

@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 
 #include <libpq-fe.h>
 
@@ -358,6 +359,65 @@ private slots:
                                       : QStringList({"1|Alfa Kft|11|Alfa Kft.", "2|Béta Bt|12|Béta Bt."}));
         QCOMPARE(Decisions(), none ? QStringList{"12|Béta Bt."} : QStringList());
         QCOMPARE(Journal().size(), 1);
+        QCOMPARE(KeptCounts(), RecountedCounts());
+    }
+
+    // The line is cut during the decision's COMMIT: asked after the
+    // reconnect, the server tells whether it was stored; the operator hears
+    // which, and the table is as the answer says.
+    void commitOutcome_data()
+    {
+        QTest::addColumn<bool>("committed");
+        QTest::newRow("answer lost after the server committed") << true;
+        QTest::newRow("backend ended during COMMIT") << false;
+    }
+    void commitOutcome()
+    {
+        QFETCH(bool, committed);
+        const int serverPort = qEnvironmentVariableIntValue("PGPORT");
+        auto proxy = std::make_unique<CountingProxy>(serverPort);
+        const int proxyPort = proxy->Port();
+        AllowPasswordFor(serverPort, proxyPort);
+        auto connection = Connect(proxyPort);
+        AdminExec(kDb, QStringLiteral("CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_nincs_par "
+                                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION t_sleep(0.5)"));
+        struct DropTrigger {
+            ~DropTrigger() { AdminExec(kDb, QStringLiteral("DROP TRIGGER t_slow_commit ON partner_nincs_par")); }
+        } drop;
+        const QString before = Checksum();
+        pairing::StoredPair stored;
+        QString error;
+        {
+            Meanwhile strike([&] {
+                if (!WaitForSleepingSession(kDb))
+                    throw std::runtime_error("COMMIT never reached its trigger");
+                if (!committed) {
+                    TerminateSessions(kDb);
+                    return;
+                }
+                proxy->SetDelayMs(5000);
+                for (int i = 0; i < 200 && Decisions().isEmpty(); ++i)
+                    QThread::msleep(20);
+                proxy.reset();
+                proxy = std::make_unique<CountingProxy>(serverPort, proxyPort);
+            });
+            try {
+                stored = pairing::StorePair(*connection, NoneOf(12));
+            } catch (const Exception &e) {
+                error = e.Message();
+            }
+            QCOMPARE(strike.Error(), QString());
+        }
+        if (committed) {
+            QCOMPARE(error, QString());
+            QVERIFY(stored.ConfirmedAfterReconnect);
+            QCOMPARE(Decisions(), QStringList{"12|Béta Bt."});
+            pairing::UndoPair(*connection, stored);
+            QCOMPARE(Decisions(), QStringList());
+        } else {
+            QVERIFY2(error.endsWith(QStringLiteral("A döntés nem tárolódott.")), qPrintable(error));
+            QCOMPARE(Checksum(), before);
+        }
         QCOMPARE(KeptCounts(), RecountedCounts());
     }
 
