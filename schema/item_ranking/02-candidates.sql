@@ -27,7 +27,7 @@ END;
 -- whose words agree less than 0.3 is no candidate.
 -- The rough cut: the billing items nearest by trigrams of their keys
 -- (kavro_tetel_kulcs: words and quantities), vagas of them; when none of
--- them agrees in quantities with a key near enough, the next thousand
+-- them agrees in quantities with a key near enough, the next 300
 -- nearest too (the bounded fallback). All of them get the rough score (the
 -- quantities, then the keys' similarity), and the best pontozott of it, not
 -- paired, are scored word by word.
@@ -41,8 +41,8 @@ DECLARE
     l_kulcs text;
     l_szavak text;
     l_menny text[];
-    vagas constant integer := 100;
-    pontozott constant integer := greatest(30, 3 * p_db);
+    vagas constant integer := 60;
+    pontozott constant integer := greatest(20, 4 * p_db);
 BEGIN
     SELECT t.lang_0000040e INTO l_nev FROM public.tetel_4 t WHERE t.kod = p_kod_4;
     IF l_nev IS NULL OR btrim(l_nev) = '' THEN
@@ -69,7 +69,7 @@ BEGIN
            AND NOT EXISTS (SELECT 1 FROM elso p
                             WHERE p.tav <= 0.6 AND coalesce(public.kavro_bontas_mennyisegek(p.b), '{}') = l_menny)
          ORDER BY public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) l_kulcs
-         OFFSET vagas LIMIT 10 * vagas
+         OFFSET vagas LIMIT 5 * vagas
     ), durva AS (
         -- The rough score: the quantities, then the keys' trigrams; the best
         -- of it scored word by word.
