@@ -29,8 +29,8 @@ END;
 -- (kavro_tetel_kulcs: words and quantities), vagas of them; when none of
 -- them agrees in quantities with a key near enough, the next 300
 -- nearest too (the bounded fallback). All of them get the rough score (the
--- quantities, then the keys' similarity), and the best pontozott of it, not
--- paired, are scored word by word.
+-- keys' distance, more for another quantity), and the best pontozott of it,
+-- not paired, are scored word by word.
 CREATE OR REPLACE FUNCTION public.kavro_tetel_javaslatok(p_kod_4 integer, p_db integer DEFAULT 5)
     RETURNS TABLE (kod integer, nev text, pont real, mennyiseg integer, mas_meret text, holtverseny boolean)
     LANGUAGE plpgsql STABLE PARALLEL SAFE
@@ -42,7 +42,7 @@ DECLARE
     l_szavak text;
     l_menny text[];
     vagas constant integer := 60;
-    pontozott constant integer := greatest(20, 4 * p_db);
+    pontozott constant integer := greatest(25, 5 * p_db);
 BEGIN
     SELECT t.lang_0000040e INTO l_nev FROM public.tetel_4 t WHERE t.kod = p_kod_4;
     IF l_nev IS NULL OR btrim(l_nev) = '' THEN
@@ -71,13 +71,16 @@ BEGIN
          ORDER BY public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) l_kulcs
          OFFSET vagas LIMIT 5 * vagas
     ), durva AS (
-        -- The rough score: the quantities, then the keys' trigrams; the best
-        -- of it scored word by word.
-        SELECT a.kod, a.nev, a.b, a.tav,
-               public.kavro_tetel_egyezes(l_menny, coalesce(public.kavro_bontas_mennyisegek(a.b), '{}')) AS e
-          FROM (SELECT * FROM elso UNION ALL SELECT * FROM tobb) a
-         WHERE NOT public.kavro_tetel_parositva_3(a.kod)
-         ORDER BY e DESC, a.tav, a.kod
+        -- The rough score: the keys' trigram distance, a quarter more for a
+        -- quantity that differs; the best of it scored word by word. (Not the
+        -- quantities first: an item of no shared kind of quantity "lacks"
+        -- one, and the far ones would push the near-twins out.)
+        SELECT x.*
+          FROM (SELECT a.kod, a.nev, a.b, a.tav,
+                       public.kavro_tetel_egyezes(l_menny, coalesce(public.kavro_bontas_mennyisegek(a.b), '{}')) AS e
+                  FROM (SELECT * FROM elso UNION ALL SELECT * FROM tobb) a
+                 WHERE NOT public.kavro_tetel_parositva_3(a.kod)) x
+         ORDER BY x.tav + CASE WHEN x.e = 0 THEN 0.25 ELSE 0 END, x.kod
          LIMIT pontozott
     ), lista AS (
         SELECT d.kod, d.nev, public.kavro_mag_szopont(split_part(d.b, ' | ', 1), l_szavak)::real AS pont, d.e,
