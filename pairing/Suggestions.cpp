@@ -68,6 +68,57 @@ QByteArray CheckedColumn(TZConnection &connection, const char *table, const QStr
     return result.Bytes(0, 0);
 }
 
+// The configured tax number columns as bound values, checked; both NULL (not
+// used) unless both are set.
+struct TaxParams {
+    bool Used = false;
+    TParamValue Billing, Logistics;
+};
+TaxParams CheckedTaxParams(TZConnection &connection, const TaxNumberColumns &taxNumbers)
+{
+    TaxParams params;
+    if (taxNumbers.Billing.isEmpty() || taxNumbers.Logistics.isEmpty())
+        return params;
+    params.Used = true;
+    params.Billing = CheckedColumn(connection, "partner_3", taxNumbers.Billing, QStringLiteral("számlázó rendszer"));
+    params.Logistics =
+        CheckedColumn(connection, "partner_4", taxNumbers.Logistics, QStringLiteral("logisztikai rendszer"));
+    return params;
+}
+
+// Rows of code, name, score, name score, the two legal forms, tax number
+// agreement and the competing claims, as kavro_javaslatok returns them.
+std::vector<Candidate> ReadCandidates(const TRows &result, bool useTax)
+{
+    std::vector<Candidate> candidates;
+    const int rows = result.Count();
+    candidates.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        Candidate c;
+        c.Kod = result.Bytes(row, 0).toInt();
+        c.Nev = result.Bytes(row, 1);
+        c.Score = result.Bytes(row, 2).toDouble();
+        c.NameScore = result.Bytes(row, 3).toDouble();
+        c.LegalForm = CompareForms(result, row, 4, 5);
+        if (useTax)
+            c.TaxNumberMatch = !result.IsNull(row, 6) && result.Bytes(row, 6) == "t";
+        c.AlsoBestFor = result.Bytes(row, 7).toInt();
+        candidates.push_back(std::move(c));
+    }
+    return candidates;
+}
+
+// A candidate an operator rejected on a page of the sure band says so, and who.
+void MarkRejections(TZConnection &connection, int logisticsKod, std::vector<Candidate> &candidates)
+{
+    if (candidates.empty())
+        return;
+    for (const Rejection &rejection : RejectionsOf(connection, logisticsKod))
+        for (Candidate &candidate : candidates)
+            if (candidate.Kod == rejection.BillingKod)
+                candidate.RejectedBy = rejection.By;
+}
+
 } // namespace
 
 SuggestSetup CheckSuggestSetup(TZConnection &connection)
@@ -78,7 +129,8 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection)
         "   AND to_regprocedure('public.kavro_nev_mag(text)') IS NOT NULL "
         "   AND to_regprocedure('public.kavro_nev_forma(text)') IS NOT NULL "
         "   AND to_regprocedure('public.kavro_nev_pont(text, text, text, text)') IS NOT NULL "
-        "   AND to_regprocedure('public.kavro_javaslatok(integer, integer, integer, name, name)') IS NOT NULL, "
+        "   AND to_regprocedure('public.kavro_javaslatok(integer, integer, integer, name, name)') IS NOT NULL "
+        "   AND to_regprocedure('public.kavro_pontozas(integer, integer[], name, name)') IS NOT NULL, "
         "       (SELECT count(*) FROM pg_index i "
         "         WHERE i.indexrelid IN (to_regclass('partner_3_nev_mag_trgm_idx'), "
         "                                to_regclass('partner_3_nev_kulcs_idx'), "
@@ -138,13 +190,7 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
                                   const TaxNumberColumns &taxNumbers)
 {
     limit = std::clamp(limit, 1, 10);
-    const bool useTax = !taxNumbers.Billing.isEmpty() && !taxNumbers.Logistics.isEmpty();
-    QByteArray taxBilling, taxLogistics;
-    if (useTax) {
-        taxBilling = CheckedColumn(connection, "partner_3", taxNumbers.Billing, QStringLiteral("számlázó rendszer"));
-        taxLogistics =
-            CheckedColumn(connection, "partner_4", taxNumbers.Logistics, QStringLiteral("logisztikai rendszer"));
-    }
+    const TaxParams tax = CheckedTaxParams(connection, taxNumbers);
 
     // One more than asked for: whether the last one shown ties with the next.
     // When the name keys find too few, the nearest cores a few times more than
@@ -154,37 +200,19 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
     const TRows result = connection.Execute(
         "SELECT j_kod, j_nev, j_pont, j_nevpont, j_forma, j_l_forma, j_ado, j_masnak"
         "  FROM public.kavro_javaslatok($1, $2, $3, $4, $5)",
-        {QByteArray::number(logisticsKod), QByteArray::number(fetch), QByteArray::number(pool),
-         useTax ? TParamValue(taxBilling) : std::nullopt, useTax ? TParamValue(taxLogistics) : std::nullopt});
+        {QByteArray::number(logisticsKod), QByteArray::number(fetch), QByteArray::number(pool), tax.Billing,
+         tax.Logistics});
 
-    std::vector<Candidate> candidates;
-    const int rows = result.Count();
-    candidates.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        Candidate c;
-        c.Kod = result.Bytes(row, 0).toInt();
-        c.Nev = result.Bytes(row, 1);
-        c.Score = result.Bytes(row, 2).toDouble();
-        c.NameScore = result.Bytes(row, 3).toDouble();
-        c.LegalForm = CompareForms(result, row, 4, 5);
-        if (useTax)
-            c.TaxNumberMatch = !result.IsNull(row, 6) && result.Bytes(row, 6) == "t";
-        c.AlsoBestFor = result.Bytes(row, 7).toInt();
-        candidates.push_back(std::move(c));
-    }
+    std::vector<Candidate> candidates = ReadCandidates(result, tax.Used);
     MarkTies(candidates);
     if (int(candidates.size()) > limit)
         candidates.resize(limit);
-    // A candidate an operator rejected on a page of the sure band says so, and who.
-    if (!candidates.empty())
-        for (const Rejection &rejection : RejectionsOf(connection, logisticsKod))
-            for (Candidate &candidate : candidates)
-                if (candidate.Kod == rejection.BillingKod)
-                    candidate.RejectedBy = rejection.By;
+    MarkRejections(connection, logisticsKod, candidates);
     return candidates;
 }
 
-std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod, int limit)
+std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod,
+                                     const TaxNumberColumns &taxNumbers, int limit)
 {
     limit = std::clamp(limit, 1, 500);
     // The typed words, normalised as the names are (an abbreviation's period
@@ -229,46 +257,24 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &te
         "            ORDER BY public.similarity(public.unaccent('public.unaccent'::regdictionary, lower(h.nev)),"
         "                                       q.durva) DESC, h.kod"
         "            LIMIT 2 * $2)";
+    // Columns as kavro_javaslatok returns them (no competing claims counted).
+    const TaxParams tax = againstKod ? CheckedTaxParams(connection, taxNumbers) : TaxParams();
     if (againstKod == 0) {
-        sql += " SELECT r.kod, r.nev, public.kavro_mag_pont(public.kavro_nev_mag(r.nev), q.mag) AS nevpont,"
-               "        NULL::text, NULL::text"
-               "   FROM rough r CROSS JOIN q"
-               "  ORDER BY nevpont DESC, r.nev, r.kod LIMIT $2";
+        sql += " SELECT s.kod, s.nev, s.nevpont, s.nevpont, NULL::text, NULL::text, NULL::boolean, 0"
+               "   FROM (SELECT r.kod, r.nev, public.kavro_mag_pont(public.kavro_nev_mag(r.nev), q.mag) AS nevpont"
+               "           FROM rough r CROSS JOIN q) s"
+               "  ORDER BY s.nevpont DESC, s.nev, s.kod LIMIT $2";
     } else {
-        // The candidates' scoring (kavro_javaslatok): the cores word by word,
-        // times the legal forms' share.
-        params.push_back(QByteArray::number(againstKod));
-        sql += ", l AS MATERIALIZED (SELECT public.kavro_nev_jelolt(p4.nev) AS jelolt FROM partner_4 p4"
-               "                      WHERE p4.kod = $4::integer),"
-               " lp AS MATERIALIZED (SELECT public.kavro_jelolt_mag(l.jelolt) AS mag,"
-               "                            public.kavro_jelolt_forma(l.jelolt) AS forma FROM l),"
-               " named AS MATERIALIZED (SELECT r.kod, r.nev, public.kavro_nev_jelolt(r.nev) AS jelolt FROM rough r),"
-               " parts AS MATERIALIZED (SELECT n.kod, n.nev, public.kavro_jelolt_mag(n.jelolt) AS mag,"
-               "                               public.kavro_jelolt_forma(n.jelolt) AS forma FROM named n),"
-               " scored AS MATERIALIZED (SELECT p.kod, p.nev, p.forma, lp.forma AS l_forma,"
-               "                                public.kavro_mag_szopont(p.mag, lp.mag) AS nevpont"
-               "                           FROM parts p CROSS JOIN lp)"
-               " SELECT s.kod, s.nev, s.nevpont, s.forma, s.l_forma,"
-               "        (s.nevpont * public.kavro_forma_szorzo(s.forma, s.l_forma))::real AS pont"
-               "   FROM scored s"
-               "  ORDER BY pont DESC, s.nevpont DESC, s.nev, s.kod LIMIT $2";
+        // Scored as the candidates are, by the same function.
+        params.insert(params.end(), {QByteArray::number(againstKod), tax.Billing, tax.Logistics});
+        sql += " SELECT s.kod, s.nev, s.vegso, s.nevpont, s.forma, s.l_forma, s.ado, 0"
+               "   FROM public.kavro_pontozas($4::integer, ARRAY(SELECT r.kod FROM rough r), $5::name, $6::name) s"
+               "  ORDER BY s.vegso DESC, s.nevpont DESC, s.nev, s.kod LIMIT $2";
     }
-    const TRows result = connection.Execute(sql, params);
-
-    std::vector<Candidate> found;
-    const int rows = result.Count();
-    found.reserve(rows);
-    for (int row = 0; row < rows; ++row) {
-        Candidate c;
-        c.Kod = result.Bytes(row, 0).toInt();
-        c.Nev = result.Bytes(row, 1);
-        c.NameScore = result.Bytes(row, 2).toDouble();
-        c.Score = againstKod ? result.Bytes(row, 5).toDouble() : c.NameScore;
-        if (againstKod)
-            c.LegalForm = CompareForms(result, row, 3, 4);
-        found.push_back(std::move(c));
-    }
+    std::vector<Candidate> found = ReadCandidates(connection.Execute(sql, params), tax.Used);
     MarkTies(found);
+    if (againstKod)
+        MarkRejections(connection, againstKod, found);
     return found;
 }
 

@@ -67,10 +67,11 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
 // operator when no typed word has three letters or more: such a search could
 // not use the word index and would read the whole table.
 // With a logistics partner (againstKod), the hits are scored against its name
-// as its candidates are (name, legal form; Score, NameScore, LegalForm as
-// Candidates fills them), and come in that order: a name found both ways
-// shows the same percentage. Without one, against the typed text.
+// by the candidates' own scoring (name, legal form, the tax numbers when
+// taxNumbers are given; every field as Candidates fills it but AlsoBestFor),
+// and come in that order: a name found both ways shows the same percentage.
+// Without one, against the typed text.
 std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod = 0,
-                                     int limit = 50);
+                                     const TaxNumberColumns &taxNumbers = {}, int limit = 50);
 
 } // namespace pairing

@@ -82,6 +82,7 @@ private slots:
     void manyNamesakesFoundByKey();
 
     void taxNumberDominates();
+    void searchScoredAsCandidatesWithTaxNumbers();
     void taxNumberColumnMustExist_data();
     void taxNumberColumnMustExist();
     void taxNumberSettingOffByDefault();
@@ -401,24 +402,35 @@ void TestSuggestions::manyNamesakesFoundByKey()
     QVERIFY(list[0].Tie); // with the next one, not shown
 }
 
+namespace {
+
+// Tax numbers for logistics partner 101, as long as it lives: billing partner
+// 10 has its number under another name, 1 another number under its name, 2
+// none; 7 and 8 have it but are paired.
+struct TaxNumberFixture {
+    const pairing::TaxNumberColumns Columns{QStringLiteral("adoszam"), QStringLiteral("Adó szám")};
+    TaxNumberFixture()
+    {
+        AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN adoszam varchar(20);"
+                                      "ALTER TABLE partner_4 ADD COLUMN \"Adó szám\" varchar(20);"
+                                      "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod = 10;"
+                                      "UPDATE partner_3 SET adoszam = '87654321-2-41' WHERE kod = 1;"
+                                      "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod IN (7, 8);"
+                                      "UPDATE partner_4 SET \"Adó szám\" = '12345678241' WHERE kod = 101;"));
+    }
+    ~TaxNumberFixture()
+    {
+        AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam;"
+                                      "ALTER TABLE partner_4 DROP COLUMN \"Adó szám\""));
+    }
+};
+
+} // namespace
+
 void TestSuggestions::taxNumberDominates()
 {
-    AdminExec(kDb, QStringLiteral(
-        "ALTER TABLE partner_3 ADD COLUMN adoszam varchar(20);"
-        "ALTER TABLE partner_4 ADD COLUMN \"Adó szám\" varchar(20);"
-        "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod = 10;"   // another name, same firm
-        "UPDATE partner_3 SET adoszam = '87654321-2-41' WHERE kod = 1;"    // same name, another firm
-        "UPDATE partner_3 SET adoszam = '12345678-2-41' WHERE kod IN (7, 8);" // the same number, but paired
-        "UPDATE partner_4 SET \"Adó szám\" = '12345678241' WHERE kod = 101;"));
-    struct Restore {
-        ~Restore()
-        {
-            AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam;"
-                                          "ALTER TABLE partner_4 DROP COLUMN \"Adó szám\""));
-        }
-    } restore;
-
-    const auto list = pairing::Candidates(*m_conn, 101, 5, {QStringLiteral("adoszam"), QStringLiteral("Adó szám")});
+    const TaxNumberFixture tax;
+    const auto list = pairing::Candidates(*m_conn, 101, 5, tax.Columns);
     QVERIFY(!Codes(list).contains(7) && !Codes(list).contains(8));
     QCOMPARE(list[0].Kod, 10);
     QCOMPARE(list[0].TaxNumberMatch, std::optional<bool>(true));
@@ -427,6 +439,32 @@ void TestSuggestions::taxNumberDominates()
     // No number on one side: no agreement, and no worse than a disagreement.
     QCOMPARE(Find(list, 2).TaxNumberMatch, std::optional<bool>(false));
     QVERIFY(Find(list, 2).Score > Find(list, 1).Score);
+}
+
+// A name found by the search against a partner is scored as its candidate:
+// with tax number columns set, agreement, disagreement and a missing number
+// move the hit's score as they move the candidate's.
+void TestSuggestions::searchScoredAsCandidatesWithTaxNumbers()
+{
+    const TaxNumberFixture tax;
+    const auto candidates = pairing::Candidates(*m_conn, 101, 10, tax.Columns);
+    QList<int> compared;
+    for (const QString &text : {QStringLiteral("nagy tej"), QStringLiteral("pesti óra")}) {
+        for (const Candidate &hit : pairing::SearchBilling(*m_conn, text, 101, tax.Columns)) {
+            QVERIFY2(Codes(candidates).contains(hit.Kod), qPrintable(QString::number(hit.Kod)));
+            const Candidate &candidate = Find(candidates, hit.Kod);
+            QCOMPARE(hit.Score, candidate.Score);
+            QCOMPARE(hit.NameScore, candidate.NameScore);
+            QCOMPARE(hit.LegalForm, candidate.LegalForm);
+            QCOMPARE(hit.TaxNumberMatch, candidate.TaxNumberMatch);
+            compared << hit.Kod;
+        }
+    }
+    for (int kod : {10, 1, 2}) // agreeing, disagreeing, none
+        QVERIFY2(compared.contains(kod), qPrintable(QString::number(kod)));
+    // The columns are checked for the search as for the candidates.
+    QVERIFY_THROWS_EXCEPTION(Exception, pairing::SearchBilling(*m_conn, QStringLiteral("nagy tej"), 101,
+                                                               {QStringLiteral("nincs"), QStringLiteral("kod")}));
 }
 
 void TestSuggestions::taxNumberColumnMustExist_data()

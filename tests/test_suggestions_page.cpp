@@ -139,6 +139,7 @@ private slots:
     void storedPairLeavesBothSides();
     void skipStoresNothing();
     void manualSearch();
+    void searchHitsAreScoredAsCandidates_data();
     void searchHitsAreScoredAsCandidates();
     void partnerWithoutCandidatesSaysWhatToDo();
     void tabGoesRoundThePageAndListsShowTheFocus();
@@ -455,35 +456,80 @@ void TestSuggestionsPage::manualSearch()
     QCOMPARE(CandidateCodes(), candidates);
 }
 
+void TestSuggestionsPage::searchHitsAreScoredAsCandidates_data()
+{
+    QTest::addColumn<bool>("taxNumbers");
+    QTest::newRow("names") << false;
+    // 4 has the partner's tax number, 3 another one: 4 comes first.
+    QTest::newRow("tax number columns set") << true;
+}
+
 // A name found by the search shows the percentage it has as a candidate: the
-// hits are scored against the partner's name, not against the typed text.
+// hits are scored against the partner's name, not against the typed text, and
+// with the tax numbers when the settings name their columns.
 void TestSuggestionsPage::searchHitsAreScoredAsCandidates()
 {
+    QFETCH(bool, taxNumbers);
+    QTemporaryDir config;
+    struct Restore {
+        QString settings;
+        ~Restore()
+        {
+            if (settings.isEmpty())
+                return;
+            QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings);
+            AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam;"
+                                          "ALTER TABLE partner_4 DROP COLUMN adoszam"));
+        }
+    } restore;
+    if (taxNumbers) {
+        AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN adoszam text;"
+                                      "ALTER TABLE partner_4 ADD COLUMN adoszam text;"
+                                      "UPDATE partner_3 SET adoszam = '11111111-2-41' WHERE kod = 4;"
+                                      "UPDATE partner_3 SET adoszam = '22222222-2-41' WHERE kod = 3;"
+                                      "UPDATE partner_4 SET adoszam = '11111111241' WHERE kod = 202"));
+        // The page reads the columns from the settings file when it is made.
+        restore.settings = QFileInfo(QFileInfo(SettingsFilePath()).path()).path();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+        QSettings settings(SettingsFilePath(), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("suggestions/tax_number_billing"), QStringLiteral("adoszam"));
+        settings.setValue(QStringLiteral("suggestions/tax_number_logistics"), QStringLiteral("adoszam"));
+        settings.sync();
+        OpenWindow(kDb);
+    }
     QCOMPARE(CurrentKod(), 202);
     QMap<int, QString> asCandidates;
-    for (int row = 0; row < page()->Candidates()->Count(); ++row)
-        asCandidates[page()->Candidates()->At(row).Kod] =
-            page()->Candidates()->index(row, CandidateModel::ColScore).data().toString() + QLatin1Char('|') +
-            page()->Candidates()->index(row, CandidateModel::ColWhy).data().toString();
-    QVERIFY(asCandidates.contains(3) && asCandidates.contains(4));
+    QMap<int, double> scores;
+    QList<int> order;
+    for (int row = 0; row < page()->Candidates()->Count(); ++row) {
+        const int kod = page()->Candidates()->At(row).Kod;
+        scores[kod] = page()->Candidates()->At(row).Score;
+        asCandidates[kod] = page()->Candidates()->index(row, CandidateModel::ColScore).data().toString() +
+                            QLatin1Char('|') + page()->Candidates()->index(row, CandidateModel::ColWhy).data().toString();
+        if (kod == 3 || kod == 4)
+            order << kod;
+    }
+    QCOMPARE(order, taxNumbers ? (QList<int>{4, 3}) : (QList<int>{3, 4}));
+    QCOMPARE(asCandidates[4].contains(QStringLiteral("adószám egyezik")), taxNumbers);
     auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
     Key(Qt::Key_F, Qt::ControlModifier);
     QTest::keyClicks(search, QStringLiteral("pekseg"));
     QTest::keyClick(search, Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(CandidateCodes(), (QList<int>{3, 4})); // best for the partner first
+    QCOMPARE(CandidateCodes(), order); // best for the partner first
     for (int row = 0; row < 2; ++row) {
         const int kod = page()->Candidates()->At(row).Kod;
         QCOMPARE(page()->Candidates()->index(row, CandidateModel::ColScore).data().toString() + QLatin1Char('|') +
                      page()->Candidates()->index(row, CandidateModel::ColWhy).data().toString(),
                  asCandidates[kod]);
     }
-    // Stored from the hits, the journal keeps that score.
+    // Stored from the hits, the journal keeps that score (as a number: its
+    // real, rounded by the server, can fall on the other side of a half).
     Key(Qt::Key_Down);
     Key(Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT round(egyezes * 100) || '%' FROM partner_kodok_naplo")),
-             asCandidates[3].section(QLatin1Char('|'), 0, 0));
+    QVERIFY(qAbs(AdminValue(kDb, QStringLiteral("SELECT egyezes FROM partner_kodok_naplo")).toDouble() -
+                 scores[order[0]]) < 1e-6);
 }
 
 // A partner no name resembles: the page says so and what can be done.

@@ -443,8 +443,10 @@ void SuggestionsPage::Search()
     }
     CheckServer(m_connection);
     // Scored against the partner's name, as its candidates are.
-    m_candidates->SetCandidates(
-        pairing::SearchBilling(m_connection, text, m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0), true);
+    m_candidates->SetCandidates(pairing::SearchBilling(m_connection, text,
+                                                       m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0,
+                                                       m_taxNumbers),
+                                true);
     m_candidateServer = m_service->SessionServer();
     Say(m_candidates->Count() == 0
             ? QStringLiteral("Nincs pár nélküli számlázó partner ilyen névvel.")

@@ -1,6 +1,63 @@
 -- The ranking the suggestions page calls: the best unpaired billing partners
 -- for one logistics partner, and the version of what these functions return.
 
+-- The billing partners p_kodok scored against logistics partner p_kod, as
+-- its candidates are ranked: the cores word by word (nevpont) times the legal
+-- forms' share (pont); with tax number columns (p_ado_3 of partner_3, p_ado_4
+-- of partner_4) agreement of the first 8 digits lifts a name above every name
+-- without it, disagreement halves it, and a number missing on either side
+-- costs a tenth (vegso, what a list is sorted by). The one scoring of the
+-- candidates (kavro_javaslatok) and of the operator's own search, so that a
+-- name found both ways shows the same percentage. Unordered, unfiltered: the
+-- caller chooses.
+CREATE OR REPLACE FUNCTION public.kavro_pontozas(p_kod integer, p_kodok integer[],
+                                                 p_ado_3 name DEFAULT NULL, p_ado_4 name DEFAULT NULL)
+    RETURNS TABLE (kod integer, nev text, jelolt text, mag text, forma text, l_forma text,
+                   nevpont real, pont real, ado boolean, vegso real)
+    LANGUAGE plpgsql STABLE
+    SET jit = off
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    -- In the table's collation: the name arguments would give the variables C.
+    l_jelolt text COLLATE "default";
+    l_ado text;
+    tax boolean := p_ado_3 IS NOT NULL AND p_ado_4 IS NOT NULL;
+BEGIN
+    SELECT public.kavro_nev_jelolt(p4.nev) INTO l_jelolt FROM public.partner_4 p4 WHERE p4.kod = p_kod AND p4.kod <> 0;
+    IF NOT FOUND THEN
+        RETURN;
+    END IF;
+    IF tax THEN
+        EXECUTE format('SELECT public.kavro_adoszam8(p4.%I::text) FROM public.partner_4 p4 WHERE p4.kod = $1', p_ado_4)
+           INTO l_ado USING p_kod;
+    END IF;
+    RETURN QUERY EXECUTE format($q$
+        WITH named AS MATERIALIZED (
+            -- Materialised, each step: inlined, the planner would normalise
+            -- and score every name again for the filter and the sort.
+            SELECT p3.kod, p3.nev::text AS nev, public.kavro_nev_jelolt(p3.nev) AS jelolt, %1$s AS ado
+              FROM unnest($1::integer[]) AS u(kod) JOIN public.partner_3 p3 ON p3.kod = u.kod
+        ), parts AS MATERIALIZED (
+            SELECT n.*, public.kavro_jelolt_mag(n.jelolt) AS mag, public.kavro_jelolt_forma(n.jelolt) AS forma
+              FROM named n
+        ), scored AS MATERIALIZED (
+            SELECT x.kod, x.nev, x.jelolt, x.mag, x.forma, x.nevpont,
+                   (x.nevpont * public.kavro_forma_szorzo(x.forma, $3))::real AS pont,
+                   CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
+              FROM (SELECT p.*, public.kavro_mag_szopont(p.mag, $2) AS nevpont FROM parts p) x
+        )
+        SELECT s.kod, s.nev, s.jelolt, s.mag, s.forma, $3, s.nevpont, s.pont, s.ado,
+               (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
+                     WHEN NOT s.ado THEN 0.45 * s.pont
+                     WHEN $5 THEN 0.9 * s.pont
+                     ELSE s.pont END)::real
+          FROM scored s
+        $q$, CASE WHEN tax THEN format('public.kavro_adoszam8(p3.%I::text)', p_ado_3) ELSE 'NULL::text' END)
+    USING p_kodok, public.kavro_jelolt_mag(l_jelolt), public.kavro_jelolt_forma(l_jelolt), l_ado, tax;
+END
+$$;
+
 -- The best unpaired billing partners for one logistics partner, best first, at
 -- most p_db of them. A billing partner named by a complete pair (both codes
 -- non-zero) is never offered; a half row does not count.
@@ -262,31 +319,13 @@ BEGIN
             SELECT DISTINCT u.kod FROM unnest($1::integer[]) AS u(kod)
             UNION
             (SELECT p3.kod FROM public.partner_3 p3
-              WHERE $4::text IS NOT NULL AND %1$s = $4 AND p3.kod <> 0
+              WHERE $3::text IS NOT NULL AND %1$s = $3 AND p3.kod <> 0
                 AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
                                  WHERE k.partner_kod_3 = p3.kod
                                    AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
               LIMIT 10)
-        ), named AS MATERIALIZED (
-            -- Materialised, each step: inlined, the planner would normalise
-            -- and score every name again for the filter and the sort.
-            SELECT p3.kod, p3.nev::text AS nev, public.kavro_nev_jelolt(p3.nev) AS jelolt, %1$s AS ado
-              FROM pool JOIN public.partner_3 p3 ON p3.kod = pool.kod
-        ), parts AS MATERIALIZED (
-            SELECT n.*, public.kavro_jelolt_mag(n.jelolt) AS mag, public.kavro_jelolt_forma(n.jelolt) AS forma
-              FROM named n
-        ), scored AS MATERIALIZED (
-            SELECT x.kod, x.nev, x.jelolt, x.mag, x.forma, x.nevpont,
-                   (x.nevpont * public.kavro_forma_szorzo(x.forma, $3))::real AS pont,
-                   CASE WHEN $4::text IS NULL OR x.ado IS NULL THEN NULL ELSE x.ado = $4 END AS ado
-              FROM (SELECT p.*, public.kavro_mag_szopont(p.mag, $2) AS nevpont FROM parts p) x
         ), ranked AS MATERIALIZED (
-            SELECT s.*,
-                   (CASE WHEN s.ado THEN 0.9 + 0.1 * s.pont
-                         WHEN NOT s.ado THEN 0.45 * s.pont
-                         WHEN $5 THEN 0.9 * s.pont
-                         ELSE s.pont END)::real AS vegso
-              FROM scored s
+            SELECT s.* FROM public.kavro_pontozas($6, ARRAY(SELECT pool.kod FROM pool), $7, $8) s
              WHERE s.pont > 0 OR s.ado
         )
         -- Equal scores in an order, a tie staying a tie, told only for the
@@ -295,17 +334,17 @@ BEGIN
         -- "Kecskeméti"), then the spelling as written (abbreviated where this
         -- one is, the same legal form's spelling).
         SELECT r.*,
-               CASE WHEN rank() OVER w <= $6 THEN public.kavro_sorrend(r.mag, $2) END AS sorrend,
-               CASE WHEN rank() OVER w <= $6 THEN public.kavro_mag_pont(r.mag, $2) END AS hasonlo,
-               CASE WHEN rank() OVER w <= $6 THEN public.similarity(public.kavro_durva(r.nev), $7) END AS betu
+               CASE WHEN rank() OVER w <= $4 THEN public.kavro_sorrend(r.mag, $2) END AS sorrend,
+               CASE WHEN rank() OVER w <= $4 THEN public.kavro_mag_pont(r.mag, $2) END AS hasonlo,
+               CASE WHEN rank() OVER w <= $4 THEN public.similarity(public.kavro_durva(r.nev), $5) END AS betu
           FROM ranked r
         WINDOW w AS (ORDER BY r.vegso DESC)
          ORDER BY vegso DESC, sorrend DESC, hasonlo DESC, betu DESC, kod
-         LIMIT $6
+         LIMIT $4
         $q$, ado_3);
     l_pontozas := 'SELECT coalesce(jsonb_agg(to_jsonb(s) ORDER BY s.vegso DESC, s.sorrend DESC, s.hasonlo DESC, s.betu DESC, s.kod), ''[]''),'
                   ' max(s.vegso), string_agg(s.mag, '' '') FROM (' || l_pontozas || ') s';
-    EXECUTE l_pontozas INTO l_sorok, s, l_mag_szavak USING pool, l_mag, l_forma, l_ado, tax, p_db, l_durva;
+    EXECUTE l_pontozas INTO l_sorok, s, l_mag_szavak USING pool, l_mag, l_ado, p_db, l_durva, p_kod, p_ado_3, p_ado_4;
     -- A word with a slip where the right name has another slip in it
     -- ("VSZPRÉMI Őrző-Védő" for "Veeszprémi Őrző-Védő"): the word then meets
     -- the right spelling, which is a town's or a common name's, and the
@@ -339,7 +378,7 @@ BEGIN
             IF cardinality(more) > 0 THEN
                 EXECUTE l_pontozas INTO l_sorok, s, l_mag_szavak
                   USING ARRAY(SELECT (e ->> 'kod')::integer FROM jsonb_array_elements(l_sorok) AS e) || more,
-                        l_mag, l_forma, l_ado, tax, p_db, l_durva;
+                        l_mag, l_ado, p_db, l_durva, p_kod, p_ado_3, p_ado_4;
             END IF;
         END IF;
     END IF;

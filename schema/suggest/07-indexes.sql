@@ -67,6 +67,7 @@ BEGIN
                                   public.kavro_nev_mag(text), public.kavro_nev_forma(text),
                                   public.kavro_jelolt_kulcsok(text), public.kavro_nev_kulcsok(text),
                                   public.kavro_javaslatok(integer, integer, integer, name, name),
+                                  public.kavro_pontozas(integer, integer[], name, name),
                                   public.kavro_nev_pont(text, text, text, text),
                                   public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
                                   public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
