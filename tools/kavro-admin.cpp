@@ -13,6 +13,7 @@
 #include "db/Exceptions.h"
 #include "db/SqlScript.h"
 #include "db/ZConnection.h"
+#include "tools/ToolOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,19 +23,14 @@
 
 #include <libpq-fe.h>
 
-#include <cstdio>
-
 namespace {
 
 // Exit codes, also listed in the usage text.
 enum ExitCode { Ok = 0, NotReady = 1, Usage = 2, NoConnection = 3 };
 
-void Print(FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
+const QString kProgram = QStringLiteral("kavro-admin");
+
+using tools::Print;
 
 QString UsageText()
 {
@@ -62,8 +58,7 @@ QString UsageText()
 
 int WrongUsage(const QString &problem)
 {
-    Print(stderr, QStringLiteral("kavro-admin: %1\n").arg(problem));
-    Print(stderr, UsageText());
+    tools::PrintWrongUsage(kProgram, problem, UsageText());
     return Usage;
 }
 
@@ -95,17 +90,13 @@ int Status(const Options &options)
     connection.Database = options.Database;
     connection.User = options.User;
     connection.ClientCodepage = QStringLiteral("UTF8");
-    try {
-        connection.Connect();
-    } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-admin: %1").arg(e.Message()));
+    if (!tools::Connect(connection, kProgram))
         return NoConnection;
-    }
     try {
         PGresultPtr setup = connection.Execute("SELECT to_regprocedure('public.kavro_haladas(text, text)') IS NOT NULL");
         if (PQgetvalue(setup.get(), 0, 0)[0] != 't') {
-            Print(stderr, QStringLiteral("kavro-admin: az egyesítés állásához hiányzik a „nincs párja” döntések "
-                                         "beállítása (decision.sql): futtassa le: kavro-admin setup"));
+            tools::PrintError(kProgram, QStringLiteral("az egyesítés állásához hiányzik a „nincs párja” döntések "
+                                                       "beállítása (decision.sql): futtassa le: kavro-admin setup"));
             return NotReady;
         }
         PGresultPtr total = connection.Execute(
@@ -142,7 +133,7 @@ int Status(const Options &options)
                                    QString::fromUtf8(PQgetvalue(hours.get(), row, 1)),
                                    Count(PQgetvalue(hours.get(), row, 2))));
     } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-admin: az állapot nem olvasható: %1").arg(e.Message()));
+        tools::PrintError(kProgram, QStringLiteral("az állapot nem olvasható: %1").arg(e.Message()));
         return NotReady;
     }
     return Ok;
@@ -152,15 +143,16 @@ int Setup(const Options &options)
 {
     const QString install = QDir(options.Scripts).filePath(QStringLiteral("install.sql"));
     if (!QFileInfo::exists(install)) {
-        Print(stderr, QStringLiteral("kavro-admin: a beállító parancsfájl nem található: %1 (más mappa: --scripts MAPPA)")
-                          .arg(install));
+        tools::PrintError(
+            kProgram,
+            QStringLiteral("a beállító parancsfájl nem található: %1 (más mappa: --scripts MAPPA)").arg(install));
         return Usage;
     }
     std::vector<TSqlScriptPart> parts;
     try {
         parts = ReadSqlScript(install);
     } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-admin: %1").arg(e.Message()));
+        tools::PrintError(kProgram, e.Message());
         return NotReady;
     }
 
@@ -173,12 +165,8 @@ int Setup(const Options &options)
     // building the indexes of a large database takes minutes.
     connection.ClientCodepage = QStringLiteral("UTF8");
     connection.StatementTimeoutMs = 0;
-    try {
-        connection.Connect();
-    } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-admin: %1").arg(e.Message()));
+    if (!tools::Connect(connection, kProgram))
         return NoConnection;
-    }
     PQsetNoticeReceiver(connection.Handle(), PrintNotice, nullptr);
 
     bool failed = false;
@@ -192,7 +180,7 @@ int Setup(const Options &options)
             connection.ExecuteScript(parts[i].Sql);
         }
     } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-admin: a beállítás megszakadt: %1").arg(e.Message()));
+        tools::PrintError(kProgram, QStringLiteral("a beállítás megszakadt: %1").arg(e.Message()));
         failed = true;
     }
 
@@ -207,7 +195,7 @@ int Setup(const Options &options)
                                                        QString::fromUtf8(PQgetvalue(summary.get(), row, 2))));
         }
     } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-admin: az állapot nem olvasható: %1").arg(e.Message()));
+        tools::PrintError(kProgram, QStringLiteral("az állapot nem olvasható: %1").arg(e.Message()));
         ready = false;
     }
     return ready ? Ok : NotReady;

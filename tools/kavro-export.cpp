@@ -8,22 +8,17 @@
 #include "db/Settings.h"
 #include "db/ZConnection.h"
 #include "pairing/Export.h"
+#include "tools/ToolOutput.h"
 
 #include <QCoreApplication>
 #include <QStringList>
-
-#include <cstdio>
 
 namespace {
 
 // Exit codes, also listed in the usage text.
 enum ExitCode { Ok = 0, Failed = 1, Usage = 2, NoConnection = 3 };
 
-void Print(FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toLocal8Bit() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
+const QString kProgram = QStringLiteral("kavro-export");
 
 QString UsageText()
 {
@@ -48,8 +43,7 @@ QString UsageText()
 
 int WrongUsage(const QString &problem)
 {
-    Print(stderr, QStringLiteral("kavro-export: %1\n").arg(problem));
-    Print(stderr, UsageText());
+    tools::PrintWrongUsage(kProgram, problem, UsageText());
     return Usage;
 }
 
@@ -65,7 +59,7 @@ int main(int argc, char **argv)
         if (arg == QLatin1String("--localhost"))
             localhost = true;
         else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            Print(stdout, UsageText());
+            tools::Print(stdout, UsageText());
             return Ok;
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
             return WrongUsage(QStringLiteral("ismeretlen kapcsoló: %1").arg(arg));
@@ -89,17 +83,13 @@ int main(int argc, char **argv)
     connection.HostName = localhost ? QStringLiteral("localhost") : RemoteHostSetting();
     if (!localhost)
         connection.HostHint = [] { return RemoteHostHint() + QStringLiteral(" A helyi gépet a --localhost választja."); };
-    try {
-        connection.Connect();
-    } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-export: %1").arg(e.Message()));
+    if (!tools::Connect(connection, kProgram))
         return NoConnection;
-    }
     try {
         const qint64 rows = pairing::ExportTable(connection, kind, rest[1]);
-        Print(stdout, QStringLiteral("%1 sor kiírva: %2").arg(rows).arg(rest[1]));
+        tools::Print(stdout, QStringLiteral("%1 sor kiírva: %2").arg(rows).arg(rest[1]));
     } catch (const Exception &e) {
-        Print(stderr, QStringLiteral("kavro-export: %1").arg(e.Message()));
+        tools::PrintError(kProgram, e.Message());
         return Failed;
     }
     return Ok;
