@@ -7,10 +7,11 @@
 # into a throwaway cluster, runs suggest.sql, queue.sql and band.sql, refreshes
 # the band and runs `kavro_suggest band` on it as the program's role: the
 # page's claim and drawing, storing and undo times (see bench/SuggestTool.cpp),
-# and with --screenshot the first page as a PNG (docs/review-page.png).
+# and with --screenshot the first page as a PNG (the guide's pictures are
+# scripts/screenshots.sh's, on the demo data).
 #
 #   build/bench/kavro_suggest gen /tmp/band-set --seed 1
-#   scripts/band-page.sh /tmp/band-set --screenshot docs/review-page.png
+#   scripts/band-page.sh /tmp/band-set --screenshot /tmp/band-page.png
 set -euo pipefail
 
 [[ $# -ge 1 ]] || { sed -n '4p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }

@@ -1,6 +1,8 @@
 // README.md, CHANGELOG.md and docs/*.md as a reader follows them, offline:
 // every relative link and image names a file that exists (and a heading of it,
-// for a link with #), and README links every topic page of docs/.
+// for a link with #), README links every topic page of docs/, and every
+// picture in docs/ is shown on some page (a picture of a page that changed is
+// replaced, not left beside the new one).
 
 #include "support/TestSupport.h"
 
@@ -85,6 +87,7 @@ class TestDocs : public QObject {
 private slots:
     void relativeLinksAndImagesExist();
     void readmeLinksEveryTopic();
+    void everyPictureIsShown();
 };
 
 void TestDocs::relativeLinksAndImagesExist()
@@ -120,6 +123,19 @@ void TestDocs::readmeLinksEveryTopic()
         if (!targets.contains(QStringLiteral("docs/") + info.fileName()))
             missing << info.fileName();
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("not linked from README.md: ") + missing.join(QLatin1String(", "))));
+}
+
+void TestDocs::everyPictureIsShown()
+{
+    QSet<QString> shown;
+    for (const QString &page : Pages())
+        for (const QString &target : Targets(page))
+            shown << QFileInfo(QFileInfo(page).dir().filePath(target)).canonicalFilePath();
+    QStringList unused;
+    for (const QFileInfo &info : QDir(kRoot + QStringLiteral("/docs")).entryInfoList({QStringLiteral("*.png")}))
+        if (!shown.contains(info.canonicalFilePath()))
+            unused << info.fileName();
+    QVERIFY2(unused.isEmpty(), qPrintable(QStringLiteral("shown on no page: ") + unused.join(QLatin1String(", "))));
 }
 
 KAVRO_TEST_MAIN(TestDocs)

@@ -1025,7 +1025,7 @@ void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
 }
 
 // The page on the demo data with a candidate picked; KAVRO_SCREENSHOT names a
-// PNG file to keep the picture in (docs/suggestions-page.png).
+// PNG file to keep the picture in.
 void TestSuggestionsPage::renderOnDemoData()
 {
     RunScript(kDb, QFINDTESTDATA("../schema/dev/demo_data.sql"));
