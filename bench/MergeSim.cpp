@@ -3,6 +3,7 @@
 // would (scripts/merge-sim.sh loads the set and runs it):
 //
 //   kavro_merge_sim --db NAME --pairs FILE
+//   kavro_merge_sim --db NAME --none-pages N   (a page of 50 decisions stored, timed)
 //
 // 1. the sure pages (pairing::ClaimSurePage, PairingService::StorePage): the
 //    wrong pairs unticked, so rejected with the page;
@@ -113,14 +114,47 @@ void ReviewBand(pairing::PairingService &service, pairing::WorkQueue &queue, Fig
     queue.ReleaseAll();
 }
 
+// --none-pages N: N pages of the "no counterpart" band claimed and stored
+// whole as decisions (claim, store, next claim timed per page), then taken
+// back; prints the median and the slowest page.
+int NonePages(TZConnection &connection, int pages)
+{
+    pairing::PairingService service(connection);
+    service.Server();
+    pairing::WorkQueue queue(connection);
+    std::vector<double> ms;
+    int after = 0;
+    std::vector<pairing::SurePair> page = pairing::ClaimNonePage(queue, after);
+    for (int i = 0; i < pages && !page.empty(); ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        std::vector<pairing::PairRequest> decisions = pairing::SurePairRequests(page);
+        for (pairing::PairRequest &decision : decisions)
+            decision.NoCounterpart = true;
+        service.StorePage(decisions, {service.Server()});
+        after = page.back().Logistics.Kod;
+        page = pairing::ClaimNonePage(queue, after);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    queue.ReleaseAll();
+    while (service.CanUndo())
+        service.UndoLast(pairing::Origin::Band);
+    std::sort(ms.begin(), ms.end());
+    std::printf("none_pages %d\nnone_page_store_ms_median %.1f\nnone_page_store_ms_max %.1f\n", int(ms.size()),
+                ms.empty() ? 0 : ms[ms.size() / 2], ms.empty() ? 0 : ms.back());
+    return 0;
+}
+
 int Run(const QStringList &args)
 {
-    const QHash<int, int> truth = ReadTruth(Option(args, QStringLiteral("--pairs")));
     TZConnection connection;
     connection.HostName = QStringLiteral("localhost");
     connection.Database = Option(args, QStringLiteral("--db"));
     connection.StatementTimeoutMs = 0;
     connection.Connect();
+    if (args.contains(QStringLiteral("--none-pages")))
+        return NonePages(connection, Option(args, QStringLiteral("--none-pages")).toInt());
+    const QHash<int, int> truth = ReadTruth(Option(args, QStringLiteral("--pairs")));
     pairing::PairingService service(connection);
     service.Server();
     pairing::WorkQueue queue(connection);

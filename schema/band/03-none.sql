@@ -79,7 +79,10 @@ CREATE OR REPLACE VIEW public.kavro_biztos_nincs_nyitott AS
 -- Claims up to p_db open rows for the holder, by logistics code after p_utan
 -- (NULL or 0: from the start), then from the start: as kavro_biztos_foglal,
 -- through the work queue's leases (kavro_foglalas_vesz), never waiting for
--- another window; the holder's other leases are given back.
+-- another window; the holder's other leases are given back. The band's keys
+-- are walked a batch at a time along its primary key and each looked up in
+-- the view: ordered through the view, the planner read and sorted the whole
+-- band (0.65 s at 400,000 rows).
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_foglal(p_munkamenet text, p_gep text, p_felhasznalo text,
                                                            p_folyamat integer, p_utan integer, p_db integer)
     RETURNS TABLE (f_kod_4 integer, f_nev_4 text, f_pont real)
@@ -87,7 +90,11 @@ CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_foglal(p_munkamenet text, p
     SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
+    batch constant integer := 64;
     kaptam integer[] := '{}';
+    a integer;
+    b_ig integer;
+    seen integer;
     c record;
 BEGIN
     IF p_munkamenet IS NULL OR length(p_munkamenet) < 16 THEN
@@ -98,25 +105,37 @@ BEGIN
     FOR fazis IN 1 .. 2 LOOP
         EXIT WHEN cardinality(kaptam) >= p_db;
         CONTINUE WHEN fazis = 2 AND coalesce(p_utan, 0) = 0;
-        FOR c IN
-            SELECT v.partner_kod_4, v.nev_4, v.pont
-              FROM public.kavro_biztos_nincs_nyitott v
-             WHERE CASE WHEN fazis = 1 THEN v.partner_kod_4 > coalesce(p_utan, 0)
-                        ELSE v.partner_kod_4 <= p_utan END
-               AND NOT EXISTS (SELECT 1 FROM public.partner_foglalas f
-                                WHERE f.partner_kod_4 = v.partner_kod_4 AND f.munkamenet <> p_munkamenet
-                                  AND f.lejar > statement_timestamp())
-             ORDER BY v.partner_kod_4
+        IF fazis = 1 THEN
+            a := coalesce(p_utan, 0); b_ig := 2147483647;
+        ELSE
+            a := -2147483648; b_ig := p_utan;
+        END IF;
         LOOP
-            CONTINUE WHEN NOT public.kavro_biztos_atviheto(c.nev_4)
-                       OR NOT public.kavro_foglalas_vesz(c.partner_kod_4, p_munkamenet, p_gep, p_felhasznalo,
-                                                         p_folyamat);
-            kaptam := kaptam || c.partner_kod_4;
-            f_kod_4 := c.partner_kod_4;
-            f_nev_4 := c.nev_4;
-            f_pont := c.pont;
-            RETURN NEXT;
-            EXIT WHEN cardinality(kaptam) >= p_db;
+            seen := 0;
+            FOR c IN
+                SELECT k.partner_kod_4 AS kulcs, v.nev_4, v.pont,
+                       EXISTS (SELECT 1 FROM public.partner_foglalas f
+                                WHERE f.partner_kod_4 = k.partner_kod_4 AND f.munkamenet <> p_munkamenet
+                                  AND f.lejar > statement_timestamp()) AS masnal
+                  FROM (SELECT b.partner_kod_4 FROM public.kavro_biztos_nincs b
+                         WHERE b.partner_kod_4 > a AND b.partner_kod_4 <= b_ig
+                         ORDER BY b.partner_kod_4
+                         LIMIT batch) k
+                  LEFT JOIN public.kavro_biztos_nincs_nyitott v ON v.partner_kod_4 = k.partner_kod_4
+                 ORDER BY k.partner_kod_4
+            LOOP
+                seen := seen + 1;
+                a := c.kulcs;
+                CONTINUE WHEN c.nev_4 IS NULL OR c.masnal OR NOT public.kavro_biztos_atviheto(c.nev_4)
+                           OR NOT public.kavro_foglalas_vesz(c.kulcs, p_munkamenet, p_gep, p_felhasznalo, p_folyamat);
+                kaptam := kaptam || c.kulcs;
+                f_kod_4 := c.kulcs;
+                f_nev_4 := c.nev_4;
+                f_pont := c.pont;
+                RETURN NEXT;
+                EXIT WHEN cardinality(kaptam) >= p_db;
+            END LOOP;
+            EXIT WHEN seen < batch OR cardinality(kaptam) >= p_db;
         END LOOP;
     END LOOP;
     PERFORM public.kavro_foglalas_tobbi_vissza(p_munkamenet, kaptam);
