@@ -108,29 +108,6 @@ std::unique_ptr<TZConnection> Connect(int port = 0)
     return connection;
 }
 
-std::unique_ptr<TForm1> OpenWindow()
-{
-    auto form = std::make_unique<TForm1>();
-    form->Timer1->stop();
-    UseTestServer(*form->ZConnection1, kDb);
-    form->RadioButton_data_local->setChecked(true);
-    form->Timer1->stop();
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        return nullptr;
-    form->PageControl1->setCurrentWidget(form->Javaslatok);
-    if (!QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; }))
-        return nullptr;
-    form->Javaslatok->CandidateView()->setFocus();
-    return form;
-}
-
-int Shown(const TForm1 &form)
-{
-    const int row = form.Javaslatok->CurrentQueueRow();
-    return row < 0 ? 0 : form.Javaslatok->Queue()->PartnerAt(row).Kod;
-}
-
 QString Label(const TForm1 &form, const char *name)
 {
     const auto *label = form.Javaslatok->findChild<QLabel *>(QLatin1String(name));
@@ -484,17 +461,17 @@ private slots:
     void pageKeyZero()
     {
         Boxes boxes;
-        auto form = OpenWindow();
+        auto form = OpenSuggestionsWindow(kDb);
         QVERIFY(form);
         SuggestionsPage *page = form->Javaslatok;
-        QCOMPARE(Shown(*form), 12);
+        QCOMPARE(ShownPartner(*form), 12);
         QVERIFY2(Label(*form, "MergeProgress").contains(QStringLiteral("hátravan: 2")),
                  qPrintable(Label(*form, "MergeProgress")));
 
         QTest::keyClick(page->CandidateView(), Qt::Key_0);
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(Decisions(), QStringList{"12|Béta Bt."});
-        QCOMPARE(Shown(*form), 13);
+        QCOMPARE(ShownPartner(*form), 13);
         QVERIFY2(Label(*form, "Status").contains(QStringLiteral("nincs párja")), qPrintable(Label(*form, "Status")));
         // Gamma resembles no billing name: what to do names the decision too.
         QVERIFY(page->findChild<QLabel *>(QStringLiteral("NoCandidates"))->isVisible());
@@ -510,7 +487,7 @@ private slots:
         QTest::keyClick(page->CandidateView(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(boxes.errors, QStringList());
         QCOMPARE(Decisions(), QStringList());
-        QCOMPARE(Shown(*form), 12);
+        QCOMPARE(ShownPartner(*form), 12);
 
         page->findChild<QPushButton *>(QStringLiteral("NoCounterpartButton"))->click();
         QTest::keyClick(page->CandidateView(), Qt::Key_0);

@@ -111,30 +111,6 @@ private:
 
 namespace {
 
-// A window offscreen on the database, showing the suggestions page.
-std::unique_ptr<TForm1> OpenWindow(const QString &database)
-{
-    auto form = std::make_unique<TForm1>();
-    form->Timer1->stop();
-    UseTestServer(*form->ZConnection1, database);
-    form->RadioButton_data_local->setChecked(true);
-    form->Timer1->stop();
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form.get()))
-        return nullptr;
-    form->PageControl1->setCurrentWidget(form->Javaslatok);
-    if (!QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; }))
-        return nullptr;
-    form->Javaslatok->CandidateView()->setFocus();
-    return form;
-}
-
-int Shown(const TForm1 &form)
-{
-    const int row = form.Javaslatok->CurrentQueueRow();
-    return row < 0 ? 0 : form.Javaslatok->Queue()->PartnerAt(row).Kod;
-}
-
 QString LabelText(const TForm1 &form, const char *name)
 {
     const auto *label = form.Javaslatok->findChild<QLabel *>(QLatin1String(name));
@@ -496,12 +472,12 @@ void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
     // Every logistics partner's best candidate is its billing namesake.
     AdminExec(kDb, QStringLiteral("INSERT INTO partner_3 SELECT kod + 100, nev FROM partner_4 WHERE kod <> 0"));
     const QList<int> order = PageOrder();
-    auto first = OpenWindow(kDb);
+    auto first = OpenSuggestionsWindow(kDb);
     QVERIFY(first);
-    QCOMPARE(Shown(*first), order[0]);
-    auto second = OpenWindow(kDb);
+    QCOMPARE(ShownPartner(*first), order[0]);
+    auto second = OpenSuggestionsWindow(kDb);
     QVERIFY(second);
-    QCOMPARE(Shown(*second), order[3]);
+    QCOMPARE(ShownPartner(*second), order[3]);
     QCOMPARE(Leases(), 6);
     QVERIFY2(LabelText(*second, "Progress").endsWith(QStringLiteral("más munkatársaknál: 3")),
              qPrintable(LabelText(*second, "Progress")));
@@ -512,15 +488,15 @@ void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
     QCOMPARE(boxes.errors, QStringList());
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE foglalo IS NOT NULL")),
              QStringLiteral("1"));
-    QCOMPARE(Shown(*first), order[1]);
+    QCOMPARE(ShownPartner(*first), order[1]);
 
     // Skipped: the other window gets it when it asks for it.
     QTest::mouseClick(first->Javaslatok->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
-    QCOMPARE(Shown(*first), order[2]);
+    QCOMPARE(ShownPartner(*first), order[2]);
     QTest::mouseClick(second->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
                       second->Javaslatok->QueueView()->visualRect(second->Javaslatok->Queue()->index(0, 0)).center());
-    QCOMPARE(Shown(*second), order[1]);
-    QVERIFY(Shown(*first) != Shown(*second));
+    QCOMPARE(ShownPartner(*second), order[1]);
+    QVERIFY(ShownPartner(*first) != ShownPartner(*second));
 
     // A click on the other window's partner shows the next free one instead.
     const int theirs = second->Javaslatok->Queue()->Find(order[1]);
@@ -528,8 +504,8 @@ void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
     QVERIFY(theirs >= 0 && atFirst >= 0);
     QTest::mouseClick(first->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
                       first->Javaslatok->QueueView()->visualRect(first->Javaslatok->Queue()->index(atFirst, 0)).center());
-    QVERIFY(Shown(*first) != order[1]);
-    QVERIFY(Shown(*first) != 0);
+    QVERIFY(ShownPartner(*first) != order[1]);
+    QVERIFY(ShownPartner(*first) != 0);
     // It says why, and the row highlighted is the partner shown.
     const QString theirName = FromWin1250(*first->Javaslatok->Queue()->PartnerAt(atFirst).Nev);
     QVERIFY2(LabelText(*first, "Status").startsWith(QStringLiteral("„%1” most egy másik munkatársnál van").arg(theirName)),
@@ -539,14 +515,14 @@ void TestWorkQueue::twoWindowsNeverShowTheSamePartner()
     QCOMPARE(first->Javaslatok->QueueView()->selectionModel()->selectedRows().size(), 1);
 
     // A partner skipped here opens again with a click, and is no longer skipped.
-    const int skipped = Shown(*first);
+    const int skipped = ShownPartner(*first);
     QTest::mouseClick(first->Javaslatok->findChild<QPushButton *>(QStringLiteral("SkipButton")), Qt::LeftButton);
-    QVERIFY(Shown(*first) != skipped);
+    QVERIFY(ShownPartner(*first) != skipped);
     QVERIFY(LabelText(*first, "Progress").contains(QStringLiteral("kihagyva: 1")));
     const int skippedRow = first->Javaslatok->Queue()->Find(skipped);
     QTest::mouseClick(first->Javaslatok->QueueView()->viewport(), Qt::LeftButton, {},
                       first->Javaslatok->QueueView()->visualRect(first->Javaslatok->Queue()->index(skippedRow, 0)).center());
-    QCOMPARE(Shown(*first), skipped);
+    QCOMPARE(ShownPartner(*first), skipped);
     QCOMPARE(LabelText(*first, "Status"), QString());
     QVERIFY(LabelText(*first, "Progress").contains(QStringLiteral("kihagyva: 0")));
     QTRY_COMPARE(first->Javaslatok->QueueView()->selectionModel()->selectedRows().value(0).row(), skippedRow);
@@ -577,9 +553,9 @@ void TestWorkQueue::pageWithoutTheQueueWorksAsBefore()
     LoadSetupScript(plain, QStringLiteral("suggest.sql"));
     AdminExec(plain, QStringLiteral("INSERT INTO partner_3 VALUES (1, 'Alfa Kft.');"
                                     "INSERT INTO partner_4 VALUES (11, 'Alfa Kft'), (12, 'Béta Bt')"));
-    auto form = OpenWindow(plain);
+    auto form = OpenSuggestionsWindow(plain);
     QVERIFY(form);
-    QCOMPARE(Shown(*form), 11);
+    QCOMPARE(ShownPartner(*form), 11);
     QVERIFY2(LabelText(*form, "QueueMissing").contains(QStringLiteral("queue.sql")),
              qPrintable(LabelText(*form, "QueueMissing")));
     QVERIFY(!LabelText(*form, "Progress").contains(QStringLiteral("más munkatársaknál")));
@@ -587,7 +563,7 @@ void TestWorkQueue::pageWithoutTheQueueWorksAsBefore()
     QTest::keyClick(form->Javaslatok->CandidateView(), Qt::Key_Return);
     QCOMPARE(boxes.errors, QStringList());
     QCOMPARE(PairTable(plain), QStringList{QStringLiteral("1|Alfa Kft.|11|Alfa Kft")});
-    QCOMPARE(Shown(*form), 12);
+    QCOMPARE(ShownPartner(*form), 12);
 }
 
 KAVRO_TEST_MAIN(TestWorkQueue)

@@ -1,5 +1,9 @@
 #include "support/TestSupport.h"
 
+#include "app/Unit1.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
+
 #include "db/DebugLog.h"
 #include "db/SqlScript.h"
 #include "db/ZConnection.h"
@@ -360,6 +364,29 @@ QString Boxes::TakeError()
         return {};
     }
     return errors.takeFirst();
+}
+
+std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database)
+{
+    auto form = std::make_unique<TForm1>();
+    form->Timer1->stop();
+    UseTestServer(*form->ZConnection1, database);
+    form->RadioButton_data_local->setChecked(true);
+    form->Timer1->stop();
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    form->PageControl1->setCurrentWidget(form->Javaslatok);
+    if (!QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; }))
+        return nullptr;
+    form->Javaslatok->CandidateView()->setFocus();
+    return form;
+}
+
+int ShownPartner(const TForm1 &form)
+{
+    const int row = form.Javaslatok->CurrentQueueRow();
+    return row < 0 ? 0 : form.Javaslatok->Queue()->PartnerAt(row).Kod;
 }
 
 } // namespace testsupport

@@ -17,6 +17,7 @@
 #include <thread>
 
 class TDBGrid;
+class TForm1;
 class TZConnection;
 class TZQuery;
 
@@ -148,6 +149,13 @@ public:
     std::function<void()> whileAsking;
     QString TakeError(); // the only error so far, or fails the test
 };
+
+// A window offscreen on the database (the local data location, the reload
+// timer off) showing the suggestions page, once its queue shows a partner;
+// null when it never did.
+std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database);
+// The code of the logistics partner the suggestions page shows; 0 when none.
+int ShownPartner(const TForm1 &form);
 
 } // namespace testsupport
 
