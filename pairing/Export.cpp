@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pairing {
@@ -113,22 +114,19 @@ QByteArray NameText(const QByteArray &server) { return QByteArray::fromHex(serve
 
 QByteArray ActionWords(const QByteArray &code)
 {
-    if (code == "parositas")
-        return QStringLiteral("párosítás").toUtf8();
-    if (code == "javaslat")
-        return QStringLiteral("párosítás javaslatból").toUtf8();
-    if (code == "biztos")
-        return QStringLiteral("párosítás a biztos párok közül").toUtf8();
-    if (code == "visszavonas")
-        return QStringLiteral("visszavonás").toUtf8();
-    if (code == "nincs_par")
-        return QStringLiteral("nincs párja").toUtf8();
-    if (code == "biztos_nincs_par")
-        return QStringLiteral("nincs párja, a biztos listából").toUtf8();
-    if (code == "nincs_par_vissza")
-        return QStringLiteral("nincs párja, egy párosítás visszavonásával visszaállítva").toUtf8();
-    if (code == "nincs_par_vege")
-        return QStringLiteral("nincs párja döntés vége (párosították)").toUtf8();
+    static const std::pair<const char *, const char *> kWords[] = {
+        {"parositas", "párosítás"},
+        {"javaslat", "párosítás javaslatból"},
+        {"biztos", "párosítás a biztos párok közül"},
+        {"visszavonas", "visszavonás"},
+        {"nincs_par", "nincs párja"},
+        {"biztos_nincs_par", "nincs párja, a biztos listából"},
+        {"nincs_par_vissza", "nincs párja, egy párosítás visszavonásával visszaállítva"},
+        {"nincs_par_vege", "nincs párja döntés vége (párosították)"},
+    };
+    for (const auto &[word, text] : kWords)
+        if (code == word)
+            return QByteArray(text);
     return code;
 }
 
