@@ -123,6 +123,8 @@ QByteArray ActionWords(const QByteArray &code)
         {"biztos_nincs_par", "nincs párja, a biztos listából"},
         {"nincs_par_vissza", "nincs párja, egy párosítás visszavonásával visszaállítva"},
         {"nincs_par_vege", "nincs párja döntés vége (párosították)"},
+        {"elutasitas", "elutasítás a biztos párok közül"},
+        {"elutasitas_vissza", "elutasítás visszavonva"},
     };
     for (const auto &[word, text] : kWords)
         if (code == word)

@@ -242,6 +242,27 @@ private slots:
         QCOMPARE(FirstFields(ReadAll(journal)), ids);
     }
 
+    // Every action the journal allows is written in words, none as its code.
+    void everyActionInWords()
+    {
+        CreateJournal(kDb);
+        const QStringList codes = testsupport::AdminRows(
+            kDb, QStringLiteral("SELECT (regexp_matches(pg_get_constraintdef(oid), '''([a-z_]+)''', 'g'))[1] "
+                                "FROM pg_constraint WHERE conrelid = 'partner_kodok_naplo'::regclass "
+                                "AND contype = 'c' AND pg_get_constraintdef(oid) LIKE '%muvelet%'"));
+        QVERIFY(codes.contains(QStringLiteral("parositas")) && codes.contains(QStringLiteral("elutasitas_vissza")));
+        testsupport::AdminExec(
+            kDb, QStringLiteral("INSERT INTO partner_kodok_naplo (muvelet) SELECT unnest('{%1}'::text[])")
+                     .arg(codes.join(QLatin1Char(','))));
+        const QString path = m_dir.filePath(QStringLiteral("naplo.csv"));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Journal, path), qint64(codes.size()));
+        QStringList asCodes;
+        for (const QByteArray &line : ReadAll(path).split('\n').mid(1))
+            if (!line.isEmpty() && codes.contains(QString::fromUtf8(line.split(';').value(5))))
+                asCodes << QString::fromUtf8(line.split(';').value(5));
+        QCOMPARE(asCodes, QStringList());
+    }
+
     // Every name comes back from the workbook byte for byte, typed as text,
     // whatever a spreadsheet would make of it in a CSV; codes are numbers.
     void workbookKeepsEveryName()
