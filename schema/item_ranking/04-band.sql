@@ -69,6 +69,12 @@ DECLARE
     n bigint;
 BEGIN
     DROP TABLE IF EXISTS pg_temp.kavro_tetel_lista;
+    -- The items are scored in parallel workers, as many as the server
+    -- allows (max_parallel_workers): scored one by one, each takes some
+    -- milliseconds, and a million of them took hours in one session.
+    PERFORM set_config('parallel_setup_cost', '0', true), set_config('parallel_tuple_cost', '0', true),
+            set_config('min_parallel_table_scan_size', '0', true),
+            set_config('max_parallel_workers_per_gather', current_setting('max_parallel_workers'), true);
     CREATE TEMP TABLE kavro_tetel_lista AS
     SELECT t.kod AS kod_4, t.lang_0000040e::text AS nev_4, j.kod AS kod_3, j.nev AS nev_3, j.pont, j.mennyiseg, j.hely,
            public.kavro_tetel_biztos_pont(j.pont, j.mennyiseg) AS bp
