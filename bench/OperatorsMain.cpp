@@ -13,8 +13,13 @@
 // then waits until that window's leases have run out and checks that another
 // window is given the partners it held.
 //
+// With --items each operator pairs items instead, through the items' work
+// queue (schema/items.sql) and the pairing core, without a window: it claims
+// the next items, stores the one shown with its billing namesake while both
+// are unpaired, and goes on.
+//
 //   kavro_operators --database DB [--operators N] [--pairings M] [--seed S] [--pool W] [--timeout SECONDS]
-//                   [--suggestions [--kill-one-after K]]
+//                   [--suggestions [--kill-one-after K] | --items]
 
 #include "OperatorsCheck.h"
 
@@ -22,6 +27,9 @@
 #include "db/ZConnection.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "db/Exceptions.h"
+#include "pairing/Paired.h"
+#include "pairing/Pairing.h"
 #include "pairing/WorkQueue.h"
 #include "support/TestSupport.h"
 
@@ -54,6 +62,8 @@ struct Options {
     int child = -1;            // the operator this process plays; -1: the parent
     bool suggestions = false;  // on the suggestions page instead of the partner page
     int killAfter = 0;         // operator 0 is killed after this many stored pairs; 0: never
+    bool items = false;        // items through their work queue, no window
+    const pairing::PairKind &Kind() const { return items ? pairing::PairKind::Items() : pairing::PairKind::Partners(); }
 };
 
 qint64 NowNs()
@@ -93,7 +103,9 @@ Options ParseArgs(const QStringList &arguments)
     const QCommandLineOption killAfter(QStringLiteral("kill-one-after"),
                                        QStringLiteral("Kill operator 0 after k stored pairs (with --suggestions)."),
                                        QStringLiteral("k"), QStringLiteral("0"));
-    parser.addOptions({database, operators, pairings, seed, pool, timeout, child, suggestions, killAfter});
+    const QCommandLineOption items(QStringLiteral("items"),
+                                   QStringLiteral("Pair items through their work queue, without a window."));
+    parser.addOptions({database, operators, pairings, seed, pool, timeout, child, suggestions, killAfter, items});
     parser.process(arguments);
 
     auto number = [&](const QCommandLineOption &option, int least) {
@@ -116,6 +128,7 @@ Options ParseArgs(const QStringList &arguments)
         o.child = number(child, 0);
     o.suggestions = parser.isSet(suggestions);
     o.killAfter = number(killAfter, 0);
+    o.items = parser.isSet(items);
     return o;
 }
 
@@ -237,38 +250,84 @@ int SuggestionsOperator(const Options &o)
     return 0;
 }
 
+// The same protocol for items: the one shown by the items' work queue stored
+// with its billing namesake (code 100000 less), both still unpaired.
+int ItemsOperator(const Options &o)
+{
+    TZConnection connection;
+    testsupport::UseTestServer(connection, o.database);
+    connection.Connect();
+    pairing::WorkQueue queue(connection, pairing::QueueOwner::ThisProgram(), pairing::PairKind::Items());
+    ReadyThenWaitForGo(o);
+    int from = 0;
+    for (int seq = 0; seq < o.pairings; ++seq) {
+        const std::vector<pairing::Partner> claimed = queue.Claim(from, 3);
+        if (claimed.empty()) {
+            std::fprintf(stderr, "operator %d: the queue ran empty after %d pairs\n", o.child, seq);
+            break;
+        }
+        pairing::PairRequest request;
+        request.Kind = &pairing::PairKind::Items();
+        request.Logistics = claimed.front();
+        request.Billing = {claimed.front().Kod - 100000, std::nullopt};
+        request.From = pairing::Origin::Suggestion;
+        request.RequireUnpaired = true;
+        bool stored = false, refused = false;
+        const qint64 start = NowNs();
+        try {
+            pairing::StorePair(connection, request);
+            stored = true;
+        } catch (const pairing::EPairingRefused &) {
+            refused = true;
+        } catch (const Exception &e) {
+            std::fprintf(stderr, "operator %d, pairing %d: %s\n", o.child, seq, qPrintable(e.Message()));
+        }
+        const qint64 end = NowNs();
+        std::printf("%s %d %d %d %d %lld %lld\n", refused ? "R" : "P", seq, request.Billing.Kod,
+                    request.Logistics.Kod, int(stored), static_cast<long long>(start), static_cast<long long>(end));
+        std::fflush(stdout);
+        from = claimed.size() > 1 ? claimed[1].Kod : 0;
+    }
+    queue.ReleaseAll();
+    std::printf("DONE\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 // ---- the run and the check -----------------------------------------------------
 
-std::vector<CodePair> CompletePairs(const QString &db)
+std::vector<CodePair> CompletePairs(const QString &db, const pairing::PairKind &kind)
 {
     std::vector<CodePair> pairs;
-    const QStringList rows =
-        testsupport::AdminRows(db, QStringLiteral("SELECT partner_kod_3, partner_kod_4 FROM partner_kodok "
-                                                  "WHERE partner_kod_3 <> 0 AND partner_kod_4 <> 0"));
+    const QStringList rows = testsupport::AdminRows(
+        db, QString::fromLatin1(pairing::KindSql(kind, "SELECT {k3}, {k4} FROM {pairs} k WHERE ")) +
+                pairing::CompletePair(kind, QStringLiteral("k")));
     for (const QString &row : rows)
         pairs.push_back({row.section(QLatin1Char('|'), 0, 0).toInt(), row.section(QLatin1Char('|'), 1, 1).toInt()});
     return pairs;
 }
 
-bool HasJournal(const QString &db)
+bool HasJournal(const QString &db, const pairing::PairKind &kind)
 {
-    return testsupport::AdminValue(db, QStringLiteral("SELECT to_regclass('partner_kodok_naplo') IS NOT NULL")) ==
+    return testsupport::AdminValue(
+               db, QString::fromLatin1(pairing::KindSql(kind, "SELECT to_regclass('{journal}') IS NOT NULL"))) ==
            QStringLiteral("t");
 }
 
-qint64 LastJournalId(const QString &db)
+qint64 LastJournalId(const QString &db, const pairing::PairKind &kind)
 {
-    return testsupport::AdminValue(db, QStringLiteral("SELECT coalesce(max(azonosito), 0) FROM partner_kodok_naplo"))
+    return testsupport::AdminValue(
+               db, QString::fromLatin1(pairing::KindSql(kind, "SELECT coalesce(max(azonosito), 0) FROM {journal}")))
         .toLongLong();
 }
 
 // The pairings (not the undos) journaled after the given id.
-std::vector<JournalEntry> JournalSince(const QString &db, qint64 after)
+std::vector<JournalEntry> JournalSince(const QString &db, const pairing::PairKind &kind, qint64 after)
 {
     std::vector<JournalEntry> entries;
     const QStringList rows = testsupport::AdminRows(
-        db, QStringLiteral("SELECT azonosito, partner_kod_3, partner_kod_4 FROM partner_kodok_naplo "
-                           "WHERE muvelet <> 'visszavonas' ORDER BY azonosito"));
+        db, QString::fromLatin1(pairing::KindSql(kind, "SELECT azonosito, {k3}, {k4} FROM {journal} "
+                                                       "WHERE muvelet <> 'visszavonas' ORDER BY azonosito")));
     for (const QString &row : rows) {
         const QStringList cells = row.split(QLatin1Char('|'));
         if (cells[0].toLongLong() > after)
@@ -327,8 +386,8 @@ bool KilledWindowsPartnersComeBack(const Options &o, qint64 pid, const QDeadline
 
 int Run(const Options &o)
 {
-    const bool journalTable = HasJournal(o.database);
-    const qint64 journalStart = journalTable ? LastJournalId(o.database) : 0;
+    const bool journalTable = HasJournal(o.database, o.Kind());
+    const qint64 journalStart = journalTable ? LastJournalId(o.database, o.Kind()) : 0;
 
     // The operators' output is read as it comes (the event loop below), so
     // that none of them waits on a full pipe while another is being watched.
@@ -345,6 +404,8 @@ int Run(const Options &o)
                               QString::number(i)};
         if (o.suggestions)
             arguments << QStringLiteral("--suggestions");
+        if (o.items)
+            arguments << QStringLiteral("--items");
         child->start(QCoreApplication::applicationFilePath(), arguments);
     }
     const QDeadlineTimer deadline(std::chrono::seconds(o.timeoutSeconds));
@@ -414,8 +475,8 @@ int Run(const Options &o)
     std::optional<std::vector<JournalEntry>> journal;
     QString order;
     if (journalTable) {
-        journal = JournalSince(o.database, journalStart);
-        order = QStringLiteral("journal (partner_kodok_naplo, %1 pairings)").arg(journal->size());
+        journal = JournalSince(o.database, o.Kind(), journalStart);
+        order = QStringLiteral("journal (%1, %2 pairings)").arg(QString::fromLatin1(o.Kind().Journal)).arg(journal->size());
         if (journal->empty()) {
             journal.reset();
             order = QStringLiteral("click times (the journal table got no rows from this run)");
@@ -423,7 +484,7 @@ int Run(const Options &o)
     } else {
         order = QStringLiteral("click times (no journal table)");
     }
-    const std::vector<CodePair> pairs = CompletePairs(o.database);
+    const std::vector<CodePair> pairs = CompletePairs(o.database, o.Kind());
     const Verdict verdict = Check(clicks, pairs, journal);
 
     const double seconds = double(lastEnd - go) / 1e9;
@@ -433,7 +494,10 @@ int Run(const Options &o)
     if (verdict.Details.size() > shown)
         std::printf("  ... and %lld more\n", static_cast<long long>(verdict.Details.size() - shown));
     std::printf("operators:         %d\n", o.operators);
-    if (o.suggestions)
+    if (o.items)
+        std::printf("pairings each:     %d (items: the one the items' work queue shows, with its namesake)\n",
+                    o.pairings);
+    else if (o.suggestions)
         std::printf("pairings each:     %d (suggestions page: the best candidate of the partner shown)\n", o.pairings);
     else
         std::printf("pairings each:     %d (seed %u, picked from the first %d rows of each list)\n", o.pairings,
@@ -441,7 +505,8 @@ int Run(const Options &o)
     std::printf("stored:            %d\n", verdict.Stored);
     std::printf("refused/failed:    %d\n", verdict.Failed);
     std::printf("in the table:      %zu complete pairs\n", pairs.size());
-    std::printf("duplicates:        %d (partner codes in two or more complete pairs)\n", verdict.Duplicates);
+    std::printf("duplicates:        %d (%s codes in two or more complete pairs)\n", verdict.Duplicates,
+                qPrintable(o.Kind().Thing));
     std::printf("lost:              %d (reported stored, not in the table, not replaced by a later pairing)\n",
                 verdict.Lost);
     std::printf("order from:        %s\n", qPrintable(order));
@@ -453,8 +518,9 @@ int Run(const Options &o)
     if (journal && int(journal->size()) != verdict.Stored)
         std::printf("note: the journal holds %zu pairings, the operators saw %d stored\n", journal->size(),
                     verdict.Stored);
-    if (o.suggestions)
-        std::printf("refused, taken:    %d (another operator had paired the partner meanwhile)\n", refusedAsTaken);
+    if (o.suggestions || o.items)
+        std::printf("refused, taken:    %d (another operator had paired the %s meanwhile)\n", refusedAsTaken,
+                    qPrintable(o.Kind().Thing));
     const bool leftBehindBack = !killedPid || KilledWindowsPartnersComeBack(o, killedPid, deadline);
     return verdict.Duplicates == 0 && verdict.Lost == 0 && leftBehindBack ? 0 : 1;
 }
@@ -478,5 +544,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TApplication app(argc, argv);
     const Options options = ParseArgs(app.arguments());
-    return options.suggestions ? SuggestionsOperator(options) : Operator(options);
+    return options.items ? ItemsOperator(options) : options.suggestions ? SuggestionsOperator(options) : Operator(options);
 }

@@ -29,8 +29,18 @@ struct PairKind {
     // column) and the function that records one (schema/decision.sql; none
     // yet for the items).
     QByteArray Decided, Decide;
-    // The operator's word for one of them, and the article it takes
-    // ("partner", "a"; "tétel", "a").
+    // The work queue's functions: this name, then (), as_megujit, as_elenged,
+    // t_masnal (schema/queue.sql; the items' are made by schema/items.sql),
+    // and the set-up script that makes them.
+    QByteArray Leases;
+    QString LeaseScript;
+    // The candidates' function and the set-up script that makes it
+    // (schema/suggest.sql's for the partners, whose own call adds the tax
+    // numbers; schema/item_ranking.sql's for the items).
+    QByteArray Ranking;
+    QString RankingScript;
+    // The operator's word for one of them ("partner", "tétel"); both take the
+    // same endings (-t, -ek, -e).
     QString Thing;
 
     bool operator==(const PairKind &o) const { return PairTable == o.PairTable; }
@@ -45,7 +55,9 @@ inline const PairKind &PairKind::Partners()
     static const PairKind kind{"partner_3", "partner_4", "kod", "nev",
                                "partner_kodok", "partner_kod_3", "nev_3", "partner_kod_4", "nev_4",
                                "partner_kodok_naplo", 0x4B500000 /* "KP" */, false,
-                               "public.partner_nincs_par", "public.kavro_nincs_par", QStringLiteral("partner")};
+                               "public.partner_nincs_par", "public.kavro_nincs_par",
+                               "public.kavro_foglal", QStringLiteral("queue.sql"), "public.kavro_javaslatok",
+                               QStringLiteral("suggest.sql"), QStringLiteral("partner")};
     return kind;
 }
 
@@ -54,13 +66,15 @@ inline const PairKind &PairKind::Items()
     static const PairKind kind{"tetel_3", "tetel_4", "kod", "lang_0000040e",
                                "tetel_kodok", "kod_3", "nev_3", "kod_4", "nev_4",
                                "tetel_kodok_naplo", 0x4B540000 /* "KT" */, true,
-                               "public.tetel_nincs_par", "public.kavro_tetel_nincs_par", QStringLiteral("tétel")};
+                               "public.tetel_nincs_par", "public.kavro_tetel_nincs_par",
+                               "public.kavro_tetel_foglal", QStringLiteral("items.sql"), "public.kavro_tetel_javaslatok",
+                               QStringLiteral("item_ranking.sql"), QStringLiteral("tétel")};
     return kind;
 }
 
 // The statement with the kind's names in place of {pairs} (the pair table),
 // {k3} {n3} {k4} {n4} (its columns), {t3} {t4} {kod} {nev} (the side tables
-// and their columns), {journal}, {decided} and {decide}.
+// and their columns), {journal}, {decided}, {decide}, {leases} and {ranking}.
 inline QByteArray KindSql(const PairKind &kind, QByteArray text)
 {
     return text.replace("{pairs}", kind.PairTable)
@@ -74,7 +88,9 @@ inline QByteArray KindSql(const PairKind &kind, QByteArray text)
         .replace("{nev}", kind.NameColumn)
         .replace("{journal}", kind.Journal)
         .replace("{decided}", kind.Decided)
-        .replace("{decide}", kind.Decide);
+        .replace("{decide}", kind.Decide)
+        .replace("{leases}", kind.Leases)
+        .replace("{ranking}", kind.Ranking);
 }
 
 } // namespace pairing

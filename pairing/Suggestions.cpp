@@ -174,6 +174,22 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection)
     return setup;
 }
 
+SuggestSetup CheckSuggestSetup(TZConnection &connection, const PairKind &kind)
+{
+    if (kind == PairKind::Partners())
+        return CheckSuggestSetup(connection);
+    const TRows result = connection.Execute(
+        KindSql(kind, "SELECT coalesce(has_function_privilege(to_regprocedure('{ranking}(integer, integer)'), "
+                      "'EXECUTE'), false) AND EXISTS (SELECT 1 FROM pg_index i WHERE i.indexrelid = "
+                      "to_regclass('{t3}_kulcs_trgm_idx') AND i.indisvalid)"));
+    SuggestSetup setup;
+    setup.Ready = result.Bool(0, 0);
+    if (!setup.Ready)
+        setup.Missing = QStringLiteral("A %1ek javaslataihoz hiányzik az adatbázisból a nevek összevetése. %2")
+                            .arg(kind.Thing, SetupCommandHint(kind.RankingScript));
+    return setup;
+}
+
 TaxNumberColumns TaxNumberColumnsSetting()
 {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Kavrosoftix"),
@@ -208,6 +224,26 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
     if (int(candidates.size()) > limit)
         candidates.resize(limit);
     MarkRejections(connection, logisticsKod, candidates);
+    return candidates;
+}
+
+std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind, int logisticsKod, int limit)
+{
+    if (kind == PairKind::Partners())
+        return Candidates(connection, logisticsKod, limit, TaxNumberColumnsSetting());
+    limit = std::clamp(limit, 1, 10);
+    const TRows result =
+        connection.Execute(KindSql(kind, "SELECT kod, nev, pont, holtverseny FROM {ranking}($1::integer, $2::integer)"),
+                           {QByteArray::number(logisticsKod), QByteArray::number(limit)});
+    std::vector<Candidate> candidates;
+    for (int row = 0; row < result.Count(); ++row) {
+        Candidate c;
+        c.Kod = result.Int(row, 0);
+        c.Nev = result.Value(row, 1);
+        c.Score = c.NameScore = result.Double(row, 2);
+        c.Tie = result.Bool(row, 3);
+        candidates.push_back(std::move(c));
+    }
     return candidates;
 }
 

@@ -5,6 +5,7 @@
 // path the suggestions page, the evaluation command and the benchmark use.
 
 #include "db/ZConnection.h"
+#include "pairing/PairKind.h"
 
 #include <QString>
 
@@ -21,6 +22,9 @@ struct SuggestSetup {
     QString Missing;
 };
 SuggestSetup CheckSuggestSetup(TZConnection &connection);
+// The same for a kind: the partners' above; the items' ranking function and
+// its index (schema/item_ranking.sql).
+SuggestSetup CheckSuggestSetup(TZConnection &connection, const PairKind &kind);
 
 // How the legal forms of the two names compare.
 enum class LegalFormMatch {
@@ -59,6 +63,10 @@ TaxNumberColumns TaxNumberColumnsSetting();
 // most limit (1..10). Partners in a complete pair are never offered.
 std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, int limit = 5,
                                   const TaxNumberColumns &taxNumbers = {});
+// The same for a kind: the partners' above (with the settings' tax number
+// columns); for the items the item ranking's (Score = NameScore, its ties; no
+// legal form).
+std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind, int logisticsKod, int limit = 5);
 
 // Billing partners with a word beginning with each typed word (normalised as
 // the names are; a word shorter than three letters must be a whole word), for

@@ -17,8 +17,6 @@ namespace {
 // The version of schema/queue.sql this code expects at least.
 constexpr int kSetupVersion = 3;
 
-const QString kScriptHint = SetupCommandHint(QStringLiteral("queue.sql"));
-
 QString ServerOf(const TZConnection &connection)
 {
     return QStringLiteral("%1:%2/%3").arg(connection.HostName).arg(connection.Port).arg(connection.Database);
@@ -34,17 +32,17 @@ QByteArray IntArrayParam(const std::vector<int> &codes)
 
 } // namespace
 
-WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection)
+WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection, const PairKind &kind)
 {
     // Present and executable for this role: a script run without the role
     // existing yet granted nothing.
-    const TRows result = connection.Execute(
-        "SELECT coalesce(bool_and(has_function_privilege(to_regprocedure(f), 'EXECUTE')), false) "
-        "  FROM unnest(ARRAY['public.kavro_munka_verzio()', "
-        "                    'public.kavro_foglal(text, text, text, integer, integer, integer, integer[])', "
-        "                    'public.kavro_foglalas_megujit(text, integer[])', "
-        "                    'public.kavro_foglalas_elenged(text, integer[])', "
-        "                    'public.kavro_foglalt_masnal(text)']) AS f");
+    const TRows result = connection.Execute(KindSql(
+        kind, "SELECT coalesce(bool_and(has_function_privilege(to_regprocedure(f), 'EXECUTE')), false) "
+              "  FROM unnest(ARRAY['public.kavro_munka_verzio()', "
+              "                    '{leases}(text, text, text, integer, integer, integer, integer[])', "
+              "                    '{leases}as_megujit(text, integer[])', "
+              "                    '{leases}as_elenged(text, integer[])', "
+              "                    '{leases}t_masnal(text)']) AS f"));
     bool ready = result.Bool(0, 0);
     bool current = false;
     if (ready) {
@@ -54,12 +52,13 @@ WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection)
     WorkQueueSetup setup;
     setup.Ready = ready && current;
     if (!ready)
-        setup.Missing = QStringLiteral("A munkasorhoz (hogy minden munkatárs más partnert kapjon) hiányzik az "
-                                       "adatbázisból a partnerek foglalása; most több munkatárs ugyanazt a "
-                                       "partnert is kaphatja. %1")
-                            .arg(kScriptHint);
+        setup.Missing = QStringLiteral("A munkasorhoz (hogy minden munkatárs más %2t kapjon) hiányzik az "
+                                       "adatbázisból a %2ek foglalása; most több munkatárs ugyanazt a "
+                                       "%2t is kaphatja. %1")
+                            .arg(SetupCommandHint(kind.LeaseScript), kind.Thing);
     else if (!current)
-        setup.Missing = QStringLiteral("A munkasorhoz a partnerek foglalásának új változata kell. %1").arg(kScriptHint);
+        setup.Missing = QStringLiteral("A munkasorhoz a %2ek foglalásának új változata kell. %1")
+                            .arg(SetupCommandHint(kind.LeaseScript), kind.Thing);
     return setup;
 }
 
@@ -73,8 +72,8 @@ QueueOwner QueueOwner::ThisProgram()
     return owner;
 }
 
-WorkQueue::WorkQueue(TZConnection &connection, QueueOwner owner)
-    : m_connection(connection), m_owner(std::move(owner)), m_server(ServerOf(connection))
+WorkQueue::WorkQueue(TZConnection &connection, QueueOwner owner, const PairKind &kind)
+    : m_connection(connection), m_owner(std::move(owner)), m_kind(kind), m_server(ServerOf(connection))
 {
 }
 
@@ -83,9 +82,9 @@ bool WorkQueue::IsOnServerOf(const TZConnection &connection) const { return Serv
 void WorkQueue::InTransaction(const std::function<void()> &body)
 {
     if (!IsOnServerOf(m_connection))
-        throw Exception(QStringLiteral("A partnerek foglalása egy másik adatbázis-kiszolgálóhoz tartozik (%1); "
+        throw Exception(QStringLiteral("A %2ek foglalása egy másik adatbázis-kiszolgálóhoz tartozik (%1); "
                                        "semmi sem változott")
-                            .arg(m_server));
+                            .arg(m_server, m_kind.Thing));
     // Stated, so that each statement of the functions sees what other windows
     // committed before it, whatever default_transaction_isolation is.
     m_connection.StartTransaction("READ COMMITTED");
@@ -110,12 +109,12 @@ std::vector<Partner> WorkQueue::Claim(int from, int count)
     PGresultPtr result, others;
     InTransaction([&] {
         result = m_connection.Execute(
-            "SELECT f_kod, f_nev FROM public.kavro_foglal($1, $2, $3, $4::integer, $5::integer, $6::integer, "
-            "$7::integer[])",
+            KindSql(m_kind, "SELECT f_kod, f_nev FROM {leases}($1, $2, $3, $4::integer, $5::integer, $6::integer, "
+                            "$7::integer[])"),
             {m_owner.Token, m_owner.Host, m_owner.User, QByteArray::number(m_owner.Process),
              from ? TParamValue(QByteArray::number(from)) : std::nullopt, QByteArray::number(count),
              IntArrayParam(std::vector<int>(m_skipped.begin(), m_skipped.end()))});
-        others = m_connection.Execute("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token});
+        others = m_connection.Execute(KindSql(m_kind, "SELECT {leases}t_masnal($1)"), {m_owner.Token});
     });
     m_heldByOthers = TRows(others).Int64(0, 0);
     Held(result);
@@ -154,18 +153,18 @@ void WorkQueue::Release(const std::vector<int> &codes)
     // Not renewed from now on, even if this call fails.
     for (int kod : codes)
         m_held.erase(kod);
-    Call("SELECT public.kavro_foglalas_elenged($1, $2::integer[])", {m_owner.Token, IntArrayParam(codes)});
+    Call(KindSql(m_kind, "SELECT {leases}as_elenged($1, $2::integer[])"), {m_owner.Token, IntArrayParam(codes)});
 }
 
 void WorkQueue::ReleaseAll()
 {
     m_held.clear();
-    Call("SELECT public.kavro_foglalas_elenged($1, NULL)", {m_owner.Token});
+    Call(KindSql(m_kind, "SELECT {leases}as_elenged($1, NULL)"), {m_owner.Token});
 }
 
 std::vector<int> WorkQueue::Renew()
 {
-    PGresultPtr result = Call("SELECT k FROM public.kavro_foglalas_megujit($1, $2::integer[]) AS k ORDER BY k",
+    PGresultPtr result = Call(KindSql(m_kind, "SELECT k FROM {leases}as_megujit($1, $2::integer[]) AS k ORDER BY k"),
                               {m_owner.Token, IntArrayParam(std::vector<int>(m_held.begin(), m_held.end()))});
     Held(result);
     return std::vector<int>(m_held.begin(), m_held.end());
@@ -187,7 +186,7 @@ std::set<int> PairedLogistics(TZConnection &connection, const std::vector<int> &
 
 qint64 WorkQueue::HeldByOthers()
 {
-    return TRows(Call("SELECT public.kavro_foglalt_masnal($1)", {m_owner.Token})).Int64(0, 0);
+    return TRows(Call(KindSql(m_kind, "SELECT {leases}t_masnal($1)"), {m_owner.Token})).Int64(0, 0);
 }
 
 } // namespace pairing

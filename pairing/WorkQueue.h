@@ -26,7 +26,7 @@ struct WorkQueueSetup {
     bool Ready = false;
     QString Missing;
 };
-WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection);
+WorkQueueSetup CheckWorkQueueSetup(TZConnection &connection, const PairKind &kind = PairKind::Partners());
 
 // Who holds a lease: this program (host, operating-system user, process) and
 // a random token of one queue. The token is what the server goes by; each
@@ -50,7 +50,9 @@ public:
 
     // Bound to the server the connection points at now: once the connection is
     // pointed elsewhere, every call raises (the leases are the old server's).
-    explicit WorkQueue(TZConnection &connection, QueueOwner owner = QueueOwner::ThisProgram());
+    explicit WorkQueue(TZConnection &connection, QueueOwner owner = QueueOwner::ThisProgram(),
+                       const PairKind &kind = PairKind::Partners());
+    const PairKind &Kind() const { return m_kind; }
 
     const QueueOwner &Owner() const { return m_owner; }
     // Whether the connection still points at this queue's server.
@@ -102,6 +104,7 @@ private:
 
     TZConnection &m_connection;
     QueueOwner m_owner;
+    const PairKind &m_kind;
     QString m_server; // host, port and database the queue belongs to
     std::set<int> m_skipped;
     std::set<int> m_held; // what Renew renews

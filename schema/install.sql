@@ -40,6 +40,7 @@ $$;
 \ir item_ranking.sql
 \ir decision.sql
 \ir queue.sql
+\ir items.sql
 \ir band.sql
 
 -- The sure band: filled when it is empty, when the ranking's version changed

@@ -19,16 +19,22 @@
 # stored pairs and checks that its partners come back once its leases ran out;
 # --lease-seconds S shortens the lease in this throwaway database (default 180).
 #   scripts/operators.sh 4 100 1 --suggestions [--kill-one-after 50 --lease-seconds 20]
+#
+# --items: the operators pair items instead, through the items' work queue
+# (schema/items.sql) and the pairing core, without a window; billing and
+# logistics item names agree one to one.
+#   scripts/operators.sh 4 100 1 --items
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 operators=${1:-8} pairings=${2:-500} seed=${3:-1}
 shift $(( $# < 3 ? $# : 3 ))
-suggestions=0 queue=1 lease=180 program=()
+suggestions=0 items=0 queue=1 lease=180 program=()
 while [[ $# -gt 0 ]]; do
     case $1 in
         --suggestions) suggestions=1; program+=("$1") ;;
+        --items) items=1; program+=("$1") ;;
         --no-queue) queue=0 ;;
         --lease-seconds) lease=${2:-}; shift ;;
         *) program+=("$1") ;;
@@ -75,6 +81,18 @@ INSERT INTO partner_4 (kod, nev)
 ANALYZE partner_3, partner_4, partner_kodok;
 SQL
 psql_super "$db" -f schema/journal.sql
+if (( items )); then
+    psql_super "$db" -v n=$(( operators * pairings + 200 )) <<'SQL'
+INSERT INTO tetel_3 (kod, lang_0000040e) SELECT g, format('Cikk %s 1 kg', lpad(g::text, 6, '0')) FROM generate_series(1, :n) g;
+INSERT INTO tetel_4 (kod, lang_0000040e)
+    SELECT 100000 + g, format('Cikk %s 1 kg', lpad(g::text, 6, '0')) FROM generate_series(1, :n) g;
+ANALYZE tetel_3, tetel_4, tetel_kodok;
+SQL
+    for script in suggest.sql decision.sql queue.sql items.sql; do
+        psql_super "$db" -f "schema/$script"
+    done
+    echo "operators: items, through the items' work queue" >&2
+fi
 if (( suggestions )); then
     psql_super "$db" -f schema/suggest.sql
     if (( queue )); then
