@@ -81,7 +81,7 @@ void Print(const char *what, const Figures &f)
     std::vector<double> both;
     for (size_t i = 0; i < f.store.size(); ++i)
         both.push_back(f.store[i] + f.next[i]);
-    std::printf("%s: store median %.1f ms (p95 %.1f), next item's claim + candidates median %.1f ms (p95 %.1f), "
+    std::printf("%s: store median %.1f ms (p95 %.1f), next one's claim + candidates median %.1f ms (p95 %.1f), "
                 "together median %.1f ms (p95 %.1f), %zu pairs\n",
                 what, Quantile(f.store, 0.5), Quantile(f.store, 0.95), Quantile(f.next, 0.5), Quantile(f.next, 0.95),
                 Quantile(both, 0.5), Quantile(both, 0.95), both.size());

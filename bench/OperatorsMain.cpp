@@ -505,8 +505,8 @@ int Run(const Options &o)
     std::printf("stored:            %d\n", verdict.Stored);
     std::printf("refused/failed:    %d\n", verdict.Failed);
     std::printf("in the table:      %zu complete pairs\n", pairs.size());
-    std::printf("duplicates:        %d (%s codes in two or more complete pairs)\n", verdict.Duplicates,
-                qPrintable(o.Kind().Thing));
+    const char *thing = o.items ? "item" : "partner";
+    std::printf("duplicates:        %d (%s codes in two or more complete pairs)\n", verdict.Duplicates, thing);
     std::printf("lost:              %d (reported stored, not in the table, not replaced by a later pairing)\n",
                 verdict.Lost);
     std::printf("order from:        %s\n", qPrintable(order));
@@ -520,7 +520,7 @@ int Run(const Options &o)
                     verdict.Stored);
     if (o.suggestions || o.items)
         std::printf("refused, taken:    %d (another operator had paired the %s meanwhile)\n", refusedAsTaken,
-                    qPrintable(o.Kind().Thing));
+                    thing);
     const bool leftBehindBack = !killedPid || KilledWindowsPartnersComeBack(o, killedPid, deadline);
     return verdict.Duplicates == 0 && verdict.Lost == 0 && leftBehindBack ? 0 : 1;
 }

@@ -106,6 +106,6 @@ if (( suggestions )); then
     echo "operators: the suggestions page, work queue $( (( queue )) && echo "on (lease $lease s)" || echo off)" >&2
 fi
 
-echo "operators: $operators operators x $pairings pairings, seed $seed, $(( operators * pairings + 200 )) partners per side" >&2
+echo "operators: $operators operators x $pairings pairings, seed $seed, $(( operators * pairings + 200 )) $( (( items )) && echo items || echo partners) per side" >&2
 "$build_dir/bench/kavro_operators" --database "$db" --operators "$operators" --pairings "$pairings" --seed "$seed" \
     "${program[@]}"
