@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QtTest>
 
@@ -143,6 +144,7 @@ private slots:
     void searchHitsAreScoredAsCandidates();
     void partnerWithoutCandidatesSaysWhatToDo();
     void tabGoesRoundThePageAndListsShowTheFocus();
+    void searchBoxShowsItsWholeHint();
     void pairedElsewhereMeanwhile_data();
     void pairedElsewhereMeanwhile();
     void inputDuringStoreIsDropped();
@@ -589,6 +591,19 @@ void TestSuggestionsPage::tabGoesRoundThePageAndListsShowTheFocus()
     view()->setFocus();
     QCOMPARE(frameColour(view()), highlight);
     QVERIFY(frameColour(page()->QueueView()) != highlight);
+}
+
+// At the window's default size the search box has room for its hint beside
+// the buttons that act on the candidates.
+void TestSuggestionsPage::searchBoxShowsItsWholeHint()
+{
+    auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+    QVERIFY(search->text().isEmpty());
+    QStyleOptionFrame option;
+    option.initFrom(search);
+    const QRect text = search->style()->subElementRect(QStyle::SE_LineEditContents, &option, search);
+    const int needs = search->fontMetrics().horizontalAdvance(search->placeholderText());
+    QVERIFY2(needs <= text.width(), qPrintable(QStringLiteral("needs %1, has %2").arg(needs).arg(text.width())));
 }
 
 void TestSuggestionsPage::pairedElsewhereMeanwhile_data()

@@ -138,18 +138,23 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_none = new QPushButton(QStringLiteral("Nincs párja (0)"), this);
     m_none->setObjectName(QStringLiteral("NoCounterpartButton"));
     m_none->setAutoDefault(false);
+    // The search box has a row of its own: beside three buttons it was cut
+    // below the width of its own hint at the window's default size.
     auto *searchRow = new QHBoxLayout;
     searchRow->addWidget(searchLabel);
     searchRow->addWidget(m_search, 1);
-    searchRow->addWidget(m_store);
-    searchRow->addWidget(m_none);
-    searchRow->addWidget(m_skip);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(m_store);
+    buttonRow->addWidget(m_none);
+    buttonRow->addWidget(m_skip);
 
     auto *right = new QVBoxLayout;
     right->addWidget(m_partnerTitle);
     right->addWidget(m_noCandidates);
     right->addWidget(m_candidateStack, 1);
     right->addLayout(searchRow);
+    right->addLayout(buttonRow);
 
     auto *lists = new QHBoxLayout;
     lists->addLayout(left, 32);
