@@ -983,10 +983,15 @@ void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
         QStringList buttons, filters;
     };
     auto open = [&](const QString &file, Seen &seen) {
-        QTimer::singleShot(0, [&seen, file] {
+        // Looked for until it is open: a dialog left open would hold the test
+        // in its event loop instead of failing it.
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, &seen, file] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
+            poll.stop();
             seen.directory = dialog->directory().absolutePath();
             seen.filter = dialog->selectedNameFilter();
             seen.filters = dialog->nameFilters();
@@ -1008,6 +1013,7 @@ void TestSuggestionsPage::exportDialogIsHungarianInDocuments()
             dialog->selectFile(file);
             static_cast<QDialog *>(dialog)->accept(); // the Save button's path
         });
+        poll.start();
         return SuggestionsPage::ChooseExportTarget(page());
     };
 

@@ -350,10 +350,14 @@ Boxes::Boxes()
     });
 }
 
-Boxes::~Boxes()
+Boxes::~Boxes() { StopAtUnansweredBoxes(); }
+
+void StopAtUnansweredBoxes()
 {
-    SetErrorBoxHandler(nullptr);
-    SetConfirmHandler(nullptr);
+    SetErrorBoxHandler([](const QString &text) { qFatal("an error box that no test answers: %s", qPrintable(text)); });
+    SetConfirmHandler([](const QString &question) -> bool {
+        qFatal("a question that no test answers: %s", qPrintable(question));
+    });
 }
 
 QString Boxes::TakeError()

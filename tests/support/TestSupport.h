@@ -150,6 +150,12 @@ public:
     QString TakeError(); // the only error so far, or fails the test
 };
 
+// Outside a Boxes, an error box or a question would wait offscreen for a click
+// that never comes and hold the test until ctest's limit: the test program
+// stops at once instead, saying what the box said. Set by KAVRO_TEST_MAIN, and
+// again when a Boxes ends.
+void StopAtUnansweredBoxes();
+
 // A window offscreen on the database (the local data location, the reload
 // timer off) showing the suggestions page, once its queue shows a partner;
 // null when it never did.
@@ -169,6 +175,7 @@ int ShownPartner(const TForm1 &form);
         if (!qEnvironmentVariableIsSet("KAVRO_WINDOW_MANAGER_TEST"))                                                    \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                                                   \
         TApplication app(argc, argv);                                                                                  \
+        testsupport::StopAtUnansweredBoxes();                                                                          \
         TestClass test;                                                                                                \
         QTEST_SET_MAIN_SOURCE_PATH                                                                                     \
         return QTest::qExec(&test, argc, argv);                                                                        \
