@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -52,6 +53,17 @@ std::shared_ptr<PGresult> Run(const QString &database, const QString &sql)
 {
     Conn conn = Admin(database);
     std::shared_ptr<PGresult> result(PQexec(conn.get(), sql.toUtf8().constData()), PQclear);
+    // A fixture's DDL can meet a session of the window that is still letting
+    // go of its locks; the server then breaks the deadlock by failing the
+    // fixture's statements, all of them (one implicit transaction), and they
+    // may simply be run again.
+    for (int retry = 0; retry < 5 && PQresultStatus(result.get()) == PGRES_FATAL_ERROR; ++retry) {
+        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        if (!state || std::strcmp(state, "40P01") != 0)
+            break;
+        QThread::msleep(100);
+        result.reset(PQexec(conn.get(), sql.toUtf8().constData()), PQclear);
+    }
     const auto status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
         throw std::runtime_error(std::string("admin sql: ") + PQresultErrorMessage(result.get()) + " in " +
