@@ -77,7 +77,7 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
     const QString band = AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos"));
     QVERIFY(band.toInt() > 0);
     const QStringList summary = Summary(first);
-    QCOMPARE(summary.size(), 7);
+    QCOMPARE(summary.size(), 8);
     for (const QString &line : summary)
         QVERIFY2(!line.contains(QStringLiteral("hiányzik")) && !line.contains(QStringLiteral("nem ")), qPrintable(line));
     QVERIFY(summary.last().contains(QStringLiteral("%1 biztos pár").arg(band)));
@@ -109,9 +109,9 @@ void TestAdmin::failedScriptStillEndsWithTheSummary()
     QVERIFY2(run.err.contains(QStringLiteral("a beállítás megszakadt")) && run.err.contains(QStringLiteral("partner_3")),
              qPrintable(run.err));
     const QStringList summary = Summary(run);
-    QCOMPARE(summary.size(), 7);
+    QCOMPARE(summary.size(), 8);
     QVERIFY2(summary[2].startsWith(QStringLiteral("napló (journal.sql): kész")), qPrintable(summary.join('\n')));
-    for (int i = 3; i < 7; ++i)
+    for (int i = 3; i < 8; ++i)
         QVERIFY2(summary[i].contains(QStringLiteral("hiányzik: futtassa le: kavro-admin setup")), qPrintable(summary[i]));
 }
 
