@@ -105,10 +105,21 @@ QString FromWin1250(const char *bytes, qsizetype length)
     return out;
 }
 
+namespace {
+// UTF-8 as it is: QString::fromUtf8 would drop a leading U+FEFF, which is a
+// character of the name here, not a byte order mark.
+QString Utf8Text(const char *bytes, qsizetype length)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(bytes, length));
+}
+} // namespace
+
 QString ExactText(const char *bytes, qsizetype length)
 {
     if (const char *mark = Mark(bytes, length))
-        return QString::fromUtf8(mark + 1, length - (mark + 1 - bytes));
+        return Utf8Text(mark + 1, length - (mark + 1 - bytes));
     return FromWin1250(bytes, length);
 }
 
@@ -187,7 +198,7 @@ QByteArray Utf8ToWin1250(const char *bytes, qsizetype length)
         const unsigned char byte = Encoded(cp);
         if (!byte) {
             const QByteArray utf8(bytes, length);
-            return Carrier(QString::fromUtf8(utf8), utf8);
+            return Carrier(Utf8Text(utf8.constData(), utf8.size()), utf8);
         }
         dst[n++] = char(byte);
     }

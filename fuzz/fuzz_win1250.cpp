@@ -2,7 +2,8 @@
 // each and go back unchanged; text the operator types either goes out as one
 // byte per character and comes back equal, or, when it holds a character the
 // code page has no byte for, as a carrier of its exact text: the same bytes a
-// UTF-8 read of it gives. Only a NUL is refused with EEncodingError.
+// UTF-8 read of it gives. Only a NUL and half a character (a lone surrogate)
+// are refused with EEncodingError.
 
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
@@ -15,17 +16,21 @@
 
 namespace {
 
-// Characters some byte other than 0 decodes to: what WIN1250 can carry.
+// What WIN1250 can carry: the characters some byte other than 0 decodes to
+// and is sent back as. The carrier's mark and the bytes the code page leaves
+// undefined are no characters of it: the server never sends them.
 const QSet<char16_t> &Representable()
 {
     static const QSet<char16_t> set = [] {
         QSet<char16_t> s;
         for (int b = 1; b < 256; ++b) {
             const char byte = char(b);
+            if (byte == kCarrierMark)
+                continue;
             const QString one = FromWin1250(&byte, 1);
             if (one.size() != 1)
                 abort();
-            if (one.at(0) != QChar::ReplacementCharacter)
+            if (one.at(0) != QChar::ReplacementCharacter && ToWin1250(one) == QByteArray(1, byte))
                 s.insert(one.at(0).unicode());
         }
         return s;
@@ -37,6 +42,18 @@ void Check(bool condition)
 {
     if (!condition)
         abort();
+}
+
+// Half of a character: a surrogate without its other half.
+bool HasLoneSurrogate(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (text.at(i).isSurrogate())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -66,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         typable = typable && representable.contains(c.unicode());
     try {
         const QByteArray sent = ToWin1250(typed);
-        Check(!typed.contains(QChar(0)));
+        Check(!typed.contains(QChar(0)) && !HasLoneSurrogate(typed));
         Check(!sent.contains('\0'));
         const QByteArray utf8 = typed.toUtf8();
         Check(Win1250ToUtf8(sent.constData(), sent.size()) == utf8);
@@ -74,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (typable) {
             Check(!IsRewritten(sent) && sent.size() == typed.size() && FromWin1250(sent) == typed);
         } else {
-            Check(IsRewritten(sent) && ExactText(sent) == QString::fromUtf8(utf8));
+            Check(IsRewritten(sent) && ExactText(sent) == typed);
         }
     } catch (const EEncodingError &e) {
-        Check(typed.contains(QChar(0)) && !e.Message().isEmpty());
+        Check((typed.contains(QChar(0)) || HasLoneSurrogate(typed)) && !e.Message().isEmpty());
     }
     return 0;
 }

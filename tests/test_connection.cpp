@@ -70,6 +70,8 @@ private slots:
         QTest::newRow("CJK") << QStringLiteral("東京 Kft.") << QStringLiteral("?? Kft.");
         QTest::newRow("beyond 16 bits") << QStringLiteral("Kft. 😀") << QStringLiteral("Kft. ?");
         QTest::newRow("decomposed ő") << QStringLiteral("Gyo\u030Bri Kft.") << QStringLiteral("Győri Kft.");
+        // A leading U+FEFF is a character of the name, not a byte order mark.
+        QTest::newRow("begins with U+FEFF") << QStringLiteral("\uFEFFSzõlõ Kft.") << QStringLiteral("?Szőlő Kft.");
     }
     void nameWin1250CannotCarry()
     {
