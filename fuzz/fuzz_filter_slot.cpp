@@ -1,8 +1,9 @@
 // The name filters of the four lists with arbitrary text in their boxes, through
 // the window's own before-open handlers (no server: the lists are not opened).
 // Whatever the text, the statement stays the template's, word for word, and the
-// text travels as the one bound value, coming back equal to the box's text; text
-// the code page cannot carry is refused before anything is written.
+// text travels as the one bound value, coming back equal to the box's text (text
+// the code page cannot carry as a carrier of it); text that cannot be sent at
+// all (a NUL, half a character) is refused before anything is written.
 //
 // Input: the first byte chooses how the rest is read, 0 as UTF-8, else as
 // UTF-16 (host order, lone surrogates included).
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (g_form->*f.beforeOpen)(*f.query);
             Check(f.query->Params.size() == 1);
             Check(f.query->Params[0].has_value());
-            Check(ExactText(*f.query->Params[0]) == QString::fromUtf8(boxText.toUtf8()));
+            Check(ExactText(*f.query->Params[0]) == boxText);
         } catch (const EEncodingError &e) {
             // Refused before the slot line was touched.
             Check(!e.Message().isEmpty());
