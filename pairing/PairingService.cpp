@@ -158,11 +158,11 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
         stored = StoreOne(request);
     } catch (const ECommitOutcomeUnknown &e) {
         // Perhaps stored: the next Ctrl+Z is about this pair, and finds out.
-        m_history.push_back({{e.Pair}, Server()});
+        m_history.push_back({{e.Pair}, Server(), {}});
         Tell(ChangeOf(e.Pair, request.From, false));
         throw;
     }
-    m_history.push_back({{stored}, Server()});
+    m_history.push_back({{stored}, Server(), {}});
     Tell(ChangeOf(stored, request.From, false));
     return stored;
 }
@@ -187,7 +187,7 @@ std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vec
         return outcome;
     RequireStoreOnServer(requests.empty() ? SurePairRequests({rejected.front()}).front() : requests.front(),
                          readFrom);
-    Entry page{{}, Server()};
+    Entry page{{}, Server(), {}};
     std::vector<PartnerChange> changes;
     // Whatever was stored before a failure is still one entry to take back,
     // and the other pages hear of it.
