@@ -46,6 +46,8 @@ void TestPageHelp::f1ShowsThePagesKeys_data()
                                  << QStringList{"Ctrl+→", "Ctrl+F", "1–9", "Nincs párja", "F5", "Munkasor"};
     QTest::newRow("review") << "BiztosParok" << "A biztos párok oldala"
                             << QStringList{"szóköz", "Bejelöltek tárolása", "Oldal kihagyása", "Ctrl+Z"};
+    QTest::newRow("no counterpart") << "BiztosNincsPar" << "A biztosan pár nélküliek oldala"
+                                    << QStringList{"szóköz", "Nincs párja", "Oldal kihagyása", "Ctrl+Z"};
 }
 
 void TestPageHelp::f1ShowsThePagesKeys()
@@ -75,7 +77,8 @@ void TestPageHelp::f1ShowsThePagesKeys()
         QVERIFY2(text.contains(word), qPrintable(word + QStringLiteral(" not in:\n") + text));
     QVERIFY2(!text.contains(QStringLiteral(".png")), "the pictures stay in the guide");
     // Only this page's section: no other page's title.
-    for (const char *other : {"A partnerek oldala", "A tételek oldala", "A javaslatok oldala", "A biztos párok oldala"})
+    for (const char *other : {"A partnerek oldala", "A tételek oldala", "A javaslatok oldala", "A biztos párok oldala",
+                              "A biztosan pár nélküliek oldala"})
         if (title != QString::fromUtf8(other))
             QVERIFY2(!text.contains(QString::fromUtf8(other)), other);
     QCOMPARE(boxes->errors, QStringList());
