@@ -233,7 +233,7 @@ std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind
         return Candidates(connection, logisticsKod, limit, TaxNumberColumnsSetting());
     limit = std::clamp(limit, 1, 10);
     const TRows result =
-        connection.Execute(KindSql(kind, "SELECT kod, nev, pont, holtverseny FROM {ranking}($1::integer, $2::integer)"),
+        connection.Execute(KindSql(kind, "SELECT kod, nev, pont, holtverseny, mennyiseg, mas_meret FROM {ranking}($1::integer, $2::integer)"),
                            {QByteArray::number(logisticsKod), QByteArray::number(limit)});
     std::vector<Candidate> candidates;
     for (int row = 0; row < result.Count(); ++row) {
@@ -242,6 +242,10 @@ std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind
         c.Nev = result.Value(row, 1);
         c.Score = c.NameScore = result.Double(row, 2);
         c.Tie = result.Bool(row, 3);
+        if (!result.IsNull(row, 4))
+            c.Quantities = result.Int(row, 4);
+        if (const TParamValue size = result.Value(row, 5))
+            c.OtherSize = FromWin1250(*size);
         candidates.push_back(std::move(c));
     }
     return candidates;

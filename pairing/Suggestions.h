@@ -46,6 +46,11 @@ struct Candidate {
                                 // (counted for candidates of 50% or more: those it suits at least
                                 // as well as this one, among ten whose name shares a key with its
                                 // own: the same words, or one word apart)
+    // Items only: how the quantities agree (2 the same, 1 one side lacks a
+    // kind the other writes, 0 another size) and, for another size, the
+    // candidate's quantities that differ ("6x25", "500 ml").
+    std::optional<int> Quantities;
+    QString OtherSize;
 };
 
 // Optional tax number columns (the first 8 digits must agree); empty: not used.
@@ -65,7 +70,7 @@ std::vector<Candidate> Candidates(TZConnection &connection, int logisticsKod, in
                                   const TaxNumberColumns &taxNumbers = {});
 // The same for a kind: the partners' above (with the settings' tax number
 // columns); for the items the item ranking's (Score = NameScore, its ties; no
-// legal form).
+// legal form; Quantities and OtherSize).
 std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind, int logisticsKod, int limit = 5);
 
 // Billing partners with a word beginning with each typed word (normalised as

@@ -179,7 +179,8 @@ EOF
 
 # The demo database also gets the optional set-ups a database owner would run:
 # the pairing journal, the suggestions' ranking, the "no counterpart"
-# decisions, their work queue and the sure band (filled).
+# decisions, their work queue and the sure band (filled), the items' ranking
+# and work queue.
 load_demo() {
     psql_super "$APP_DB" -f "$SCHEMA_DIR/dev/demo_data.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/journal.sql"
@@ -188,6 +189,8 @@ load_demo() {
     psql_super "$APP_DB" -f "$SCHEMA_DIR/queue.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/band.sql"
     psql_super "$APP_DB" -c "CALL kavro_biztos_frissit()"
+    psql_super "$APP_DB" -f "$SCHEMA_DIR/item_ranking.sql"
+    psql_super "$APP_DB" -f "$SCHEMA_DIR/items.sql"
 }
 
 cmd_start() {

@@ -84,6 +84,19 @@ int main(int argc, char **argv)
         }
         std::printf("%s\n", qPrintable(path));
     }
+    // The suggestions page on items ("Tételek" at its top).
+    if (auto *suggestions = form.findChild<SuggestionsPage *>()) {
+        pages->setCurrentWidget(suggestions);
+        suggestions->SetKind(pairing::PairKind::Items());
+        Wait(waitMs);
+        const QString path = dir.filePath(QStringLiteral("page-javaslatok-tetelek.png"));
+        if (!form.grab().save(path)) {
+            std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+        suggestions->SetKind(pairing::PairKind::Partners());
+    }
     // The export's file dialog, as "Exportálás…" opens it.
     QString dialogShot;
     QTimer::singleShot(500, [&] {

@@ -30,13 +30,13 @@ SuggestionClaims::~SuggestionClaims() = default;
 
 void SuggestionClaims::CheckSetup()
 {
-    const pairing::WorkQueueSetup setup = pairing::CheckWorkQueueSetup(m_connection);
+    const pairing::WorkQueueSetup setup = pairing::CheckWorkQueueSetup(m_connection, *m_kind);
     m_missing = setup.Missing;
     // A queue of the server the window used before is left to run out there.
     if (!setup.Ready)
         m_queue.reset();
     else if (!m_queue || !m_queue->IsOnServerOf(m_connection))
-        m_queue = std::make_unique<pairing::WorkQueue>(m_connection);
+        m_queue = std::make_unique<pairing::WorkQueue>(m_connection, pairing::QueueOwner::ThisProgram(), *m_kind);
 }
 
 std::vector<pairing::Partner> SuggestionClaims::Claim(int kod)
@@ -74,6 +74,15 @@ void SuggestionClaims::ReleaseAll() noexcept
         m_queue->ReleaseAll();
     } catch (const Exception &) {
     }
+}
+
+void SuggestionClaims::SetKind(const pairing::PairKind &kind)
+{
+    if (kind == *m_kind)
+        return;
+    ReleaseAll();
+    Forget();
+    m_kind = &kind;
 }
 
 void SuggestionClaims::Forget()

@@ -27,6 +27,10 @@ public:
     // already exists is kept, with its skipped partners, while the connection
     // points at its server.
     void CheckSetup();
+    // Partners or items: what this window held of the other kind goes back,
+    // and the next CheckSetup starts the kind's own queue.
+    void SetKind(const pairing::PairKind &kind);
+    const pairing::PairKind &Kind() const { return *m_kind; }
     bool Active() const { return m_queue != nullptr; }
     const QString &Missing() const { return m_missing; }
 
@@ -59,6 +63,7 @@ private:
     void Renew();
 
     TZConnection &m_connection;
+    const pairing::PairKind *m_kind = &pairing::PairKind::Partners();
     std::unique_ptr<pairing::WorkQueue> m_queue;
     QString m_missing;
     int m_shown = 0;

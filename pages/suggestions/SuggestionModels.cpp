@@ -197,7 +197,7 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    return section == 0 ? QStringLiteral("Logisztikai partner") : QStringLiteral("Kód");
+    return section == 0 ? QStringLiteral("Logisztikai %1").arg(m_thing) : QStringLiteral("Kód");
 }
 
 void CandidateModel::SetCandidates(std::vector<pairing::Candidate> candidates, bool fromSearch)
@@ -226,16 +226,27 @@ QString CandidateModel::Why(const pairing::Candidate &candidate)
     if (!candidate.RejectedBy.isEmpty())
         parts << QStringLiteral("elutasítva (%1)").arg(candidate.RejectedBy);
     parts << QStringLiteral("név %1").arg(Percent(candidate.NameScore));
-    switch (candidate.LegalForm) {
-    case pairing::LegalFormMatch::Same:
-        parts << QStringLiteral("azonos cégforma");
-        break;
-    case pairing::LegalFormMatch::Different:
-        parts << QStringLiteral("eltérő cégforma");
-        break;
-    case pairing::LegalFormMatch::OneMissing:
-        parts << QStringLiteral("cégforma nem összevethető");
-        break;
+    if (candidate.Quantities) {
+        // An item: its quantities instead of a legal form.
+        if (*candidate.Quantities == 2)
+            parts << QStringLiteral("azonos mennyiség");
+        else if (*candidate.Quantities == 1)
+            parts << QStringLiteral("mennyiség csak az egyik oldalon");
+        else
+            parts << (candidate.OtherSize.isEmpty() ? QStringLiteral("más méret")
+                                                    : QStringLiteral("más méret: %1").arg(candidate.OtherSize));
+    } else {
+        switch (candidate.LegalForm) {
+        case pairing::LegalFormMatch::Same:
+            parts << QStringLiteral("azonos cégforma");
+            break;
+        case pairing::LegalFormMatch::Different:
+            parts << QStringLiteral("eltérő cégforma");
+            break;
+        case pairing::LegalFormMatch::OneMissing:
+            parts << QStringLiteral("cégforma nem összevethető");
+            break;
+        }
     }
     if (candidate.TaxNumberMatch)
         parts << (*candidate.TaxNumberMatch ? QStringLiteral("adószám egyezik") : QStringLiteral("adószám eltér"));
@@ -302,7 +313,7 @@ QVariant CandidateModel::headerData(int section, Qt::Orientation orientation, in
     case ColKey:
         return QStringLiteral("#");
     case ColName:
-        return QStringLiteral("Számlázó partner");
+        return QStringLiteral("Számlázó %1").arg(m_thing);
     case ColKod:
         return QStringLiteral("Kód");
     case ColScore:

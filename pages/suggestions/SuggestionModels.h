@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QCollator>
 #include <QSet>
+#include <QString>
 
 #include <vector>
 
@@ -43,6 +44,9 @@ public:
     int SkippedCount() const { return int(m_skipped.size()); }
     void ClearSkipped();
 
+    // The header's word for what is listed ("partner", "tétel").
+    void SetThing(const QString &thing) { m_thing = thing; emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -63,6 +67,7 @@ private:
     std::vector<Row> m_rows;
     QByteArray m_names;
     QSet<int> m_skipped;
+    QString m_thing = QStringLiteral("partner");
 };
 
 // Candidates of one logistics partner, best first, or the hits of the manual
@@ -88,6 +93,9 @@ public:
     // The reasons of a candidate's place, in the operator's words.
     static QString Why(const pairing::Candidate &candidate);
 
+    // The header's word for what is listed ("partner", "tétel").
+    void SetThing(const QString &thing) { m_thing = thing; emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
+
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -97,4 +105,5 @@ private:
     std::vector<pairing::Candidate> m_candidates;
     bool m_fromSearch = false;
     int m_picked = -1;
+    QString m_thing = QStringLiteral("partner");
 };

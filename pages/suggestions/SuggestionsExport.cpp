@@ -95,7 +95,7 @@ void SuggestionsPage::Export()
         return;
     Busy busy(*this);
     CheckServer(m_connection);
-    const qint64 rows = pairing::ExportTable(m_connection, target->Kind, target->Path);
+    const qint64 rows = pairing::ExportTable(m_connection, target->Kind, target->Path, *m_kind);
     Say(QStringLiteral("%1 sor exportálva ide: %2")
             .arg(Count(int(rows)), QDir::toNativeSeparators(target->Path)));
 }

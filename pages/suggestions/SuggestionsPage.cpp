@@ -15,7 +15,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QButtonGroup>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
@@ -72,7 +74,19 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_claims = new SuggestionClaims(connection, this);
     connect(m_claims, &SuggestionClaims::ShownTaken, this, &SuggestionsPage::ShownTaken);
 
+    m_partnersChoice = new QRadioButton(QStringLiteral("Partnerek"), this);
+    m_partnersChoice->setObjectName(QStringLiteral("PartnersChoice"));
+    m_partnersChoice->setChecked(true);
+    m_itemsChoice = new QRadioButton(QStringLiteral("Tételek"), this);
+    m_itemsChoice->setObjectName(QStringLiteral("ItemsChoice"));
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(m_partnersChoice);
+    kinds->addButton(m_itemsChoice);
+
     auto *top = new QHBoxLayout;
+    top->addWidget(m_partnersChoice);
+    top->addWidget(m_itemsChoice);
+    top->addSpacing(12);
     top->addWidget(m_progress, 1);
     top->addWidget(limitLabel);
     top->addWidget(m_limit);
@@ -80,7 +94,8 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     top->addWidget(m_refresh);
     top->addWidget(m_export);
 
-    auto *queueTitle = new QLabel(QStringLiteral("Pár nélküli logisztikai partnerek"), this);
+    m_queueTitle = new QLabel(this);
+    m_queueTitle->setObjectName(QStringLiteral("QueueTitle"));
     m_queueView = MakeList(this, "QueueView", m_queue);
     m_queueView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_queueView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -88,7 +103,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_queueView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_queueView->setColumnWidth(1, 70);
     auto *left = new QVBoxLayout;
-    left->addWidget(queueTitle);
+    left->addWidget(m_queueTitle);
     left->addWidget(m_queueView, 1);
 
     m_partnerTitle = new QLabel(this);
@@ -123,12 +138,12 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_candidateStack->addWidget(m_candidateView);
     m_candidateStack->addWidget(m_setupMissing);
 
-    auto *searchLabel = new QLabel(QStringLiteral("Keresés a számlázó partnerek között:"), this);
+    m_searchLabel = new QLabel(this);
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("SearchEdit"));
     m_search->setPlaceholderText(QStringLiteral("névrészlet, majd Enter (Ctrl+F)"));
     m_search->setClearButtonEnabled(true);
-    searchLabel->setBuddy(m_search);
+    m_searchLabel->setBuddy(m_search);
     m_store = new QPushButton(QStringLiteral("Párosítás (Enter)"), this);
     m_store->setObjectName(QStringLiteral("StoreButton"));
     m_store->setAutoDefault(false);
@@ -141,7 +156,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     // The search box has a row of its own: beside three buttons it was cut
     // below the width of its own hint at the window's default size.
     auto *searchRow = new QHBoxLayout;
-    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(m_searchLabel);
     searchRow->addWidget(m_search, 1);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch(1);
@@ -160,13 +175,9 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     lists->addLayout(left, 32);
     lists->addLayout(right, 68);
 
-    auto *help = new QLabel(QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
-                                           "Ctrl+→: kihagyás  ·  "
-                                           "Ctrl+F: keresés kézzel  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
-                                           "F5: újraolvasás"),
-                            this);
-    help->setObjectName(QStringLiteral("KeyHelp"));
-    help->setWordWrap(true);
+    m_help = new QLabel(this);
+    m_help->setObjectName(QStringLiteral("KeyHelp"));
+    m_help->setWordWrap(true);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("Status"));
     m_status->setTextFormat(Qt::PlainText);
@@ -183,7 +194,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     page->addWidget(m_merge);
     page->addWidget(m_queueMissing);
     page->addLayout(lists, 1);
-    page->addWidget(help);
+    page->addWidget(m_help);
     page->addWidget(m_status);
 
     ShowFocusFrames(this);
@@ -216,12 +227,69 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     button(m_refresh, &SuggestionsPage::Refresh);
     button(m_export, &SuggestionsPage::Export);
 
+    connect(m_itemsChoice, &QRadioButton::toggled, this, [this](bool items) {
+        Dispatch([&] { SetKind(items ? pairing::PairKind::Items() : pairing::PairKind::Partners()); });
+    });
+
     WireKeys();
+    WordForKind();
     SetService(service);
     UpdateProgress();
 }
 
 SuggestionsPage::~SuggestionsPage() = default;
+
+void SuggestionsPage::SetKind(const pairing::PairKind &kind)
+{
+    if (kind == *m_kind)
+        return;
+    // The other kind's leases go back now, not when they run out.
+    m_claims->SetKind(kind);
+    m_kind = &kind;
+    (Items() ? m_itemsChoice : m_partnersChoice)->setChecked(true);
+    m_loaded = false;
+    m_current = -1;
+    m_pairedHere = 0;
+    m_storedHere.clear();
+    m_heard.clear();
+    m_queue->ClearSkipped();
+    m_queue->Clear();
+    m_candidates->Clear();
+    m_partnerTitle->clear();
+    Say(QString());
+    WordForKind();
+    UpdateProgress();
+    if (isVisible())
+        Refresh();
+}
+
+bool SuggestionsPage::Decisions() const { return !Items() && m_merge->Progress().Ready; }
+
+void SuggestionsPage::WordForKind()
+{
+    const QString &thing = m_kind->Thing;
+    m_queue->SetThing(thing);
+    m_candidates->SetThing(thing);
+    m_queueTitle->setText(QStringLiteral("Pár nélküli logisztikai %1ek").arg(thing));
+    m_searchLabel->setText(QStringLiteral("Keresés a számlázó %1ek között:").arg(thing));
+    // The items have no counter tables (the merge's progress) and no "no
+    // counterpart" decision or manual search yet.
+    m_merge->setVisible(!Items());
+    m_search->setPlaceholderText(Items() ? QStringLiteral("tételeknél még nincs kézi keresés")
+                                         : QStringLiteral("névrészlet, majd Enter (Ctrl+F)"));
+    m_search->setToolTip(Items() ? QStringLiteral("Tételeknél még nincs kézi keresés; a jelöltek közül válasszon.")
+                                 : QString());
+    m_none->setToolTip(Items() ? QStringLiteral("Tételeknél még nem rögzíthető: az adatbázisban nincs még függvény a "
+                                                "tételek „nincs párja” döntéséhez.")
+                               : QString());
+    m_help->setText(Items() ? QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  "
+                                             "Ctrl+→: kihagyás  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
+                                             "F5: újraolvasás")
+                            : QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
+                                             "Ctrl+→: kihagyás  ·  "
+                                             "Ctrl+F: keresés kézzel  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
+                                             "F5: újraolvasás"));
+}
 
 void SuggestionsPage::SetService(pairing::PairingService *service)
 {
@@ -290,15 +358,16 @@ void SuggestionsPage::Refresh()
     list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
     list.SetConnection(&m_connection);
     CheckServer(m_connection); // the session is there for what follows
-    m_merge->Read(m_connection);
-    pairing::UnpairedLogistics(list, m_merge->Progress().Ready);
+    if (!Items())
+        m_merge->Read(m_connection);
+    pairing::UnpairedLogistics(list, Decisions(), {}, *m_kind);
     list.Open();
     m_current = -1;
     m_queue->Load(list);
     list.Close();
     m_queueServer = m_service->SessionServer();
     m_loaded = true;
-    m_setup = pairing::CheckSuggestSetup(m_connection);
+    m_setup = pairing::CheckSuggestSetup(m_connection, *m_kind);
     m_claims->CheckSetup();
     m_queueMissing->setText(m_claims->Missing());
     m_queueMissing->setVisible(!m_claims->Missing().isEmpty());
@@ -307,7 +376,9 @@ void SuggestionsPage::Refresh()
     m_candidateStack->setCurrentWidget(m_setup.Ready ? static_cast<QWidget *>(m_candidateView) : m_setupMissing);
     for (QWidget *w : std::initializer_list<QWidget *>{m_search, m_store, m_limit})
         w->setEnabled(m_setup.Ready);
-    m_none->setEnabled(m_merge->Progress().Ready);
+    if (Items())
+        m_search->setEnabled(false);
+    m_none->setEnabled(Decisions());
     const int row = m_queue->Find(keep);
     ShowPartner(row >= 0 ? row : (m_queue->Count() > 0 ? 0 : -1));
     m_candidateView->setFocus(Qt::OtherFocusReason);
@@ -326,10 +397,10 @@ void SuggestionsPage::ShowPartner(int row)
         m_queueView->setCurrentIndex({});
         m_partnerTitle->setText(!m_loaded ? QString()
                                 : m_othersHoldTheRest
-                                    ? QStringLiteral("A többi pár nélküli logisztikai partnert most más munkatársak "
-                                                     "dolgozzák fel. F5: újra.")
-                                : m_merge->Progress().Complete() ? pairing::MergeCompleteText()
-                                    : QStringLiteral("Nincs több pár nélküli logisztikai partner."));
+                                    ? QStringLiteral("A többi pár nélküli logisztikai %1t most más munkatársak "
+                                                     "dolgozzák fel. F5: újra.").arg(m_kind->Thing)
+                                : !Items() && m_merge->Progress().Complete() ? pairing::MergeCompleteText()
+                                    : QStringLiteral("Nincs több pár nélküli logisztikai %1.").arg(m_kind->Thing));
     } else {
         const QModelIndex at = m_queue->index(m_current, 0);
         m_queueView->setCurrentIndex(at);
@@ -360,9 +431,9 @@ void SuggestionsPage::OpenPartner(int row)
         RereadPartners({wanted.Kod}); // still unpaired: another window holds it
     Say(m_queue->Find(wanted.Kod) >= 0
             ? QStringLiteral("„%1” most egy másik munkatársnál van, ezért nem nyitható meg%2.")
-                  .arg(name, m_current >= 0 ? QStringLiteral("; ez a következő szabad partner") : QString())
+                  .arg(name, m_current >= 0 ? QStringLiteral("; ez a következő szabad %1").arg(m_kind->Thing) : QString())
             : QStringLiteral("„%1” időközben párt kapott, ezért kikerült a listából%2.")
-                  .arg(name, m_current >= 0 ? QStringLiteral("; ez a következő partner") : QString()));
+                  .arg(name, m_current >= 0 ? QStringLiteral("; ez a következő %1").arg(m_kind->Thing) : QString()));
 }
 
 void SuggestionsPage::SyncQueueSelection()
@@ -380,7 +451,11 @@ void SuggestionsPage::SyncQueueSelection()
 void SuggestionsPage::UpdateNoCandidates()
 {
     const bool none = m_setup.Ready && m_current >= 0 && !m_candidates->FromSearch() && m_candidates->Count() == 0;
-    if (none)
+    if (none && Items())
+        m_noCandidates->setText(
+            QStringLiteral("Nincs javaslat: egyik pár nélküli számlázó tétel neve sem hasonlít erre a névre. "
+                           "Ctrl+→: kihagyás, a tétel később újra sorra kerül."));
+    else if (none)
         m_noCandidates->setText(
             QStringLiteral("Nincs javaslat: egyik pár nélküli számlázó partner neve sem hasonlít erre a névre. "
                            "Ctrl+F: keresés kézzel a számlázó partnerek között (névrészlet, majd Enter)  ·  "
@@ -413,14 +488,14 @@ void SuggestionsPage::ShownTaken(int kod)
         return;
     const QString name = Name(m_queue->PartnerAt(m_current).Nev);
     Dispatch([&] {
-        const bool stored = pairing::PairedLogistics(m_connection, {kod}).count(kod) > 0;
+        const bool stored = pairing::PairedLogistics(m_connection, {kod}, *m_kind).count(kod) > 0;
         ShowPartner(m_current);
         Say(stored ? QStringLiteral("„%1” párját időközben egy másik munkatárs tárolta, egy másik oldalon vagy "
-                                    "ablakban; ez a következő partner.")
-                         .arg(name)
+                                    "ablakban; ez a következő %2.")
+                         .arg(name, m_kind->Thing)
                    : QStringLiteral("„%1” foglalása lejárt, amíg a kiszolgáló nem volt elérhető, és időközben egy "
-                                    "másik munkatárs kapta meg; ez a következő partner.")
-                         .arg(name));
+                                    "másik munkatárs kapta meg; ez a következő %2.")
+                         .arg(name, m_kind->Thing));
     });
 }
 
@@ -431,15 +506,16 @@ void SuggestionsPage::LoadCandidates()
         return;
     }
     CheckServer(m_connection);
-    m_candidates->SetCandidates(
-        pairing::Candidates(m_connection, m_queue->PartnerAt(m_current).Kod, m_limit->value(), m_taxNumbers),
-        false);
+    const int kod = m_queue->PartnerAt(m_current).Kod;
+    m_candidates->SetCandidates(Items() ? pairing::Candidates(m_connection, *m_kind, kod, m_limit->value())
+                                        : pairing::Candidates(m_connection, kod, m_limit->value(), m_taxNumbers),
+                                false);
     m_candidateServer = m_service->SessionServer();
 }
 
 void SuggestionsPage::Search()
 {
-    if (m_busy || !m_setup.Ready)
+    if (m_busy || !m_setup.Ready || Items())
         return;
     const QString text = m_search->text().trimmed();
     if (text.isEmpty()) {
@@ -475,9 +551,9 @@ void SuggestionsPage::PickCandidate(int row)
 
 void SuggestionsPage::UpdateProgress()
 {
-    QString text = QStringLiteral("Pár nélküli logisztikai partner: %1   ·   párosítva ebben a munkamenetben: %2   ·   "
-                                  "kihagyva: %3")
-                       .arg(m_loaded ? Count(m_queue->Count()) : QStringLiteral("–"))
+    QString text = QStringLiteral("Pár nélküli logisztikai %1: %2   ·   párosítva ebben a munkamenetben: %3   ·   "
+                                  "kihagyva: %4")
+                       .arg(m_kind->Thing, m_loaded ? Count(m_queue->Count()) : QStringLiteral("–"))
                        .arg(Count(m_pairedHere))
                        .arg(Count(m_queue->SkippedCount()));
     if (m_loaded && m_claims->Active())

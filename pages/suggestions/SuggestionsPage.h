@@ -18,6 +18,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTableView;
@@ -57,6 +58,12 @@ public:
     // The window's service after a reconnect; a queue read from another server
     // is read again from this one.
     void SetService(pairing::PairingService *service);
+
+    // Partners or items ("Partnerek / Tételek" at the top): the queue, the
+    // candidates and the work queue are the kind's; what this window held of
+    // the other kind goes back.
+    void SetKind(const pairing::PairKind &kind);
+    const pairing::PairKind &Kind() const { return *m_kind; }
 
     // The logistics partner being worked on; -1 when the queue is empty.
     int CurrentQueueRow() const;
@@ -107,11 +114,17 @@ private:
     void RereadPartners(const std::vector<int> &codes);
     void UpdateProgress();
     void Say(const QString &text);
+    bool Items() const { return *m_kind == pairing::PairKind::Items(); }
+    // The "no counterpart" decisions are set up (partners only, so far).
+    bool Decisions() const;
+    // The texts that name the kind.
+    void WordForKind();
     void WireKeys(); // the page's keys and shortcuts
     void BackToCandidates(); // Esc after a search
     bool HandleKey(QObject *watched, class QKeyEvent *key);
 
     TZConnection &m_connection;
+    const pairing::PairKind *m_kind = &pairing::PairKind::Partners();
     QPointer<pairing::PairingService> m_service;
     // Where the queue and the candidates shown were read: a pair is stored only
     // on that server.
@@ -135,6 +148,11 @@ private:
     QLabel *m_partnerTitle;
     QLabel *m_noCandidates;
     QLabel *m_status;
+    QLabel *m_queueTitle;
+    QLabel *m_searchLabel;
+    QLabel *m_help;
+    QRadioButton *m_partnersChoice;
+    QRadioButton *m_itemsChoice;
     QLabel *m_setupMissing;
     QLabel *m_queueMissing;
     QStackedWidget *m_candidateStack;

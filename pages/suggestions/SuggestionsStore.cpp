@@ -28,6 +28,7 @@ void SuggestionsPage::Store()
     }
     const pairing::Candidate candidate = m_candidates->At(picked);
     pairing::PairRequest request;
+    request.Kind = m_kind;
     request.Billing = {candidate.Kod, candidate.Nev};
     request.Logistics = m_queue->PartnerAt(m_current);
     request.From = pairing::Origin::Suggestion;
@@ -41,6 +42,10 @@ void SuggestionsPage::DecideNone()
 {
     if (m_busy)
         return;
+    if (Items()) {
+        Say(QStringLiteral("Tételeknél a „nincs párja” még nem rögzíthető, semmi sem változott."));
+        return;
+    }
     if (m_current < 0) {
         Say(QStringLiteral("Nincs kiválasztott logisztikai partner, semmi sem változott."));
         return;
@@ -109,7 +114,8 @@ void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
                     .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
     Say(said);
     try {
-        m_merge->Read(m_connection);
+        if (!Items())
+            m_merge->Read(m_connection);
         ShowPartner(std::min(row, m_queue->Count() - 1));
     } catch (const Exception &e) {
         throw Exception(pairing::StoredButNotRead(stored, e.Message()));
@@ -122,7 +128,7 @@ void SuggestionsPage::Skip()
     if (m_busy || m_current < 0)
         return;
     if (m_current + 1 >= m_queue->Count()) {
-        Say(QStringLiteral("Ez az utolsó pár nélküli logisztikai partner."));
+        Say(QStringLiteral("Ez az utolsó pár nélküli logisztikai %1.").arg(m_kind->Thing));
         return;
     }
     Busy busy(*this);
@@ -151,7 +157,8 @@ void SuggestionsPage::Undo()
     // A page of the sure band goes back as a whole.
     std::vector<pairing::PartnerChange> changes;
     for (const pairing::StoredPair &pair : undone.Pairs)
-        changes.push_back(pairing::ChangeOf(pair, pairing::Origin::Suggestion, true));
+        if (*pair.Kind == *m_kind) // the other kind's queue is read when it is chosen
+            changes.push_back(pairing::ChangeOf(pair, pairing::Origin::Suggestion, true));
     std::reverse(changes.begin(), changes.end()); // the oldest last: its partner is shown
     const QString what = pairing::UndoneText(undone);
     Say(QStringLiteral("Visszavonva: %1.").arg(what));
@@ -170,8 +177,8 @@ void SuggestionsPage::Undo()
 
 void SuggestionsPage::PartnersChanged(const pairing::PartnerChange &change)
 {
-    if (change.By == pairing::Origin::Suggestion)
-        return; // this page's own store and undo follow on themselves
+    if (change.By == pairing::Origin::Suggestion || *change.Kind != *m_kind)
+        return; // this page's own store and undo follow on themselves; the other kind is read when chosen
     m_heard.push_back(change);
     if (isVisible())
         FollowHeard();
@@ -202,7 +209,8 @@ void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
             --m_pairedHere;
         }
     }
-    m_merge->Read(m_connection);
+    if (!Items())
+        m_merge->Read(m_connection);
     if (!m_loaded) {
         UpdateProgress();
         return;
@@ -228,7 +236,7 @@ void SuggestionsPage::RereadPartners(const std::vector<int> &codes)
     TZQuery list;
     list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
     list.SetConnection(&m_connection);
-    pairing::UnpairedLogistics(list, m_merge->Progress().Ready, codes);
+    pairing::UnpairedLogistics(list, Decisions(), codes, *m_kind);
     list.Open();
     const int keep = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
     m_queue->Merge(list, codes);
