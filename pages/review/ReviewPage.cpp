@@ -47,16 +47,8 @@ QString RowReason(QString message)
 
 } // namespace
 
-// While the server works the page takes no input; what was typed meanwhile is
-// dropped when the work ends, so that a second Enter does not store the next
-// page unseen.
-class ReviewPage::Busy : public BusyScope {
-public:
-    explicit Busy(ReviewPage &page) : BusyScope(&page, page.m_busy) {}
-};
-
 ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent, Band band)
-    : QWidget(parent), m_connection(connection), m_band(band)
+    : PairingPage(connection, parent), m_band(band)
 {
     m_model = new ReviewModel(this);
 
@@ -115,14 +107,6 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
                             this);
     help->setObjectName(QStringLiteral("KeyHelp"));
     help->setWordWrap(true);
-
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("Status"));
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_status->setMinimumHeight(m_status->fontMetrics().height() + 8);
-    // A partial store's line is long; its end (Ctrl+Z) matters most.
-    m_status->setWordWrap(true);
 
     m_rowReason = new QLabel(this);
     m_rowReason->setObjectName(QStringLiteral("RowReason"));
@@ -184,7 +168,7 @@ ReviewPage::~ReviewPage() = default;
 
 void ReviewPage::SetService(pairing::PairingService *service)
 {
-    pairing::Listen(m_service, service, this, &ReviewPage::PartnersChanged);
+    HookUp(service);
     if (!m_loaded || !service->IsBound() || m_pageServer == service->Server())
         return;
     // The page and its leases belong to the server they were claimed on; there
@@ -511,12 +495,8 @@ void ReviewPage::SkipPage()
 
 void ReviewPage::Undo()
 {
-    if (m_busy)
+    if (!UndoReady(QStringLiteral("Nincs visszavonható tárolás.")))
         return;
-    if (!m_service || !m_service->CanUndo()) {
-        Say(QStringLiteral("Nincs visszavonható tárolás."));
-        return;
-    }
     Busy busy(*this);
     m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
     const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Band);
@@ -645,8 +625,6 @@ void ReviewPage::UpdateProgress()
                             .arg(Count(m_model->OpenCount()))
                             .arg(Count(ticked)));
 }
-
-void ReviewPage::Say(const QString &text) { m_status->setText(text); }
 
 pairing::BandSetup ReviewPage::CheckSetup()
 {

@@ -11,7 +11,7 @@
 
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
+#include "widgets/PairingPage.h"
 
 #include <memory>
 #include <set>
@@ -31,7 +31,7 @@ namespace pairing {
 class WorkQueue;
 }
 
-class ReviewPage : public QWidget {
+class ReviewPage : public PairingPage {
     Q_OBJECT
 public:
     // service: the window's pairing service, through which every store and undo
@@ -68,8 +68,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    class Busy;
-
     // Claims and shows the page that follows the logistics code after (0: the
     // band's start); ticks taken away on the page before stay taken away.
     // back: the page claimed again on the operator's return (its leases were
@@ -80,13 +78,12 @@ private:
     QString NothingToShow() const;
     void ReleaseAll() noexcept;
     void Renew();
-    void PartnersChanged(const pairing::PartnerChange &change);
+    void PartnersChanged(const pairing::PartnerChange &change) override;
     // The open pairs counted once the page is drawn: at a million partners per
     // side the count takes seconds, the page a few milliseconds. Until then the
     // progress line says it is counting.
     void CountLater();
     void UpdateProgress();
-    void Say(const QString &text);
     // Under the table: why the current row was not stored, when it was not.
     void ShowRowReason();
     void ShowMissing(const QString &text);
@@ -99,13 +96,10 @@ private:
     // "biztos pár" or the band's other name, for the page's sentences.
     QString RowWord() const;
 
-    TZConnection &m_connection;
     Band m_band;
-    QPointer<pairing::PairingService> m_service;
     std::unique_ptr<pairing::WorkQueue> m_queue;
     pairing::ServerIdentity m_pageServer; // where the page shown was claimed
     bool m_loaded = false;
-    bool m_busy = false;
     bool m_countStale = false;
     int m_pageAfter = 0; // the code the page shown was claimed after
     int m_lastKod = 0;   // the page's last logistics code: the next page starts after it
@@ -121,7 +115,6 @@ private:
     ReviewModel *m_model;
     QLabel *m_progress;
     MergeProgressLine *m_merge;
-    QLabel *m_status;
     QLabel *m_rowReason;
     QLabel *m_missing;
     QStackedWidget *m_stack;

@@ -26,11 +26,3 @@ inline int CodeOf(const TParamValue &kod) { return kod ? kod->toInt() : 0; }
 inline void CheckServer(TZConnection &connection) { connection.PingServerAndReconnect(QStringLiteral("Javaslatok")); }
 
 } // namespace suggestions
-
-// While the server works the window takes no input, and what the operator typed
-// meanwhile is dropped when the work ends (BusyScope), so that an Enter pressed
-// twice stores one pair, not a second one with the next partner.
-class SuggestionsPage::Busy : public BusyScope {
-public:
-    explicit Busy(SuggestionsPage &page) : BusyScope(&page, page.m_busy) {}
-};

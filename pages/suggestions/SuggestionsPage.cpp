@@ -46,7 +46,7 @@ QTableView *MakeList(QWidget *parent, const char *name, QAbstractItemModel *mode
 } // namespace
 
 SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingService *service, QWidget *parent)
-    : QWidget(parent), m_connection(connection)
+    : PairingPage(connection, parent)
 {
     m_queue = new QueueModel(this);
     m_candidates = new CandidateModel(this);
@@ -178,14 +178,6 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_help = new QLabel(this);
     m_help->setObjectName(QStringLiteral("KeyHelp"));
     m_help->setWordWrap(true);
-    m_status = new QLabel(this);
-    m_status->setObjectName(QStringLiteral("Status"));
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_status->setMinimumHeight(m_status->fontMetrics().height() + 8);
-    // A long name makes a long line; what follows it (Ctrl+Z, the next
-    // partner) must stay in sight.
-    m_status->setWordWrap(true);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(6, 6, 6, 6);
@@ -293,7 +285,7 @@ void SuggestionsPage::WordForKind()
 
 void SuggestionsPage::SetService(pairing::PairingService *service)
 {
-    pairing::Listen(m_service, service, this, &SuggestionsPage::PartnersChanged);
+    HookUp(service);
     if (!m_loaded || !service->IsBound() || m_queueServer == service->Server())
         return;
     // The queue belongs to the server it was read from, and so do its leases.
@@ -560,5 +552,3 @@ void SuggestionsPage::UpdateProgress()
         text += QStringLiteral("   ·   más munkatársaknál: %1").arg(Count(int(m_claims->HeldByOthers())));
     m_progress->setText(text);
 }
-
-void SuggestionsPage::Say(const QString &text) { m_status->setText(text); }

@@ -10,7 +10,7 @@
 
 #include <QPointer>
 #include <QSet>
-#include <QWidget>
+#include "widgets/PairingPage.h"
 
 #include <functional>
 #include <optional>
@@ -29,7 +29,7 @@ class CandidateModel;
 class SuggestionClaims;
 class MergeProgressLine;
 
-class SuggestionsPage : public QWidget {
+class SuggestionsPage : public PairingPage {
     Q_OBJECT
 public:
     // service: the window's pairing service, through which every store and undo
@@ -83,10 +83,6 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // Input that arrives while a store or an undo holds the window is not acted
-    // on later: it was aimed at what the window showed before.
-    class Busy;
-
     void ShowPartner(int row);
     // The operator chose the row in the queue (a click, the arrow keys): that
     // partner is shown, also when skipped before, or the status says why not.
@@ -104,7 +100,7 @@ private:
     int ClaimFrom(int row);
     void ShownTaken(int kod);
     void LoadCandidates();
-    void PartnersChanged(const pairing::PartnerChange &change);
+    void PartnersChanged(const pairing::PartnerChange &change) override;
     // Queue, candidates and progress after stores and undos; the other pages'
     // are followed when this page is shown.
     void Follow(const std::vector<pairing::PartnerChange> &changes);
@@ -113,7 +109,6 @@ private:
     // each in its place by name.
     void RereadPartners(const std::vector<int> &codes);
     void UpdateProgress();
-    void Say(const QString &text);
     bool Items() const { return *m_kind == pairing::PairKind::Items(); }
     // The "no counterpart" decisions are set up (partners only, so far).
     bool Decisions() const;
@@ -123,9 +118,7 @@ private:
     void BackToCandidates(); // Esc after a search
     bool HandleKey(QObject *watched, class QKeyEvent *key);
 
-    TZConnection &m_connection;
     const pairing::PairKind *m_kind = &pairing::PairKind::Partners();
-    QPointer<pairing::PairingService> m_service;
     // Where the queue and the candidates shown were read: a pair is stored only
     // on that server.
     pairing::ServerIdentity m_queueServer;
@@ -133,7 +126,6 @@ private:
     pairing::SuggestSetup m_setup;
     const pairing::TaxNumberColumns m_taxNumbers = pairing::TaxNumberColumnsSetting();
     bool m_loaded = false;
-    bool m_busy = false;
     int m_current = -1; // queue row whose candidates are shown
     int m_pairedHere = 0;
     std::vector<pairing::PairRow> m_storedHere;
@@ -147,7 +139,6 @@ private:
     MergeProgressLine *m_merge;
     QLabel *m_partnerTitle;
     QLabel *m_noCandidates;
-    QLabel *m_status;
     QLabel *m_queueTitle;
     QLabel *m_searchLabel;
     QLabel *m_help;

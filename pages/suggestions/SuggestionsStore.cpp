@@ -145,12 +145,8 @@ void SuggestionsPage::Skip()
 
 void SuggestionsPage::Undo()
 {
-    if (m_busy)
+    if (!UndoReady(QStringLiteral("Nincs visszavonható párosítás.")))
         return;
-    if (!m_service || !m_service->CanUndo()) {
-        Say(QStringLiteral("Nincs visszavonható párosítás."));
-        return;
-    }
     Busy busy(*this);
     CheckServer(m_connection);
     const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Suggestion);

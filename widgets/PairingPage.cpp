@@ -1,0 +1,33 @@
+#include "widgets/PairingPage.h"
+
+#include <QLabel>
+
+PairingPage::PairingPage(TZConnection &connection, QWidget *parent) : QWidget(parent), m_connection(connection)
+{
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("Status"));
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_status->setMinimumHeight(m_status->fontMetrics().height() + 8);
+    // A long name or a partial store makes a long line; its end (Ctrl+Z, what
+    // comes next) must stay in sight.
+    m_status->setWordWrap(true);
+}
+
+void PairingPage::HookUp(pairing::PairingService *service)
+{
+    pairing::Listen(m_service, service, this, &PairingPage::PartnersChanged);
+}
+
+bool PairingPage::UndoReady(const QString &nothing)
+{
+    if (m_busy)
+        return false;
+    if (!m_service || !m_service->CanUndo()) {
+        Say(nothing);
+        return false;
+    }
+    return true;
+}
+
+void PairingPage::Say(const QString &text) { m_status->setText(text); }

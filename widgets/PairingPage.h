@@ -1,0 +1,43 @@
+#pragma once
+
+// What the suggestions and review pages share: the connection and the
+// window's pairing service they work through, the busy guard, the status line
+// and the undo entry.
+
+#include "pairing/PairingService.h"
+#include "widgets/QueuedInput.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class TZConnection;
+
+class PairingPage : public QWidget {
+    Q_OBJECT
+public:
+    PairingPage(TZConnection &connection, QWidget *parent);
+
+protected:
+    // While the server works the page takes no input, and what the operator
+    // typed meanwhile is dropped when the work ends: a second Enter does not
+    // store the next partner or page unseen.
+    class Busy : public BusyScope {
+    public:
+        explicit Busy(PairingPage &page) : BusyScope(&page, page.m_busy) {}
+    };
+
+    // The page hears this service's changes (PartnersChanged) from now on and
+    // the earlier one's no more.
+    void HookUp(pairing::PairingService *service);
+    virtual void PartnersChanged(const pairing::PartnerChange &change) = 0;
+    // Whether an undo may start now; with nothing to take back the status
+    // line says nothing.
+    bool UndoReady(const QString &nothing);
+    void Say(const QString &text);
+
+    TZConnection &m_connection;
+    QPointer<pairing::PairingService> m_service;
+    bool m_busy = false;
+    QLabel *m_status; // "Status", for the page's layout to place
+};
