@@ -4,10 +4,9 @@
 // on the same partner at once (any isolation, through a proxy), the progress
 // counts after every kind of write, and the page's key 0.
 
+#include "support/CommitCut.h"
 #include "support/TestSupport.h"
 
-#include "CountingProxy.h"
-#include "PgPass.h"
 #include "app/Unit1.h"
 #include "db/Win1250.h"
 #include "pages/suggestions/SuggestionModels.h"
@@ -18,7 +17,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
 
 #include <libpq-fe.h>
 
@@ -305,12 +303,9 @@ private slots:
             AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE "
                                                                  "%1 SET default_transaction_isolation = '%2'")
                                                       .arg(kDb, isolation));
-        std::unique_ptr<CountingProxy> through;
-        if (proxy) {
-            const int serverPort = qEnvironmentVariableIntValue("PGPORT");
-            through = std::make_unique<CountingProxy>(serverPort);
-            AllowPasswordFor(serverPort, through->Port());
-        }
+        std::unique_ptr<ProxiedLine> through;
+        if (proxy)
+            through = std::make_unique<ProxiedLine>();
         auto request = [](const QString &what) { return what == QLatin1String("none") ? NoneOf(12) : PairOf(2, 12, true); };
         const pairing::PairRequest firstRequest = request(first), secondRequest = request(second);
         AdminExec(kDb, QStringLiteral("CREATE TRIGGER t_slow_insert BEFORE INSERT ON partner_kodok "
@@ -342,42 +337,18 @@ private slots:
     // The line is cut during the decision's COMMIT: asked after the
     // reconnect, the server tells whether it was stored; the operator hears
     // which, and the table is as the answer says.
-    void commitOutcome_data()
-    {
-        QTest::addColumn<bool>("committed");
-        QTest::newRow("answer lost after the server committed") << true;
-        QTest::newRow("backend ended during COMMIT") << false;
-    }
+    void commitOutcome_data() { AddStrikeRows(); }
     void commitOutcome()
     {
         QFETCH(bool, committed);
-        const int serverPort = qEnvironmentVariableIntValue("PGPORT");
-        auto proxy = std::make_unique<CountingProxy>(serverPort);
-        const int proxyPort = proxy->Port();
-        AllowPasswordFor(serverPort, proxyPort);
-        auto connection = Connect(proxyPort);
-        AdminExec(kDb, QStringLiteral("CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_nincs_par "
-                                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION t_sleep(0.5)"));
-        struct DropTrigger {
-            ~DropTrigger() { AdminExec(kDb, QStringLiteral("DROP TRIGGER t_slow_commit ON partner_nincs_par")); }
-        } drop;
+        ProxiedLine line;
+        auto connection = Connect(line.Port());
+        const SlowCommit slow(kDb, QStringLiteral("partner_nincs_par"), 0.5);
         const QString before = Checksum();
         pairing::StoredPair stored;
         QString error;
         {
-            Meanwhile strike([&] {
-                if (!WaitForSleepingSession(kDb))
-                    throw std::runtime_error("COMMIT never reached its trigger");
-                if (!committed) {
-                    TerminateSessions(kDb);
-                    return;
-                }
-                proxy->SetDelayMs(5000);
-                for (int i = 0; i < 200 && Decisions().isEmpty(); ++i)
-                    QThread::msleep(20);
-                proxy.reset();
-                proxy = std::make_unique<CountingProxy>(serverPort, proxyPort);
-            });
+            Meanwhile strike([&] { StrikeDuringCommit(kDb, line, committed, [] { return !Decisions().isEmpty(); }); });
             try {
                 stored = pairing::StorePair(*connection, NoneOf(12));
             } catch (const Exception &e) {

@@ -5,10 +5,9 @@
 // operators' pairings of its partners), a session lost during COMMIT, and the
 // journal.
 
+#include "support/CommitCut.h"
 #include "support/TestSupport.h"
 
-#include "CountingProxy.h"
-#include "PgPass.h"
 #include "app/Unit1.h"
 #include "db/Clock.h"
 #include "db/Exceptions.h"
@@ -744,43 +743,24 @@ private slots:
 
     // The session breaks while COMMIT is on its way: after the reconnect the
     // operator is told what the server did.
-    void commitOutcome_data()
-    {
-        QTest::addColumn<bool>("committed");
-        QTest::newRow("answer lost after the server committed") << true;
-        QTest::newRow("backend ended during COMMIT") << false;
-    }
+    void commitOutcome_data() { AddStrikeRows(); }
     void commitOutcome()
     {
         QFETCH(bool, committed);
-        const int serverPort = qEnvironmentVariableIntValue("PGPORT");
-        auto proxy = std::make_unique<CountingProxy>(serverPort);
-        const int proxyPort = proxy->Port();
-        AllowPasswordFor(serverPort, proxyPort);
+        ProxiedLine line;
         form.reset();
-        form = OpenWindow(proxyPort);
+        form = OpenWindow(line.Port());
         QCOMPARE(boxes->errors, QStringList());
         // COMMIT runs a deferred trigger that sleeps: the moment to strike.
-        AdminExec(kDb, QStringLiteral("CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_kodok "
-                                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION t_sleep(0.5)"));
+        const SlowCommit slow(kDb, QStringLiteral("partner_kodok"), 0.5);
         const QStringList before = PairTable(kDb);
         QVERIFY(Select(*form, 2, 12));
         {
             Meanwhile strike([&] {
-                if (!WaitForSleepingSession(kDb))
-                    throw std::runtime_error("COMMIT never reached its trigger");
-                if (!committed) {
-                    TerminateSessions(kDb);
-                    return;
-                }
-                // Hold the answer, wait until the pair is there, then cut the line.
-                proxy->SetDelayMs(5000);
-                for (int i = 0; i < 200 && AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok "
-                                                                           "WHERE partner_kod_3 = 2")) != "1";
-                     ++i)
-                    QThread::msleep(20);
-                proxy.reset();
-                proxy = std::make_unique<CountingProxy>(serverPort, proxyPort);
+                StrikeDuringCommit(kDb, line, committed, [] {
+                    return AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 2")) ==
+                           QLatin1String("1");
+                });
             });
             form->Button1->click();
             QCOMPARE(strike.Error(), QString());
@@ -821,25 +801,20 @@ private slots:
         struct ClockBack {
             ~ClockBack() { SetClock(nullptr); }
         } back;
-        const int serverPort = qEnvironmentVariableIntValue("PGPORT");
-        auto proxy = std::make_unique<CountingProxy>(serverPort);
-        const int proxyPort = proxy->Port();
-        AllowPasswordFor(serverPort, proxyPort);
+        ProxiedLine line;
         form.reset();
-        form = OpenWindow(proxyPort);
+        form = OpenWindow(line.Port());
         const std::vector<pairing::ServerIdentity> here{form->Pairing->Server()};
         form->Pairing->Store(RequestFor(4, 14), here); // the pairing before
         const QStringList before = PairTable(kDb);
-        AdminExec(kDb, QStringLiteral("CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_kodok "
-                                      "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION t_sleep(3)"));
+        SlowCommit slow(kDb, QStringLiteral("partner_kodok"), 3);
         SetClock(&clock);
         QVERIFY(Select(*form, 2, 12));
         {
             Meanwhile cut([&] {
                 if (!WaitForSleepingSession(kDb))
                     throw std::runtime_error("COMMIT never reached its trigger");
-                proxy.reset();
-                proxy = std::make_unique<CountingProxy>(serverPort, proxyPort);
+                line.Cut();
             });
             form->Button1->click();
             QCOMPARE(cut.Error(), QString());
@@ -856,7 +831,7 @@ private slots:
                                                                 "datname = current_database() AND wait_event = "
                                                                 "'PgSleep'")) == "0",
                                  10000);
-        AdminExec(kDb, QStringLiteral("DROP TRIGGER t_slow_commit ON partner_kodok"));
+        slow.End();
         QCOMPARE(PairTable(kDb).contains(kPair212), committed);
         QVERIFY(form->Pairing->CanUndo());
         form->ZQuery_partner->PingServerAndReconnect();

@@ -5,6 +5,7 @@
 // in the journal, and the message when the set-up is missing. Then two real
 // windows on the suggestions page, offscreen in this process.
 
+#include "support/CommitCut.h"
 #include "support/TestSupport.h"
 
 #include "app/Unit1.h"
@@ -319,14 +320,7 @@ void TestWorkQueue::expiredLeaseIsTakenOver()
 void TestWorkQueue::claimPassesByAPartnerBeingStored()
 {
     const QList<int> order = PageOrder();
-    AdminExec(kDb, QStringLiteral(
-        "CREATE OR REPLACE FUNCTION t_sleep() RETURNS trigger LANGUAGE plpgsql AS $$"
-        " BEGIN PERFORM pg_sleep(TG_ARGV[0]::float8); RETURN NULL; END $$;"
-        "CREATE CONSTRAINT TRIGGER t_slow_commit AFTER INSERT ON partner_kodok DEFERRABLE INITIALLY DEFERRED"
-        " FOR EACH ROW EXECUTE FUNCTION t_sleep(3)"));
-    struct DropTrigger {
-        ~DropTrigger() { AdminExec(kDb, QStringLiteral("DROP TRIGGER t_slow_commit ON partner_kodok")); }
-    } drop;
+    const SlowCommit slow(kDb, QStringLiteral("partner_kodok"), 3);
     m_conn->Execute("SET lock_timeout = '1s'");
     WorkQueue queue(*m_conn);
     std::vector<Partner> claimed;
