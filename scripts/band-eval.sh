@@ -27,18 +27,12 @@
 # quantity) and refresh_s.
 set -euo pipefail
 
-[[ $# -ge 1 ]] || { sed -n '4p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+. "$(dirname "$0")/common.sh"
+need_argument 4 "$@"
 set_dir=$(cd "$1" && pwd)
 shift
 build_dir=build wrong=0
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --wrong) wrong=1 ;;
-        --build-dir) build_dir=$2; shift ;;
-        *) echo "band-eval: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options band-eval --wrong:wrong=1 --build-dir=build_dir -- "$@"
 items=0
 [[ -r $set_dir/tetel_3.csv ]] && items=1
 if (( items )); then files=(tetel_3.csv tetel_4.csv pairs.csv); else files=(partner_3.csv partner_4.csv pairs.csv); fi
@@ -47,11 +41,9 @@ for f in "${files[@]}"; do
 done
 
 cd "$(dirname "$0")/.."
-. scripts/common.sh
 . scripts/suggest-load.sh
 
 throwaway_cluster band-eval $(( 56600 + $$ % 200 )) >&2
-psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE band_eval TEMPLATE kavro_template"
 if (( items )); then
     load_item_set band_eval "$set_dir" >&2

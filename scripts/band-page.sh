@@ -14,27 +14,19 @@
 #   scripts/band-page.sh /tmp/band-set --screenshot /tmp/band-page.png
 set -euo pipefail
 
-[[ $# -ge 1 ]] || { sed -n '4p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+. "$(dirname "$0")/common.sh"
+need_argument 4 "$@"
 set_dir=$(cd "$1" && pwd)
 shift
 build_dir=build pages=5 picture=
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --pages) pages=$2; shift ;;
-        --screenshot) picture=$(realpath -m "$2"); shift ;;
-        --build-dir) build_dir=$2; shift ;;
-        *) echo "band-page: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options band-page --pages=pages --screenshot=picture --build-dir=build_dir -- "$@"
+[[ -z $picture ]] || picture=$(realpath -m "$picture")
 
 cd "$(dirname "$0")/.."
-. scripts/common.sh
 . scripts/suggest-load.sh
 
 build_target "$build_dir" kavro_suggest
 throwaway_cluster band-page $(( 56800 + $$ % 200 )) >&2
-psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE band_page TEMPLATE kavro_template"
 load_labelled_set band_page "$set_dir" >&2
 for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do

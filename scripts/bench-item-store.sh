@@ -16,16 +16,7 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 n=200000 reps=30 build_dir=build
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --n) n=$2; shift ;;
-        --reps) reps=$2; shift ;;
-        --build-dir) build_dir=$2; shift ;;
-        -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
-        *) echo "bench-item-store: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options bench-item-store --n=n --reps=reps --build-dir=build_dir --help -- "$@"
 [[ $n =~ ^[1-9][0-9]*$ && $reps =~ ^[1-9][0-9]*$ ]] || { echo "bench-item-store: bad --n or --reps" >&2; exit 2; }
 
 bash scripts/deps.sh >&2
@@ -36,20 +27,15 @@ cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_bench_item
 
 throwaway_cluster bench-items 56700
 
-psql_super() {
-    local db=$1
-    shift
-    "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$db" "$@"
-}
 
 db=kavro_bench_items
 started=$SECONDS
-psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
-psql_super "$db" -v n="$n" -v seed=1 -f schema/dev/generate.sql
+psql_super -d postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
+psql_super -d "$db" -v n="$n" -v seed=1 -f schema/dev/generate.sql
 for script in journal.sql suggest.sql item_ranking.sql decision.sql queue.sql items.sql; do
-    psql_super "$db" -f "schema/$script"
+    psql_super -d "$db" -f "schema/$script" >&2
 done
-psql_super "$db" -c "ANALYZE"
+psql_super -d "$db" -c "ANALYZE"
 echo "bench-item-store: $n per side loaded with the set-up in $(( SECONDS - started )) s" >&2
 
 echo "Machine: $(nproc) cores, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1);" \

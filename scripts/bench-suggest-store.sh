@@ -20,18 +20,8 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 n=1000000 reps=30 build_dir=build queue=0 none=0
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --n) n=$2; shift ;;
-        --reps) reps=$2; shift ;;
-        --build-dir) build_dir=$2; shift ;;
-        --queue) queue=1 ;;
-        --none) none=1 ;;
-        -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
-        *) echo "bench-suggest-store: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options bench-suggest-store --n=n --reps=reps --build-dir=build_dir --queue:queue=1 --none:none=1 --help \
+    -- "$@"
 [[ $n =~ ^[1-9][0-9]*$ && $reps =~ ^[1-9][0-9]*$ ]] || { echo "bench-suggest-store: bad --n or --reps" >&2; exit 2; }
 
 bash scripts/deps.sh >&2
@@ -43,23 +33,18 @@ cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_bench_sugg
 throwaway_cluster bench-suggest 56600
 export QT_QPA_PLATFORM=offscreen
 
-psql_super() {
-    local db=$1
-    shift
-    "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$db" "$@"
-}
 
 db=kavro_bench_suggest
 started=$SECONDS
-psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
-psql_super "$db" -v n="$n" -v seed=1 -f schema/dev/generate.sql
-psql_super "$db" -f schema/suggest.sql -c "ANALYZE"
+psql_super -d postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
+psql_super -d "$db" -v n="$n" -v seed=1 -f schema/dev/generate.sql
+psql_super -d "$db" -f schema/suggest.sql -c "ANALYZE" >&2
 if (( queue || none )); then
-    psql_super "$db" -f schema/journal.sql
-    psql_super "$db" -f schema/decision.sql
+    psql_super -d "$db" -f schema/journal.sql >&2
+    psql_super -d "$db" -f schema/decision.sql >&2
 fi
 if (( queue )); then
-    psql_super "$db" -f schema/queue.sql
+    psql_super -d "$db" -f schema/queue.sql >&2
 fi
 echo "bench-suggest-store: $n per side loaded with the suggestion set-up in $(( SECONDS - started )) s" >&2
 

@@ -22,19 +22,8 @@ cd "$(dirname "$0")/.."
 . scripts/common.sh
 
 quick=0 reps=5 build_dir=build port="" out="" keep=0
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --quick) quick=1 ;;
-        --reps) reps=$2; shift ;;
-        --build-dir) build_dir=$2; shift ;;
-        --port) port=$2; shift ;;
-        --out) out=$2; shift ;;
-        --keep) keep=1 ;;
-        -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
-        *) echo "bench: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options bench --quick:quick=1 --reps=reps --build-dir=build_dir --port=port --out=out --keep:keep=1 --help \
+    -- "$@"
 [[ $reps =~ ^[1-9][0-9]*$ ]] || { echo "bench: bad --reps" >&2; exit 2; }
 
 say() { echo "bench: $*" >&2; }
@@ -68,11 +57,6 @@ export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_CONFIG_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
-psql_super() {
-    local db=$1
-    shift
-    "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$db" "$@"
-}
 
 # name:partners per side:label:repetitions:figures
 sets=("kavro_bench_100k:100000:100k:$reps:1,2,3,4,5,6,7,8")
@@ -88,20 +72,20 @@ for set in "${sets[@]}" "kavro_bench_1k:1500:1k::"; do
         continue
     fi
     say "loading $db ($n partners and items per side)"
-    psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
-    psql_super "$db" -v n="$n" -f schema/dev/generate.sql
+    psql_super -d postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
+    psql_super -d "$db" -v n="$n" -f schema/dev/generate.sql
 done
 if (( ! quick )); then
     # Every partner listed: a billing list of exactly 1,000,000 rows.
     say "loading kavro_bench_1m_nopairs"
-    psql_super postgres -c "CREATE DATABASE kavro_bench_1m_nopairs TEMPLATE kavro_bench_1m"
-    psql_super kavro_bench_1m_nopairs -c "TRUNCATE partner_kodok" -c "ANALYZE partner_kodok"
+    psql_super -d postgres -c "CREATE DATABASE kavro_bench_1m_nopairs TEMPLATE kavro_bench_1m"
+    psql_super -d kavro_bench_1m_nopairs -c "TRUNCATE partner_kodok" -c "ANALYZE partner_kodok"
 fi
 # Figure 8: a copy of the 100,000 set where every 25th logistics name is spelt
 # as a Latin-1 system leaves it ("õ" for "ő"), which WIN1250 cannot carry.
 say "loading kavro_bench_100k_latin"
-psql_super postgres -c "CREATE DATABASE kavro_bench_100k_latin TEMPLATE kavro_bench_100k"
-psql_super kavro_bench_100k_latin \
+psql_super -d postgres -c "CREATE DATABASE kavro_bench_100k_latin TEMPLATE kavro_bench_100k"
+psql_super -d kavro_bench_100k_latin \
     -c "UPDATE partner_4 SET nev = CASE WHEN nev ~ '[őűŐŰ]' THEN translate(nev, 'őűŐŰ', 'õûÕÛ')
                                         ELSE left(nev, 114) || ' Bõr' END WHERE kod % 25 = 0" \
     -c "VACUUM ANALYZE partner_4"
@@ -126,9 +110,9 @@ for indexes in yes no; do
     if [[ $indexes == no ]]; then
         for set in "${sets[@]}"; do
             IFS=: read -r db _ <<<"$set"
-            psql_super "$db" -f schema/dev/drop_indexes.sql -c "ANALYZE"
+            psql_super -d "$db" -f schema/dev/drop_indexes.sql -c "ANALYZE"
         done
-        psql_super kavro_bench_100k_latin -f schema/dev/drop_indexes.sql -c "ANALYZE"
+        psql_super -d kavro_bench_100k_latin -f schema/dev/drop_indexes.sql -c "ANALYZE"
     fi
     for set in "${sets[@]}"; do
         IFS=: read -r db n label r figures <<<"$set"

@@ -50,3 +50,67 @@ build_target() {
     fi
     cmake --build "$1" -j "${KAVRO_BUILD_JOBS:-2}" --target "$2" >&2
 }
+
+# Reads a script's options into its variables; an argument it does not know
+# stops the script (exit 2) with "NAME: unknown argument ARG":
+#   parse_options NAME SPEC... -- "$@"
+# Each SPEC is one of
+#   --opt=VAR      the option takes a value:                VAR=value
+#   --opt:VAR=VAL  a switch:                                VAR=VAL
+#   NUMBER=VAR     an argument that begins with a digit:    VAR=argument
+#   --help         -h and --help print the script's header comment
+parse_options() {
+    local _po_name=$1 _po_spec _po_arg _po_set _po_found
+    local -a _po_specs=()
+    shift
+    while [[ $1 != -- ]]; do
+        _po_specs+=("$1")
+        shift
+    done
+    shift
+    while [[ $# -gt 0 ]]; do
+        _po_arg=$1 _po_found=0
+        for _po_spec in "${_po_specs[@]}"; do
+            case $_po_spec in
+                --help)
+                    if [[ $_po_arg == -h || $_po_arg == --help ]]; then
+                        awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
+                        exit 0
+                    fi ;;
+                NUMBER=*)
+                    if [[ $_po_arg == [0-9]* ]]; then
+                        printf -v "${_po_spec#NUMBER=}" '%s' "$_po_arg"
+                        _po_found=1
+                    fi ;;
+                *:*=*)
+                    if [[ $_po_arg == "${_po_spec%%:*}" ]]; then
+                        _po_set=${_po_spec#*:}
+                        printf -v "${_po_set%%=*}" '%s' "${_po_set#*=}"
+                        _po_found=1
+                    fi ;;
+                *=*)
+                    if [[ $_po_arg == "${_po_spec%%=*}" ]]; then
+                        [[ $# -ge 2 ]] || { echo "$_po_name: $_po_arg takes a value" >&2; exit 2; }
+                        printf -v "${_po_spec#*=}" '%s' "$2"
+                        shift
+                        _po_found=1
+                    fi ;;
+            esac
+            (( _po_found )) && break
+        done
+        (( _po_found )) || { echo "$_po_name: unknown argument $_po_arg" >&2; exit 2; }
+        shift
+    done
+}
+
+# Stops the script with its usage line (line N of the file, "usage: " for its
+# comment mark) unless it was given at least one argument:
+#   need_argument N "$@"
+need_argument() {
+    local line=$1
+    shift
+    [[ $# -ge 1 ]] || { sed -n "${line}p" "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+}
+
+# psql as the cluster's superuser (after throwaway_cluster), stopping at the first error.
+psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }

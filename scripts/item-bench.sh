@@ -13,24 +13,15 @@
 # with --refresh the items' sure band refresh (refresh_s).
 set -euo pipefail
 
+. "$(dirname "$0")/common.sh"
 items=200000 build_dir=build refresh=0
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --refresh) refresh=1 ;;
-        --build-dir) build_dir=$2; shift ;;
-        [0-9]*) items=$1 ;;
-        *) echo "item-bench: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options item-bench --refresh:refresh=1 --build-dir=build_dir NUMBER=items -- "$@"
 
 cd "$(dirname "$0")/.."
-. scripts/common.sh
 . scripts/suggest-load.sh
 build_target "$build_dir" kavro_suggest
 
 throwaway_cluster item-bench $(( 57200 + $$ % 200 )) >&2
-psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 "$build_dir/bench/kavro_suggest" gen "$work/set" --items --families 4000 --seed 11 >&2
 psql_super -d postgres -c "CREATE DATABASE item_bench TEMPLATE kavro_template"
 load_item_set item_bench "$work/set" >&2

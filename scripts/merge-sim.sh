@@ -14,29 +14,22 @@
 #   scripts/merge-sim.sh /tmp/merge-set
 set -euo pipefail
 
-[[ $# -ge 1 ]] || { sed -n '6p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+. "$(dirname "$0")/common.sh"
+need_argument 6 "$@"
 set_dir=$(cd "$1" && pwd)
 shift
 build_dir=build
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --build-dir) build_dir=$2; shift ;;
-        *) echo "merge-sim: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options merge-sim --build-dir=build_dir -- "$@"
 for f in partner_3.csv partner_4.csv pairs.csv; do
     [[ -r $set_dir/$f ]] || { echo "merge-sim: $set_dir/$f is missing" >&2; exit 2; }
 done
 
 cd "$(dirname "$0")/.."
-. scripts/common.sh
 . scripts/suggest-load.sh
 
 build_target "$build_dir" kavro_merge_sim
 
 throwaway_cluster merge-sim $(( 56800 + $$ % 200 )) >&2
-psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE merge_sim TEMPLATE kavro_template"
 load_labelled_set merge_sim "$set_dir" >&2
 for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do

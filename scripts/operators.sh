@@ -56,22 +56,17 @@ cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_operators 
 throwaway_cluster operators 56300 >&2
 export QT_QPA_PLATFORM=offscreen
 db=kavro_operators
-psql_super() {
-    local database=$1
-    shift
-    "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$database" "$@"
-}
 
 # Every pairing takes up to two partners out of the lists: enough for all of
 # them, with no pair rows yet.
-psql_super postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
+psql_super -d postgres -c "CREATE DATABASE $db TEMPLATE kavro_template"
 if (( suggestions )); then
     # The best candidate of each logistics partner is its billing namesake.
     billing_name="Ügyfél %s Kft." logistics_name="Ügyfél %s Kft."
 else
     billing_name="Számlázó partner %s Kft." logistics_name="Logisztikai ügyfél %s Bt."
 fi
-psql_super "$db" -v n=$(( operators * pairings + 200 )) -v billing="$billing_name" -v logistics="$logistics_name" <<'SQL'
+psql_super -d "$db" -v n=$(( operators * pairings + 200 )) -v billing="$billing_name" -v logistics="$logistics_name" <<'SQL'
 INSERT INTO partner_3 (kod, nev)
     SELECT 0, 'NINCS PARTNER' UNION ALL
     SELECT g, format(:'billing', lpad(g::text, 6, '0')) FROM generate_series(1, :n) g;
@@ -80,26 +75,26 @@ INSERT INTO partner_4 (kod, nev)
     SELECT 100000 + g, format(:'logistics', lpad(g::text, 6, '0')) FROM generate_series(1, :n) g;
 ANALYZE partner_3, partner_4, partner_kodok;
 SQL
-psql_super "$db" -f schema/journal.sql
+psql_super -d "$db" -f schema/journal.sql >&2
 if (( items )); then
-    psql_super "$db" -v n=$(( operators * pairings + 200 )) <<'SQL'
+    psql_super -d "$db" -v n=$(( operators * pairings + 200 )) <<'SQL'
 INSERT INTO tetel_3 (kod, lang_0000040e) SELECT g, format('Cikk %s 1 kg', lpad(g::text, 6, '0')) FROM generate_series(1, :n) g;
 INSERT INTO tetel_4 (kod, lang_0000040e)
     SELECT 100000 + g, format('Cikk %s 1 kg', lpad(g::text, 6, '0')) FROM generate_series(1, :n) g;
 ANALYZE tetel_3, tetel_4, tetel_kodok;
 SQL
     for script in suggest.sql decision.sql queue.sql items.sql; do
-        psql_super "$db" -f "schema/$script"
+        psql_super -d "$db" -f "schema/$script" >&2
     done
     echo "operators: items, through the items' work queue" >&2
 fi
 if (( suggestions )); then
-    psql_super "$db" -f schema/suggest.sql
+    psql_super -d "$db" -f schema/suggest.sql >&2
     if (( queue )); then
-        psql_super "$db" -f schema/decision.sql
-        psql_super "$db" -f schema/queue.sql
+        psql_super -d "$db" -f schema/decision.sql >&2
+        psql_super -d "$db" -f schema/queue.sql >&2
         if (( lease != 180 )); then
-            psql_super "$db" -c "CREATE OR REPLACE FUNCTION public.kavro_foglalas_ideje() RETURNS interval
+            psql_super -d "$db" -c "CREATE OR REPLACE FUNCTION public.kavro_foglalas_ideje() RETURNS interval
                                  LANGUAGE sql IMMUTABLE AS \$\$ SELECT interval '$lease seconds' \$\$"
         fi
     fi

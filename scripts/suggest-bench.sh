@@ -25,20 +25,9 @@ cd "$(dirname "$0")/.."
 . scripts/suggest-load.sh
 
 n=1000000 reps=200 reps_without=3 build_dir=build set_dir= cluster= eval_n=0
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --n) n=$2; shift ;;
-        --set) set_dir=$(cd "$2" && pwd); shift ;;
-        --cluster) cluster=$2; shift ;;
-        --eval) eval_n=$2; shift ;;
-        --reps) reps=$2; shift ;;
-        --reps-without) reps_without=$2; shift ;;
-        --build-dir) build_dir=$2; shift ;;
-        -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-        *) echo "suggest-bench: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options suggest-bench --n=n --set=set_dir --cluster=cluster --eval=eval_n --reps=reps \
+    --reps-without=reps_without --build-dir=build_dir --help -- "$@"
+[[ -z $set_dir ]] || set_dir=$(cd "$set_dir" && pwd)
 
 build_target "$build_dir" kavro_suggest
 
@@ -53,7 +42,6 @@ if [[ -n $cluster ]]; then
 else
     throwaway_cluster suggest-bench $(( 56200 + $$ % 200 )) >&2
 fi
-psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 say() { echo "suggest-bench: $*" >&2; }
 
 if [[ -n $("$KAVRO_PGBIN/psql" -X -At -h "$KAVRO_PGSOCK" -U postgres -d postgres \

@@ -30,18 +30,12 @@
 #   build/bench/kavro_suggest gen /tmp/suggest-set && scripts/suggest-eval.sh /tmp/suggest-set
 set -euo pipefail
 
-[[ $# -ge 1 ]] || { sed -n '4,5p' "$0" | sed 's/^# \{0,1\}/usage: /' >&2; exit 2; }
+. "$(dirname "$0")/common.sh"
+need_argument 4,5 "$@"
 set_dir=$(cd "$1" && pwd)
 shift
 build_dir=build misses=()
-while [[ $# -gt 0 ]]; do
-    case $1 in
-        --misses) misses=(--misses) ;;
-        --build-dir) build_dir=$2; shift ;;
-        *) echo "suggest-eval: unknown argument $1" >&2; exit 2 ;;
-    esac
-    shift
-done
+parse_options suggest-eval --misses:misses=--misses --build-dir=build_dir -- "$@"
 items=0
 [[ -r $set_dir/tetel_3.csv ]] && items=1
 if (( items )); then files=(tetel_3.csv tetel_4.csv pairs.csv); else files=(partner_3.csv partner_4.csv pairs.csv); fi
@@ -57,7 +51,6 @@ build_target "$build_dir" kavro_suggest
 
 throwaway_cluster suggest-eval $(( 56000 + $$ % 200 )) >&2
 # The server account reads the files through psql's \copy, i.e. the client reads them.
-psql_super() { "$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres "$@"; }
 psql_super -d postgres -c "CREATE DATABASE suggest_eval TEMPLATE kavro_template"
 if (( items )); then
     load_item_set suggest_eval "$set_dir"
