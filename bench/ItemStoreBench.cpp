@@ -6,6 +6,7 @@
 //
 //   kavro_bench_items --db NAME --port PORT [--reps N]
 
+#include "StoreBench.h"
 #include "db/Exceptions.h"
 #include "db/ZConnection.h"
 #include "pairing/Pairing.h"
@@ -14,23 +15,27 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QStringList>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-double Quantile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
+using storebench::Quantile;
 
 struct Figures {
     std::vector<double> store, next;
 };
+
+// The next item (or partner) with candidates from where the queue is, and its candidates.
+std::vector<pairing::Candidate> NextWithCandidates(TZConnection &connection, const pairing::PairKind &kind,
+                                                   pairing::WorkQueue &queue, std::vector<pairing::Partner> &claimed)
+{
+    std::vector<pairing::Candidate> candidates;
+    while (!claimed.empty() && (candidates = pairing::Candidates(connection, kind, claimed.front().Kod, 5)).empty())
+        claimed = queue.Claim(claimed.size() > 1 ? claimed[1].Kod : 0, 3);
+    return candidates;
+}
 
 // reps stores of the kind, each followed by the next claim and its candidates.
 Figures Run(TZConnection &connection, const pairing::PairKind &kind, int reps)
@@ -38,37 +43,20 @@ Figures Run(TZConnection &connection, const pairing::PairKind &kind, int reps)
     pairing::WorkQueue queue(connection, pairing::QueueOwner::ThisProgram(), kind);
     Figures figures;
     std::vector<pairing::Partner> claimed = queue.Claim(0, 3);
-    std::vector<pairing::Candidate> candidates;
-    while (!claimed.empty() && (candidates = pairing::Candidates(connection, kind, claimed.front().Kod, 5)).empty())
-        claimed = queue.Claim(claimed.size() > 1 ? claimed[1].Kod : 0, 3);
+    std::vector<pairing::Candidate> candidates = NextWithCandidates(connection, kind, queue, claimed);
     QElapsedTimer clock;
     for (int i = 0; i <= reps && !claimed.empty();) {
-        pairing::PairRequest request;
-        request.Kind = &kind;
-        request.Logistics = claimed.front();
-        request.Billing = {candidates.front().Kod, candidates.front().Nev};
-        request.From = pairing::Origin::Suggestion;
-        request.RequireUnpaired = true;
+        const std::optional<double> storeMs =
+            storebench::TimedStore(connection, storebench::SuggestionRequest(kind, claimed.front(), candidates.front()));
         clock.start();
-        bool stored = true;
-        try {
-            pairing::StorePair(connection, request);
-        } catch (const pairing::EPairingRefused &) {
-            stored = false; // its candidate went to an item stored before
-        }
-        const double storeMs = double(clock.nsecsElapsed()) / 1e6;
-        clock.restart();
         claimed = queue.Claim(claimed.size() > 1 ? claimed[1].Kod : 0, 3);
         candidates = claimed.empty() ? std::vector<pairing::Candidate>{}
                                      : pairing::Candidates(connection, kind, claimed.front().Kod, 5);
         const double nextMs = double(clock.nsecsElapsed()) / 1e6;
-        while (!claimed.empty() && candidates.empty()) {
-            claimed = queue.Claim(claimed.size() > 1 ? claimed[1].Kod : 0, 3);
-            candidates = claimed.empty() ? std::vector<pairing::Candidate>{}
-                                         : pairing::Candidates(connection, kind, claimed.front().Kod, 5);
-        }
-        if (stored && i++ > 0) { // the first one warms up
-            figures.store.push_back(storeMs);
+        if (candidates.empty())
+            candidates = NextWithCandidates(connection, kind, queue, claimed);
+        if (storeMs && i++ > 0) { // the first one warms up
+            figures.store.push_back(*storeMs);
             figures.next.push_back(nextMs);
         }
     }
@@ -76,11 +64,17 @@ Figures Run(TZConnection &connection, const pairing::PairKind &kind, int reps)
     return figures;
 }
 
-void Print(const char *what, const Figures &f)
+std::vector<double> Together(const Figures &f)
 {
     std::vector<double> both;
     for (size_t i = 0; i < f.store.size(); ++i)
         both.push_back(f.store[i] + f.next[i]);
+    return both;
+}
+
+void Print(const char *what, const Figures &f)
+{
+    const std::vector<double> both = Together(f);
     std::printf("%s: store median %.1f ms (p95 %.1f), next one's claim + candidates median %.1f ms (p95 %.1f), "
                 "together median %.1f ms (p95 %.1f), %zu pairs\n",
                 what, Quantile(f.store, 0.5), Quantile(f.store, 0.95), Quantile(f.next, 0.5), Quantile(f.next, 0.95),
@@ -92,42 +86,25 @@ void Print(const char *what, const Figures &f)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    QString db;
-    int port = 0, reps = 30;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--db"))
-            db = args[i + 1];
-        else if (args[i] == QLatin1String("--port"))
-            port = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--reps"))
-            reps = args[i + 1].toInt();
-    }
-    if (db.isEmpty() || port <= 0 || reps < 1) {
-        std::fprintf(stderr, "usage: kavro_bench_items --db NAME --port PORT [--reps N]\n");
+    const std::optional<storebench::Args> args =
+        storebench::ReadArgs(app.arguments(), "kavro_bench_items --db NAME --port PORT [--reps N]");
+    if (!args)
         return 2;
-    }
     try {
         TZConnection connection;
         connection.HostName = QStringLiteral("localhost");
-        connection.Database = db;
-        connection.Port = port;
+        connection.Database = args->Db;
+        connection.Port = args->Port;
         connection.Connect();
-        const Figures items = Run(connection, pairing::PairKind::Items(), reps);
-        const Figures partners = Run(connection, pairing::PairKind::Partners(), reps);
+        const Figures items = Run(connection, pairing::PairKind::Items(), args->Reps);
+        const Figures partners = Run(connection, pairing::PairKind::Partners(), args->Reps);
         if (items.store.empty() || partners.store.empty()) {
             std::fprintf(stderr, "kavro_bench_items: nothing measured\n");
             return 1;
         }
         Print("items", items);
         Print("partners (reference)", partners);
-        auto together = [](const Figures &f) {
-            std::vector<double> both;
-            for (size_t i = 0; i < f.store.size(); ++i)
-                both.push_back(f.store[i] + f.next[i]);
-            return Quantile(both, 0.5);
-        };
-        std::printf("items / partners, store + next (medians): %.2f\n", together(items) / together(partners));
+        std::printf("items / partners, store + next (medians): %.2f\n", Quantile(Together(items), 0.5) / Quantile(Together(partners), 0.5));
     } catch (const Exception &e) {
         std::fprintf(stderr, "kavro_bench_items: %s\n", qPrintable(e.Message()));
         return 1;

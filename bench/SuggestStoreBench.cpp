@@ -6,6 +6,7 @@
 //
 //   kavro_bench_suggest_store --db NAME --port PORT [--reps N] [--none]
 
+#include "StoreBench.h"
 #include "app/Unit1.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
@@ -17,20 +18,11 @@
 #include <QTableView>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-double Quantile(std::vector<double> v, double q)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
-}
-
-} // namespace
+using storebench::Quantile;
 
 int main(int argc, char **argv)
 {
@@ -40,31 +32,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kavro_bench_suggest_store: error box: %s\n", qPrintable(text));
         std::exit(1);
     });
-    QString db;
-    int port = 0, reps = 30;
-    const QStringList args = app.arguments();
-    const bool none = args.contains(QStringLiteral("--none"));
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--none"))
-            --i;
-        else if (args[i] == QLatin1String("--db"))
-            db = args[i + 1];
-        else if (args[i] == QLatin1String("--port"))
-            port = args[i + 1].toInt();
-        else if (args[i] == QLatin1String("--reps"))
-            reps = args[i + 1].toInt();
-    }
-    if (db.isEmpty() || port <= 0 || reps < 1) {
-        std::fprintf(stderr, "usage: kavro_bench_suggest_store --db NAME --port PORT [--reps N] [--none]\n");
+    const std::optional<storebench::Args> args = storebench::ReadArgs(
+        app.arguments(), "kavro_bench_suggest_store --db NAME --port PORT [--reps N] [--none]");
+    if (!args)
         return 2;
-    }
+    const int reps = args->Reps;
+    const bool none = args->None;
 
     TForm1 form;
     form.Timer1->stop();
     form.RadioButton_data_local->setChecked(true);
     form.Timer1->stop();
-    form.ZConnection1->Database = db;
-    form.ZConnection1->Port = port;
+    form.ZConnection1->Database = args->Db;
+    form.ZConnection1->Port = args->Port;
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
@@ -88,18 +68,10 @@ int main(int argc, char **argv)
         const pairing::Partner partner = page->Queue()->PartnerAt(page->Queue()->Count() - 1 - i);
         clock.restart();
         const std::vector<pairing::Candidate> found =
-            pairing::Candidates(*form.ZConnection1, partner.Kod, 5, pairing::TaxNumberColumnsSetting());
+            pairing::Candidates(*form.ZConnection1, pairing::PairKind::Partners(), partner.Kod, 5);
         reads.push_back(double(clock.nsecsElapsed()) / 1e6);
-        if (found.empty())
-            continue;
-        pairing::PairRequest request;
-        request.Billing = {found.front().Kod, found.front().Nev};
-        request.Logistics = partner;
-        request.From = pairing::Origin::Suggestion;
-        request.Rank = 1;
-        request.Score = found.front().Score;
-        request.RequireUnpaired = true;
-        later.push_back(request);
+        if (!found.empty())
+            later.push_back(storebench::SuggestionRequest(pairing::PairKind::Partners(), partner, found.front()));
     }
     if (!reads.empty())
         std::printf("candidates of one partner alone (pairing::Candidates, top 5): median %.1f ms, p95 %.1f ms\n",
@@ -144,13 +116,8 @@ int main(int argc, char **argv)
     for (size_t i = 0; i < later.size(); ++i) {
         pairing::PairRequest request = later[i];
         request.NoCounterpart = none && i % 2 == 1;
-        clock.restart();
-        try {
-            pairing::StorePair(*form.ZConnection1, request);
-        } catch (const pairing::EPairingRefused &) {
-            continue; // its candidate went to a partner stored before
-        }
-        (request.NoCounterpart ? decisions : stores).push_back(double(clock.nsecsElapsed()) / 1e6);
+        if (const std::optional<double> ms = storebench::TimedStore(*form.ZConnection1, request))
+            (request.NoCounterpart ? decisions : stores).push_back(*ms);
     }
     if (!stores.empty())
         std::printf("storing a pair alone (pairing::StorePair): median %.1f ms, p95 %.1f ms (%zu pairs)\n",
