@@ -26,9 +26,11 @@ struct PairKind {
     // tables (else they are the names as the operator's list showed them).
     bool NamesFromTables = false;
     // The "no counterpart" decisions: their table (keyed by the side-4 code
-    // column) and the function that records one (schema/decision.sql; none
-    // yet for the items).
-    QByteArray Decided, Decide;
+    // column), the function that records one, the merge's progress counts
+    // and the set-up script that makes them (schema/decision.sql; the items'
+    // are made from the partners' by schema/items.sql).
+    QByteArray Decided, Decide, Progress;
+    QString DecisionScript;
     // The work queue's functions: this name, then (), as_megujit, as_elenged,
     // t_masnal (schema/queue.sql; the items' are made by schema/items.sql),
     // and the set-up script that makes them.
@@ -55,7 +57,8 @@ inline const PairKind &PairKind::Partners()
     static const PairKind kind{"partner_3", "partner_4", "kod", "nev",
                                "partner_kodok", "partner_kod_3", "nev_3", "partner_kod_4", "nev_4",
                                "partner_kodok_naplo", 0x4B500000 /* "KP" */, false,
-                               "public.partner_nincs_par", "public.kavro_nincs_par",
+                               "public.partner_nincs_par", "public.kavro_nincs_par", "public.kavro_haladas",
+                               QStringLiteral("decision.sql"),
                                "public.kavro_foglal", QStringLiteral("queue.sql"), "public.kavro_javaslatok",
                                QStringLiteral("suggest.sql"), QStringLiteral("partner")};
     return kind;
@@ -67,6 +70,7 @@ inline const PairKind &PairKind::Items()
                                "tetel_kodok", "kod_3", "nev_3", "kod_4", "nev_4",
                                "tetel_kodok_naplo", 0x4B540000 /* "KT" */, true,
                                "public.tetel_nincs_par", "public.kavro_tetel_nincs_par",
+                               "public.kavro_tetel_haladas", QStringLiteral("items.sql"),
                                "public.kavro_tetel_foglal", QStringLiteral("items.sql"), "public.kavro_tetel_javaslatok",
                                QStringLiteral("item_ranking.sql"), QStringLiteral("tétel")};
     return kind;
@@ -74,7 +78,8 @@ inline const PairKind &PairKind::Items()
 
 // The statement with the kind's names in place of {pairs} (the pair table),
 // {k3} {n3} {k4} {n4} (its columns), {t3} {t4} {kod} {nev} (the side tables
-// and their columns), {journal}, {decided}, {decide}, {leases} and {ranking}.
+// and their columns), {journal}, {decided}, {decide}, {progress}, {leases} and
+// {ranking}.
 inline QByteArray KindSql(const PairKind &kind, QByteArray text)
 {
     return text.replace("{pairs}", kind.PairTable)
@@ -89,6 +94,7 @@ inline QByteArray KindSql(const PairKind &kind, QByteArray text)
         .replace("{journal}", kind.Journal)
         .replace("{decided}", kind.Decided)
         .replace("{decide}", kind.Decide)
+        .replace("{progress}", kind.Progress)
         .replace("{leases}", kind.Leases)
         .replace("{ranking}", kind.Ranking);
 }

@@ -225,8 +225,6 @@ template <class Body> auto InTransaction(TZConnection &connection, Body &&body)
     }
 }
 
-const QString kDecisionScriptHint = SetupCommandHint(QStringLiteral("decision.sql"));
-
 // The partner's "no counterpart" decision: who made it, in the operator's
 // words, and its transaction; both empty when there is none.
 struct Decided {
@@ -261,7 +259,7 @@ StoredPair StoreDecision(TZConnection &connection, const PairRequest &request)
         if (!locked.Decisions)
             throw Exception(QStringLiteral("A „nincs párja” döntéshez hiányzik az adatbázisból a döntések táblája, "
                                            "ezért semmi sem változott. %1")
-                                .arg(kDecisionScriptHint));
+                                .arg(DecisionSetupMissing(kind)));
         const TRows rows = connection.Execute(
             KindSql(kind, "SELECT {k3}, {n3}, {k4}, {n4}, ") + CompletePair(kind, QStringLiteral("k")).toUtf8() +
                 KindSql(kind, " FROM {pairs} k WHERE {k4} = $1::integer ORDER BY ctid FOR UPDATE"),
@@ -319,7 +317,7 @@ StoredPair StoreDecision(TZConnection &connection, const PairRequest &request)
 
 } // namespace
 
-QString DecisionSetupMissing() { return kDecisionScriptHint; }
+QString DecisionSetupMissing(const PairKind &kind) { return SetupCommandHint(kind.DecisionScript); }
 
 StoredPair StorePair(TZConnection &connection, const PairRequest &request)
 {

@@ -118,8 +118,8 @@ StoredPair StorePair(TZConnection &connection, const PairRequest &request);
 // is journaled.
 void UndoPair(TZConnection &connection, const StoredPair &pair);
 
-// What the operator is told when the decisions' set-up (schema/decision.sql)
-// is missing.
-QString DecisionSetupMissing();
+// What the operator is told when the kind's decisions' set-up is missing
+// (schema/decision.sql, for the items schema/items.sql).
+QString DecisionSetupMissing(const PairKind &kind);
 
 } // namespace pairing

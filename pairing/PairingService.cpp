@@ -168,9 +168,10 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
 }
 
 StoredPair PairingService::DecideNone(const Partner &logistics, Origin from,
-                                      const std::vector<ServerIdentity> &readFrom)
+                                      const std::vector<ServerIdentity> &readFrom, const PairKind &kind)
 {
     PairRequest request;
+    request.Kind = &kind;
     request.Logistics = logistics;
     request.From = from;
     request.NoCounterpart = true;

@@ -83,8 +83,9 @@ public:
     // UndoLast among the pairings, listeners told (NoCounterpart). Refused
     // (EPairingRefused, nothing written) when another operator paired or
     // decided the partner meanwhile. A page of such decisions is StorePage
-    // with requests whose NoCounterpart is set.
-    StoredPair DecideNone(const Partner &logistics, Origin from, const std::vector<ServerIdentity> &readFrom);
+    // with requests whose NoCounterpart is set. Items are decided the same way.
+    StoredPair DecideNone(const Partner &logistics, Origin from, const std::vector<ServerIdentity> &readFrom,
+                          const PairKind &kind = PairKind::Partners());
 
     // What became of one pair of a page. A row after the one that stopped the
     // page was not tried: none of its fields is set.

@@ -1,19 +1,22 @@
 #pragma once
 
-// How far the partner merge is, for the whole database: the counts that
-// schema/decision.sql keeps as the rows change (nothing here counts a big
-// table), and today's decisions from its journal trigger. No widgets here.
+// How far the merge of one pair kind is, for the whole database: the counts
+// that the set-up scripts keep as the rows change (schema/decision.sql for the
+// partners, schema/items.sql for the items; nothing here counts a big table),
+// and today's decisions from the kind's journal trigger. No widgets here.
 
 #include "db/ZConnection.h"
+
+#include "pairing/PairKind.h"
 
 #include <QString>
 
 namespace pairing {
 
 struct MergeProgress {
-    bool Ready = false; // decision.sql is set up; else Missing says what to run
+    bool Ready = false; // the kind's decisions are set up; else Missing says what to run
     QString Missing;
-    qint64 Total = 0;         // logistics partners (code not 0)
+    qint64 Total = 0;         // logistics partners or items (code not 0)
     qint64 Paired = 0;        // of them with a complete pair
     qint64 NoCounterpart = 0; // of them decided to have no billing counterpart
     qint64 Left = 0;          // neither
@@ -24,12 +27,12 @@ struct MergeProgress {
 
 // Two short statements, each on its own (no transaction needed: one reads the
 // counter rows once).
-MergeProgress ReadMergeProgress(TZConnection &connection);
+MergeProgress ReadMergeProgress(TZConnection &connection, const PairKind &kind = PairKind::Partners());
 
-// The progress line both pages show.
-QString ProgressLine(const MergeProgress &progress);
+// The progress line the pages show.
+QString ProgressLine(const MergeProgress &progress, const PairKind &kind = PairKind::Partners());
 
 // What the suggestions page says when nothing is left to decide.
-QString MergeCompleteText();
+QString MergeCompleteText(const PairKind &kind = PairKind::Partners());
 
 } // namespace pairing

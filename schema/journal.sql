@@ -73,8 +73,8 @@ END
 $$;
 
 -- The items' journal: the same rows for the item pairs of tetel_kodok (an
--- item pairing copies both items' names on the server). No work-queue holder
--- column yet: the items have no leases of their own.
+-- item pairing copies both items' names on the server). Its work-queue holder
+-- column comes with the items' leases (items.sql).
 CREATE TABLE IF NOT EXISTS tetel_kodok_naplo (
     azonosito              bigserial   PRIMARY KEY,
     ido                    timestamptz NOT NULL DEFAULT clock_timestamp(),
@@ -82,7 +82,9 @@ CREATE TABLE IF NOT EXISTS tetel_kodok_naplo (
     gep                    text,
     felhasznalo            text,
     muvelet                text        NOT NULL
-        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos')),
+        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
+                           'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza')),
+        -- the partners' words, for the same actions on items (the decisions: items.sql)
     kod_3                  integer,
     nev_3                  text,
     kod_4                  integer,
@@ -92,6 +94,19 @@ CREATE TABLE IF NOT EXISTS tetel_kodok_naplo (
     csere                  jsonb        -- [{"kod_3": .., "nev_3": .., "kod_4": .., "nev_4": ..}, ...]
 );
 CREATE INDEX IF NOT EXISTS tetel_kodok_naplo_kod_4_idx ON tetel_kodok_naplo (kod_4);
+-- An items' journal made before the items had decisions is widened the same way.
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint
+                    WHERE conrelid = 'tetel_kodok_naplo'::regclass AND conname = 'tetel_kodok_naplo_muvelet_check'
+                      AND pg_get_constraintdef(oid) LIKE '%elutasitas_vissza%') THEN
+        ALTER TABLE tetel_kodok_naplo DROP CONSTRAINT IF EXISTS tetel_kodok_naplo_muvelet_check;
+        ALTER TABLE tetel_kodok_naplo ADD CONSTRAINT tetel_kodok_naplo_muvelet_check
+            CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
+                               'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza'));
+    END IF;
+END
+$$;
 
 DO $$
 BEGIN

@@ -133,7 +133,14 @@ void TestAdmin::statusPrintsTheMergeProgress()
         "SELECT kavro_nincs_par_visszavon(partner_kod_4, irta, 'gep-1', 'anna', '[]') FROM partner_nincs_par "
         "  ORDER BY partner_kod_4 DESC LIMIT 1;"
         "SELECT kavro_nincs_par(k, 'nincs_par', 'gep-2', 'béla') FROM (SELECT max(kod) AS k FROM partner_4 p "
-        "  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_4 = p.kod AND partner_kod_3 <> 0)) s"));
+        "  WHERE NOT EXISTS (SELECT 1 FROM partner_kodok WHERE partner_kod_4 = p.kod AND partner_kod_3 <> 0)) s;"
+        // And one item, whose lines follow the partners'.
+        "SELECT kavro_tetel_nincs_par(k, 'nincs_par', 'gep-3', 'cili') FROM (SELECT max(kod) AS k FROM tetel_4 p "
+        "  WHERE NOT EXISTS (SELECT 1 FROM tetel_kodok WHERE kod_4 = p.kod AND kod_3 <> 0)) s"));
+    const QString itemsLeft = AdminValue(kDb, QStringLiteral(
+        "SELECT count(*) FROM tetel_4 p WHERE kod <> 0 AND NOT EXISTS (SELECT 1 FROM tetel_kodok k "
+        "WHERE k.kod_4 = p.kod AND kavro_teljes_par(k.kod_3, k.kod_4)) "
+        "AND NOT EXISTS (SELECT 1 FROM tetel_nincs_par d WHERE d.kod_4 = p.kod)"));
     const QString left = AdminValue(kDb, QStringLiteral(
         "SELECT count(*) FROM partner_4 p WHERE kod <> 0 AND NOT EXISTS (SELECT 1 FROM partner_kodok k "
         "WHERE k.partner_kod_4 = p.kod AND kavro_teljes_par(k.partner_kod_3, k.partner_kod_4)) "
@@ -145,6 +152,12 @@ void TestAdmin::statusPrintsTheMergeProgress()
                                 QStringLiteral("  béla@gep-2: 1 / 1")})
         QVERIFY2(status.out.contains(line + QLatin1Char('\n')), qPrintable(line + QStringLiteral(" in:\n") + status.out));
     QVERIFY2(status.out.contains(QRegularExpression(QStringLiteral("\n  \\d\\d:00  anna@gep-1: 1\n"))), qPrintable(status.out));
+    const QString items = status.out.mid(status.out.indexOf(QStringLiteral("Logisztikai tételek: ")));
+    for (const QString &line : {QStringLiteral("  nincs párja: 1"), QStringLiteral("  hátravan: ") + itemsLeft,
+                                QStringLiteral("Tételek: ma döntött mindenki együtt: 1"),
+                                QStringLiteral("  cili@gep-3: 1 / 1")})
+        QVERIFY2(items.contains(line + QLatin1Char('\n')), qPrintable(line + QStringLiteral(" in:\n") + status.out));
+    QVERIFY2(!items.contains(QStringLiteral("anna@")), qPrintable(status.out));
 
     QCOMPARE(RunAdmin(QStringLiteral("status"), kDb, {QStringLiteral("--refresh")}).exitCode, 2);
 }

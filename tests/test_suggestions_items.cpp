@@ -1,11 +1,13 @@
 // The suggestions page on items, against a real server: the choice "Partnerek /
 // Tételek" reads the items' queue and gives the partners' leases back, Enter
 // stores an item pair through the service (names copied from the item
-// tables), Ctrl+Z takes it back, and a candidate of another size says so.
+// tables), Ctrl+Z takes it back, a candidate of another size says so, and 0
+// decides an item with the items' progress line counting it.
 
 #include "app/Unit1.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
+#include "pairing/Progress.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -87,15 +89,11 @@ private slots:
                  QStringLiteral("Számlázó tétel"));
         QVERIFY(Text("PartnerTitle").startsWith(QStringLiteral("Számlázó jelöltek ehhez: CSAVAR M6X20 HORG. 100DB")));
         QVERIFY(Text("Progress").startsWith(QStringLiteral("Pár nélküli logisztikai tétel: 2")));
-        auto *none = page()->findChild<QPushButton *>(QStringLiteral("NoCounterpartButton"));
-        QVERIFY(!none->isEnabled());
-        QVERIFY(none->toolTip().contains(QStringLiteral("nincs még függvény")));
+        QVERIFY(page()->findChild<QPushButton *>(QStringLiteral("NoCounterpartButton"))->isEnabled());
+        QVERIFY2(Text("MergeProgress").startsWith(QStringLiteral("Egyesítés: 3 logisztikai tétel  ·  párosítva: 1")),
+                 qPrintable(Text("MergeProgress")));
         QCOMPARE(Leases("partner_foglalas"), 0);
         QCOMPARE(Leases("tetel_foglalas"), 2);
-
-        // 0 records nothing for items, and says so.
-        QTest::keyClick(page()->CandidateView(), Qt::Key_0);
-        QVERIFY(Text("Status").contains(QStringLiteral("semmi sem változott")));
 
         page()->findChild<QRadioButton *>(QStringLiteral("PartnersChoice"))->click();
         QCOMPARE(QueueCodes(), QList<int>({201, 202}));
@@ -141,6 +139,43 @@ private slots:
         QCOMPARE(QueueCodes(), QList<int>({1001, 1002}));
         QCOMPARE(page()->Queue()->PartnerAt(page()->CurrentQueueRow()).Kod, 1001);
         QVERIFY(Text("Status").startsWith(QStringLiteral("Visszavonva:")));
+    }
+
+    // 0 records that the item shown has no billing counterpart, through the
+    // service: the next item is shown and the items' progress line counts
+    // it; Ctrl+Z brings the item back. With every item decided the page
+    // says the item merge is complete. The partners are not touched.
+    void keyZeroDecidesAnItem()
+    {
+        page()->SetKind(pairing::PairKind::Items());
+        const QString partners = TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par"});
+        const QStringList before = AdminRows(kDb, kItemPairs);
+        QTest::keyClick(page()->CandidateView(), Qt::Key_0);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT kod_4, nev_4 FROM tetel_nincs_par")),
+                 QStringList{QStringLiteral("1001|CSAVAR M6X20 HORG. 100DB")});
+        QVERIFY(AdminRows(kDb, kItemPairs).contains(QStringLiteral("0|<null>|1001|CSAVAR M6X20 HORG. 100DB")));
+        QCOMPARE(QueueCodes(), QList<int>{1002});
+        QCOMPARE(page()->Queue()->PartnerAt(page()->CurrentQueueRow()).Kod, 1002);
+        QVERIFY2(Text("Status").startsWith(QStringLiteral("Rögzítve: „CSAVAR M6X20 HORG. 100DB” – nincs párja")),
+                 qPrintable(Text("Status")));
+        QCOMPARE(Text("MergeProgress"), QStringLiteral("Egyesítés: 3 logisztikai tétel  ·  párosítva: 1  ·  nincs "
+                                                       "párja: 1  ·  hátravan: 1  ·  ma döntött: Ön 1, mindenki 1"));
+
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(AdminRows(kDb, kItemPairs), before);
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM tetel_nincs_par")), QStringLiteral("0"));
+        QCOMPARE(page()->Queue()->PartnerAt(page()->CurrentQueueRow()).Kod, 1001);
+        QVERIFY(Text("MergeProgress").contains(QStringLiteral("hátravan: 2  ·  ma döntött: Ön 0")));
+
+        QTest::keyClick(page()->CandidateView(), Qt::Key_0);
+        page()->findChild<QPushButton *>(QStringLiteral("NoCounterpartButton"))->click();
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(page()->CurrentQueueRow(), -1);
+        QCOMPARE(Text("PartnerTitle"), pairing::MergeCompleteText(pairing::PairKind::Items()));
+        QVERIFY(Text("MergeProgress").contains(QStringLiteral("hátravan: 0")));
+        QCOMPARE(TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par"}), partners);
     }
 
 private:

@@ -8,11 +8,13 @@
 // Kavrosoftix_egyesit_Data unless -d names another.
 //   kavro-admin status [-h HOST] [-p PORT] [-U USER] [-d DATABASE]
 // status prints how far the partner merge is (the counts decision.sql keeps),
-// and the decisions per operator and per hour of today from the journal.
+// and the decisions per operator and per hour of today from the journal; then
+// the same for the items (items.sql's counts and the items' journal).
 
 #include "db/Exceptions.h"
 #include "db/SqlScript.h"
 #include "db/ZConnection.h"
+#include "pairing/PairKind.h"
 #include "tools/ToolOutput.h"
 
 #include <QCoreApplication>
@@ -48,9 +50,9 @@ QString UsageText()
         "\n"
         "       kavro-admin status [-h GÉP] [-p PORT] [-U FELHASZNÁLÓ] [-d ADATBÁZIS]\n"
         "\n"
-        "status: a partnerek egyesítésének állása az egész adatbázisban (logisztikai partnerek,\n"
-        "párosítva, nincs párja, hátravan, a mai döntések), a döntések munkatársanként és a mai\n"
-        "nap óráiként a naplóból.\n"
+        "status: a partnerek, majd a tételek egyesítésének állása az egész adatbázisban (logisztikai\n"
+        "partnerek és tételek, párosítva, nincs párja, hátravan, a mai döntések), a döntések\n"
+        "munkatársanként és a mai nap óráiként a naplóból.\n"
         "\n"
         "Kilépési kódok: 0 minden kész, 1 egy parancsfájl hibát jelzett vagy valami nincs kész,\n"
         "2 hibás parancssor, 3 nem sikerült kapcsolódni az adatbázishoz.");
@@ -82,6 +84,67 @@ struct Options {
 
 QString Count(const char *digits) { return QLocale(QLocale::Hungarian).toString(QByteArray(digits).toLongLong()); }
 
+// The counter tables of one kind's merge (schema/decision.sql; schema/items.sql
+// makes the items' from the partners').
+struct MergeCounts {
+    const pairing::PairKind &Kind;
+    const char *Daily;     // decisions per day and operator
+    QString Things;        // "Logisztikai partnerek"
+    QString Prefix;        // before the headings of the decisions' lists
+};
+
+// One kind's counts, and its decisions per operator and per hour of today.
+// False when the kind's set-up is missing (said on stderr).
+bool PrintMerge(TZConnection &connection, const MergeCounts &merge)
+{
+    const pairing::PairKind &kind = merge.Kind;
+    PGresultPtr setup =
+        connection.Execute(pairing::KindSql(kind, "SELECT to_regprocedure('{progress}(text, text)') IS NOT NULL"));
+    if (PQgetvalue(setup.get(), 0, 0)[0] != 't') {
+        tools::PrintError(kProgram, QStringLiteral("a(z) %1ek egyesítésének állásához hiányzik a „nincs párja” "
+                                                   "döntések beállítása (%2): futtassa le: kavro-admin setup")
+                                        .arg(kind.Thing, kind.DecisionScript));
+        return false;
+    }
+    PGresultPtr total = connection.Execute(
+        pairing::KindSql(kind, "SELECT osszes, parositott, nincs_par, maradt, ma_mind FROM {progress}(NULL, NULL)"));
+    auto at = [&](int column) { return PQgetvalue(total.get(), 0, column); };
+    Print(stdout, QStringLiteral("%5: %1\n  párosítva: %2\n  nincs párja: %3\n  hátravan: %4")
+                      .arg(Count(at(0)), Count(at(1)), Count(at(2)), Count(at(3)), merge.Things));
+    if (QByteArray(at(0)).toLongLong() > 0 && QByteArray(at(3)).toLongLong() <= 0)
+        Print(stdout, QStringLiteral("A %1ek egyesítése kész: minden logisztikai %1ről döntés született.")
+                          .arg(kind.Thing));
+    Print(stdout, QStringLiteral("%1a döntött mindenki együtt: %2")
+                      .arg(merge.Prefix.isEmpty() ? QStringLiteral("M") : merge.Prefix + QStringLiteral(" m"),
+                           Count(at(4))));
+
+    // Decisions are pairings and "no counterpart", less the undos.
+    PGresultPtr operators = connection.Execute(
+        QByteArray("SELECT CASE WHEN felhasznalo = '' AND gep = '' THEN '(ismeretlen)' ELSE felhasznalo || '@' || gep "
+                   "END, coalesce(sum(db) FILTER (WHERE nap = public.kavro_nap(now())), 0), sum(db) FROM ") +
+        merge.Daily + " GROUP BY felhasznalo, gep ORDER BY 1");
+    Print(stdout, QStringLiteral("\n%1öntések munkatársanként (ma / összesen):")
+                      .arg(merge.Prefix.isEmpty() ? QStringLiteral("D") : merge.Prefix + QStringLiteral(" d")));
+    for (int row = 0; row < PQntuples(operators.get()); ++row)
+        Print(stdout, QStringLiteral("  %1: %2 / %3")
+                          .arg(QString::fromUtf8(PQgetvalue(operators.get(), row, 0)),
+                               Count(PQgetvalue(operators.get(), row, 1)), Count(PQgetvalue(operators.get(), row, 2))));
+    PGresultPtr hours = connection.Execute(pairing::KindSql(
+        kind, "SELECT to_char(date_trunc('hour', n.ido AT TIME ZONE 'Europe/Budapest'), 'HH24:00'), "
+              "       coalesce(n.felhasznalo, '?') || '@' || coalesce(n.gep, '?'), "
+              "       sum(public.kavro_dontes_suly(n.muvelet)) "
+              "  FROM public.{journal} n "
+              " WHERE n.ido >= (public.kavro_nap(now())::timestamp AT TIME ZONE 'Europe/Budapest') "
+              " GROUP BY 1, 2 HAVING sum(public.kavro_dontes_suly(n.muvelet)) <> 0 ORDER BY 1, 2"));
+    Print(stdout, QStringLiteral("\n%1öntések a mai nap óráiban (budapesti idő):")
+                      .arg(merge.Prefix.isEmpty() ? QStringLiteral("D") : merge.Prefix + QStringLiteral(" d")));
+    for (int row = 0; row < PQntuples(hours.get()); ++row)
+        Print(stdout, QStringLiteral("  %1  %2: %3")
+                          .arg(QString::fromUtf8(PQgetvalue(hours.get(), row, 0)),
+                               QString::fromUtf8(PQgetvalue(hours.get(), row, 1)), Count(PQgetvalue(hours.get(), row, 2))));
+    return true;
+}
+
 int Status(const Options &options)
 {
     TZConnection connection;
@@ -93,45 +156,13 @@ int Status(const Options &options)
     if (!tools::Connect(connection, kProgram))
         return NoConnection;
     try {
-        PGresultPtr setup = connection.Execute("SELECT to_regprocedure('public.kavro_haladas(text, text)') IS NOT NULL");
-        if (PQgetvalue(setup.get(), 0, 0)[0] != 't') {
-            tools::PrintError(kProgram, QStringLiteral("az egyesítés állásához hiányzik a „nincs párja” döntések "
-                                                       "beállítása (decision.sql): futtassa le: kavro-admin setup"));
+        if (!PrintMerge(connection, {pairing::PairKind::Partners(), "public.kavro_napi_dontes",
+                                     QStringLiteral("Logisztikai partnerek"), QString()}))
             return NotReady;
-        }
-        PGresultPtr total = connection.Execute(
-            "SELECT osszes, parositott, nincs_par, maradt, ma_mind FROM public.kavro_haladas(NULL, NULL)");
-        auto at = [&](int column) { return PQgetvalue(total.get(), 0, column); };
-        Print(stdout, QStringLiteral("Logisztikai partnerek: %1\n  párosítva: %2\n  nincs párja: %3\n  hátravan: %4")
-                          .arg(Count(at(0)), Count(at(1)), Count(at(2)), Count(at(3))));
-        if (QByteArray(at(0)).toLongLong() > 0 && QByteArray(at(3)).toLongLong() <= 0)
-            Print(stdout, QStringLiteral("A partnerek egyesítése kész: minden logisztikai partnerről döntés született."));
-        Print(stdout, QStringLiteral("Ma döntött mindenki együtt: %1").arg(Count(at(4))));
-
-        // Decisions are pairings and "no counterpart", less the undos.
-        PGresultPtr operators = connection.Execute(
-            "SELECT CASE WHEN felhasznalo = '' AND gep = '' THEN '(ismeretlen)' ELSE felhasznalo || '@' || gep END, "
-            "       coalesce(sum(db) FILTER (WHERE nap = public.kavro_nap(now())), 0), sum(db) "
-            "  FROM public.kavro_napi_dontes GROUP BY felhasznalo, gep ORDER BY 1");
-        Print(stdout, QStringLiteral("\nDöntések munkatársanként (ma / összesen):"));
-        for (int row = 0; row < PQntuples(operators.get()); ++row)
-            Print(stdout, QStringLiteral("  %1: %2 / %3")
-                              .arg(QString::fromUtf8(PQgetvalue(operators.get(), row, 0)),
-                                   Count(PQgetvalue(operators.get(), row, 1)),
-                                   Count(PQgetvalue(operators.get(), row, 2))));
-        PGresultPtr hours = connection.Execute(
-            "SELECT to_char(date_trunc('hour', n.ido AT TIME ZONE 'Europe/Budapest'), 'HH24:00'), "
-            "       coalesce(n.felhasznalo, '?') || '@' || coalesce(n.gep, '?'), "
-            "       sum(public.kavro_dontes_suly(n.muvelet)) "
-            "  FROM public.partner_kodok_naplo n "
-            " WHERE n.ido >= (public.kavro_nap(now())::timestamp AT TIME ZONE 'Europe/Budapest') "
-            " GROUP BY 1, 2 HAVING sum(public.kavro_dontes_suly(n.muvelet)) <> 0 ORDER BY 1, 2");
-        Print(stdout, QStringLiteral("\nDöntések a mai nap óráiban (budapesti idő):"));
-        for (int row = 0; row < PQntuples(hours.get()); ++row)
-            Print(stdout, QStringLiteral("  %1  %2: %3")
-                              .arg(QString::fromUtf8(PQgetvalue(hours.get(), row, 0)),
-                                   QString::fromUtf8(PQgetvalue(hours.get(), row, 1)),
-                                   Count(PQgetvalue(hours.get(), row, 2))));
+        Print(stdout, QString());
+        if (!PrintMerge(connection, {pairing::PairKind::Items(), "public.kavro_tetel_napi_dontes",
+                                     QStringLiteral("Logisztikai tételek"), QStringLiteral("Tételek:")}))
+            return NotReady;
     } catch (const Exception &e) {
         tools::PrintError(kProgram, QStringLiteral("az állapot nem olvasható: %1").arg(e.Message()));
         return NotReady;

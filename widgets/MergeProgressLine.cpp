@@ -10,14 +10,14 @@ MergeProgressLine::MergeProgressLine(QWidget *parent) : QLabel(parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
-void MergeProgressLine::Read(TZConnection &connection)
+void MergeProgressLine::Read(TZConnection &connection, const pairing::PairKind &kind)
 {
     try {
-        m_progress = pairing::ReadMergeProgress(connection);
+        m_progress = pairing::ReadMergeProgress(connection, kind);
     } catch (const Exception &e) {
         m_progress = {};
         setText(QStringLiteral("Az egyesítés állása most nem olvasható: %1").arg(e.Message()));
         return;
     }
-    setText(m_progress.Ready ? pairing::ProgressLine(m_progress) : m_progress.Missing);
+    setText(m_progress.Ready ? pairing::ProgressLine(m_progress, kind) : m_progress.Missing);
 }

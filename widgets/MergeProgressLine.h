@@ -1,7 +1,7 @@
 #pragma once
 
-// The partner merge's progress for the whole database, one line that the
-// suggestions and review pages show above their lists (pairing/Progress).
+// The merge's progress of one pair kind for the whole database, one line that
+// the suggestions and review pages show above their lists (pairing/Progress).
 
 #include "pairing/Progress.h"
 
@@ -16,7 +16,7 @@ public:
 
     // Reads the counts again. A failure shows in the line: the store or
     // undo that came before it has gone through, and its own message stands.
-    void Read(TZConnection &connection);
+    void Read(TZConnection &connection, const pairing::PairKind &kind = pairing::PairKind::Partners());
     const pairing::MergeProgress &Progress() const { return m_progress; }
 
 private:

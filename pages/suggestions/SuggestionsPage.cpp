@@ -255,7 +255,7 @@ void SuggestionsPage::SetKind(const pairing::PairKind &kind)
         Refresh();
 }
 
-bool SuggestionsPage::Decisions() const { return !Items() && m_merge->Progress().Ready; }
+bool SuggestionsPage::Decisions() const { return m_merge->Progress().Ready; }
 
 void SuggestionsPage::WordForKind()
 {
@@ -264,17 +264,12 @@ void SuggestionsPage::WordForKind()
     m_candidates->SetThing(thing);
     m_queueTitle->setText(QStringLiteral("Pár nélküli logisztikai %1ek").arg(thing));
     m_searchLabel->setText(QStringLiteral("Keresés a számlázó %1ek között:").arg(thing));
-    // The items have no counter tables (the merge's progress) and no "no
-    // counterpart" decision or manual search yet.
-    m_merge->setVisible(!Items());
+    // The items have no manual search yet.
     m_search->setPlaceholderText(Items() ? QStringLiteral("tételeknél még nincs kézi keresés")
                                          : QStringLiteral("névrészlet, majd Enter (Ctrl+F)"));
     m_search->setToolTip(Items() ? QStringLiteral("Tételeknél még nincs kézi keresés; a jelöltek közül válasszon.")
                                  : QString());
-    m_none->setToolTip(Items() ? QStringLiteral("Tételeknél még nem rögzíthető: az adatbázisban nincs még függvény a "
-                                                "tételek „nincs párja” döntéséhez.")
-                               : QString());
-    m_help->setText(Items() ? QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  "
+    m_help->setText(Items() ? QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
                                              "Ctrl+→: kihagyás  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
                                              "F5: újraolvasás")
                             : QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
@@ -350,8 +345,7 @@ void SuggestionsPage::Refresh()
     list.setObjectName(QStringLiteral("Javaslatok_logisztika"));
     list.SetConnection(&m_connection);
     CheckServer(m_connection); // the session is there for what follows
-    if (!Items())
-        m_merge->Read(m_connection);
+    m_merge->Read(m_connection, *m_kind);
     pairing::UnpairedLogistics(list, Decisions(), {}, *m_kind);
     list.Open();
     m_current = -1;
@@ -391,7 +385,7 @@ void SuggestionsPage::ShowPartner(int row)
                                 : m_othersHoldTheRest
                                     ? QStringLiteral("A többi pár nélküli logisztikai %1t most más munkatársak "
                                                      "dolgozzák fel. F5: újra.").arg(m_kind->Thing)
-                                : !Items() && m_merge->Progress().Complete() ? pairing::MergeCompleteText()
+                                : m_merge->Progress().Complete() ? pairing::MergeCompleteText(*m_kind)
                                     : QStringLiteral("Nincs több pár nélküli logisztikai %1.").arg(m_kind->Thing));
     } else {
         const QModelIndex at = m_queue->index(m_current, 0);
@@ -443,18 +437,20 @@ void SuggestionsPage::SyncQueueSelection()
 void SuggestionsPage::UpdateNoCandidates()
 {
     const bool none = m_setup.Ready && m_current >= 0 && !m_candidates->FromSearch() && m_candidates->Count() == 0;
+    const QString decide = m_none->isEnabled() ? QStringLiteral("  ·  0 vagy „Nincs párja (0)”: rögzíti, hogy a "
+                                                                "számlázó oldalon nincs párja.")
+                                               : QString();
     if (none && Items())
         m_noCandidates->setText(
             QStringLiteral("Nincs javaslat: egyik pár nélküli számlázó tétel neve sem hasonlít erre a névre. "
-                           "Ctrl+→: kihagyás, a tétel később újra sorra kerül."));
+                           "Ctrl+→: kihagyás, a tétel később újra sorra kerül.") +
+            decide);
     else if (none)
         m_noCandidates->setText(
             QStringLiteral("Nincs javaslat: egyik pár nélküli számlázó partner neve sem hasonlít erre a névre. "
                            "Ctrl+F: keresés kézzel a számlázó partnerek között (névrészlet, majd Enter)  ·  "
                            "Ctrl+→: kihagyás, a partner később újra sorra kerül.") +
-            (m_none->isEnabled() ? QStringLiteral("  ·  0 vagy „Nincs párja (0)”: rögzíti, hogy a számlázó oldalon "
-                                                  "nincs párja.")
-                                 : QString()));
+            decide);
     m_noCandidates->setVisible(none);
 }
 

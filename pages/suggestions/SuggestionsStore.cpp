@@ -42,15 +42,12 @@ void SuggestionsPage::DecideNone()
 {
     if (m_busy)
         return;
-    if (Items()) {
-        Say(QStringLiteral("Tételeknél a „nincs párja” még nem rögzíthető, semmi sem változott."));
-        return;
-    }
     if (m_current < 0) {
-        Say(QStringLiteral("Nincs kiválasztott logisztikai partner, semmi sem változott."));
+        Say(QStringLiteral("Nincs kiválasztott logisztikai %1, semmi sem változott.").arg(m_kind->Thing));
         return;
     }
     pairing::PairRequest request;
+    request.Kind = m_kind;
     request.Logistics = m_queue->PartnerAt(m_current);
     request.From = pairing::Origin::Suggestion;
     request.NoCounterpart = true;
@@ -114,8 +111,7 @@ void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
                     .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
     Say(said);
     try {
-        if (!Items())
-            m_merge->Read(m_connection);
+        m_merge->Read(m_connection, *m_kind);
         ShowPartner(std::min(row, m_queue->Count() - 1));
     } catch (const Exception &e) {
         throw Exception(pairing::StoredButNotRead(stored, e.Message()));
@@ -205,8 +201,7 @@ void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
             --m_pairedHere;
         }
     }
-    if (!Items())
-        m_merge->Read(m_connection);
+    m_merge->Read(m_connection, *m_kind);
     if (!m_loaded) {
         UpdateProgress();
         return;
