@@ -486,7 +486,7 @@ qint64 ExportTable(TZConnection &connection, ExportKind kind, const QString &pat
     if (kind == ExportKind::Decisions && present.isEmpty())
         throw Exception(QStringLiteral("Az adatbázisban nincs a „nincs párja” döntések táblája, ezért nincs mit "
                                        "exportálni. %1.")
-                            .arg(SetupCommandHint(QStringLiteral("decision.sql"))));
+                            .arg(SetupCommandHint(pairKind.DecisionScript)));
 
     // Read before the file is touched: a failed read leaves an earlier export as it was.
     TZQuery query;

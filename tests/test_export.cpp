@@ -1,5 +1,5 @@
-// CSV export of the pair table and the journal, and the kavro-export tool,
-// against the real server.
+// CSV and xlsx export of the pair tables, the journals and the decisions of
+// both kinds, and the kavro-export tool, against the real server.
 
 #include "support/TestSupport.h"
 
@@ -16,6 +16,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtMath>
+
+#include <tuple>
 
 namespace {
 
@@ -219,6 +221,75 @@ private slots:
                                                   "Felhasználó\r\n"
                                                   "4;Жар Kft.;2026-12-15 14:45:07;postgres;;anna\r\n"
                                                   "12;\"'=Gép; Kft\";2026-12-15 14:45:07;postgres;iroda-1;kovács.éva\r\n"));
+    }
+
+    // The items' pair table and decisions under the pairs' rules for names: a
+    // name the WIN1250 session cannot carry comes back exactly, one that a
+    // spreadsheet would take for a formula opens as text; in a workbook both
+    // are text cells as stored. The tool writes them with --items; without
+    // the items' decisions the export names items.sql.
+    void itemPairsAndDecisions()
+    {
+        const pairing::PairKind &items = pairing::PairKind::Items();
+        const QString decisions = m_dir.filePath(QStringLiteral("tetel_nincs.csv"));
+        try {
+            pairing::ExportTable(m_connection, pairing::ExportKind::Decisions, decisions, items);
+            QFAIL("the export of missing item decisions went through");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("items.sql")), qPrintable(e.Message()));
+        }
+        QVERIFY(!QFileInfo::exists(decisions));
+
+        for (const char *script : {"journal.sql", "suggest.sql", "decision.sql", "queue.sql", "items.sql"})
+            testsupport::LoadSetupScript(kDb, QLatin1String(script));
+        testsupport::AdminExec(kDb, QStringLiteral(
+            "ALTER DATABASE kavro_export SET timezone = 'Europe/Budapest';"
+            "INSERT INTO tetel_3 VALUES (1, 'Жар csavar M6'), (2, '=A1*2 alátét');"
+            "INSERT INTO tetel_4 VALUES (11, 'ЖАР CSAVAR M6'), (12, '+36 alátét; 6 mm'), (13, '@lánc');"
+            "INSERT INTO tetel_kodok VALUES (1, 'Жар csavar M6', 11, 'ЖАР CSAVAR M6'), (2, '=A1*2 alátét', NULL, NULL);"
+            "SELECT kavro_tetel_nincs_par(12, 'nincs_par', 'iroda-1', 'kovács.éva'), "
+            "       kavro_tetel_nincs_par(13, 'biztos_nincs_par', NULL, 'anna');"
+            "UPDATE tetel_nincs_par SET ido = '2026-12-15 13:45:07+00'"));
+        m_connection.Disconnect();
+
+        const QString pairs = m_dir.filePath(QStringLiteral("tetel_parok.csv"));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, pairs, items), qint64(4));
+        QCOMPARE(ReadAll(pairs), kBom + kPairHeader +
+                                     "0;;12;\"'+36 alátét; 6 mm\"\r\n"
+                                     "0;;13;'@lánc\r\n"
+                                     "1;Жар csavar M6;11;ЖАР CSAVAR M6\r\n"
+                                     "2;'=A1*2 alátét;;\r\n");
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Decisions, decisions, items), qint64(2));
+        QCOMPARE(ReadAll(decisions),
+                 kBom + QByteArray("Logisztikai kód;Logisztikai név;Időpont;Adatbázis-felhasználó;Gép;Felhasználó\r\n"
+                                   "12;\"'+36 alátét; 6 mm\";2026-12-15 14:45:07;postgres;iroda-1;kovács.éva\r\n"
+                                   "13;'@lánc;2026-12-15 14:45:07;postgres;;anna\r\n"));
+
+        const QString pairBook = m_dir.filePath(QStringLiteral("tetel_parok.xlsx"));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Pairs, pairBook, items), qint64(4));
+        const QJsonObject book = ReadWorkbook(pairBook);
+        for (const auto &[row, column, name] : {std::tuple{3, 1, "Жар csavar M6"}, {3, 3, "ЖАР CSAVAR M6"},
+                                                {4, 1, "=A1*2 alátét"}, {1, 3, "+36 alátét; 6 mm"}}) {
+            QCOMPARE(Type(book, row, column), QStringLiteral("s"));
+            QCOMPARE(Value(book, row, column).toString(), QString::fromUtf8(name));
+        }
+        const QString decisionBook = m_dir.filePath(QStringLiteral("tetel_nincs.xlsx"));
+        QCOMPARE(pairing::ExportTable(m_connection, pairing::ExportKind::Decisions, decisionBook, items), qint64(2));
+        const QJsonObject decided = ReadWorkbook(decisionBook);
+        QCOMPARE(decided[QStringLiteral("sheets")].toArray(), QJsonArray{QStringLiteral("Nincs párja")});
+        QCOMPARE(Value(decided, 2, 1).toString(), QStringLiteral("@lánc"));
+        QCOMPARE(Type(decided, 2, 1), QStringLiteral("s"));
+
+        // The tool, on the program's database (no decisions set up there).
+        testsupport::AdminExec(kAppDb, QStringLiteral("INSERT INTO tetel_kodok VALUES (5, 'Жар', 50, '=x')"));
+        struct Cleanup {
+            ~Cleanup() { testsupport::AdminExec(kAppDb, QStringLiteral("DELETE FROM tetel_kodok")); }
+        } cleanup;
+        ToolRun run = RunTool({QStringLiteral("--localhost"), QStringLiteral("--items"), QStringLiteral("pairs"), pairs});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(ReadAll(pairs), kBom + kPairHeader + "5;Жар;50;'=x\r\n");
+        run = RunTool({QStringLiteral("--localhost"), QStringLiteral("--items"), QStringLiteral("decisions"), decisions});
+        QVERIFY2(run.exitCode == 1 && run.err.contains(QStringLiteral("items.sql")), qPrintable(run.err));
     }
 
     // Codes and the journal's ids sort as numbers: 1, 2, 10, not 1, 10, 2.

@@ -1,5 +1,6 @@
 // kavro-export: the pair table, the journal or the "no counterpart" decisions
-// as an xlsx workbook or a CSV file, for scripts.
+// (the partners', or with --items the items') as an xlsx workbook or a CSV
+// file, for scripts.
 // Connects as the program does: the same role and database, libpq's defaults
 // (PGPORT, the password file, PGPASSWORD, ...), and the remote server named in
 // the program's settings file unless --localhost is given.
@@ -23,10 +24,10 @@ const QString kProgram = QStringLiteral("kavro-export");
 QString UsageText()
 {
     return QStringLiteral(
-        "Használat: kavro-export [--localhost] pairs|journal|decisions FÁJL\n"
+        "Használat: kavro-export [--localhost] [--items] pairs|journal|decisions FÁJL\n"
         "\n"
         "A párok táblája (pairs), a párosítások naplója (journal) vagy a „nincs párja”\n"
-        "döntések (decisions) fájlba.\n"
+        "döntések (decisions) fájlba; a partnereké, --items esetén a tételeké.\n"
         "Ha a FÁJL neve .xlsx végű, Excel-munkafüzet lesz: a nevek szöveges cellákban\n"
         "pontosan úgy, ahogy az adatbázisban állnak, a kódok és számok számként, az\n"
         "időpontok dátumként. Más név esetén CSV: UTF-8 kódolás bájtsorrend-jellel,\n"
@@ -53,11 +54,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     bool localhost = false;
+    const pairing::PairKind *pairKind = &pairing::PairKind::Partners();
     QStringList rest;
     const QStringList args = app.arguments().mid(1);
     for (const QString &arg : args) {
         if (arg == QLatin1String("--localhost"))
             localhost = true;
+        else if (arg == QLatin1String("--items"))
+            pairKind = &pairing::PairKind::Items();
         else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             tools::Print(stdout, UsageText());
             return Ok;
@@ -86,7 +90,7 @@ int main(int argc, char **argv)
     if (!tools::Connect(connection, kProgram))
         return NoConnection;
     try {
-        const qint64 rows = pairing::ExportTable(connection, kind, rest[1]);
+        const qint64 rows = pairing::ExportTable(connection, kind, rest[1], *pairKind);
         tools::Print(stdout, QStringLiteral("%1 sor kiírva: %2").arg(rows).arg(rest[1]));
     } catch (const Exception &e) {
         tools::PrintError(kProgram, e.Message());

@@ -1,5 +1,6 @@
 // "Exportálás…" on the suggestions page: the pair table, the journal or the
-// "no counterpart" decisions as an xlsx workbook or a CSV file.
+// "no counterpart" decisions of the kind shown as an xlsx workbook or a CSV
+// file.
 
 #include "pages/suggestions/SuggestionsPage.h"
 
@@ -67,10 +68,14 @@ std::optional<SuggestionsPage::ExportTarget> AskExportTarget(QWidget *parent)
         filters << choice.Filter;
     dialog.setNameFilters(filters);
     dialog.setDirectory(StartFolder());
+    // The items' files are offered under names of their own.
+    const auto *page = qobject_cast<const SuggestionsPage *>(parent);
+    const QString prefix =
+        page && page->Kind() == pairing::PairKind::Items() ? QStringLiteral("tetel_") : QString();
     auto offer = [&](const QString &filter) {
         const Choice &choice = ChoiceFor(filter);
         dialog.setDefaultSuffix(QFileInfo(choice.File).suffix());
-        dialog.selectFile(choice.File);
+        dialog.selectFile(prefix + choice.File);
     };
     offer(kChoices[0].Filter);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, offer);
