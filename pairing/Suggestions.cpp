@@ -181,7 +181,7 @@ SuggestSetup CheckSuggestSetup(TZConnection &connection, const PairKind &kind)
     const TRows result = connection.Execute(
         KindSql(kind, "SELECT coalesce(has_function_privilege(to_regprocedure('{ranking}(integer, integer)'), "
                       "'EXECUTE'), false) AND EXISTS (SELECT 1 FROM pg_index i WHERE i.indexrelid = "
-                      "to_regclass('{t3}_kulcs_trgm_idx') AND i.indisvalid)"));
+                      "to_regclass('{t3}_meret_kulcs_idx') AND i.indisvalid)"));
     SuggestSetup setup;
     setup.Ready = result.Bool(0, 0);
     if (!setup.Ready)

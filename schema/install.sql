@@ -16,7 +16,7 @@
 SET client_min_messages = warning;
 
 -- The server: PostgreSQL 15 or later, and the extensions the ranking needs
--- available (created by suggest.sql).
+-- available (created by suggest.sql; btree_gist by item_ranking.sql).
 DO $$
 DECLARE
     hianyzik text;
@@ -26,7 +26,7 @@ BEGIN
             current_setting('server_version');
     END IF;
     SELECT string_agg(b, ', ' ORDER BY b) INTO hianyzik
-      FROM unnest(ARRAY['pg_trgm', 'unaccent']) AS b
+      FROM unnest(ARRAY['btree_gist', 'pg_trgm', 'unaccent']) AS b
      WHERE NOT EXISTS (SELECT 1 FROM pg_catalog.pg_available_extensions a WHERE a.name = b);
     IF hianyzik IS NOT NULL THEN
         RAISE EXCEPTION 'Hiányzik a kiszolgálóról a(z) % bővítmény. Telepítse a PostgreSQL contrib csomagját '

@@ -14,6 +14,7 @@
 SET client_min_messages = warning;
 
 \ir item_ranking/01-quantities.sql
+\ir item_ranking/02-rough-cut.sql
 \ir item_ranking/02-candidates.sql
 \ir item_ranking/03-indexes.sql
 \ir item_ranking/04-band.sql

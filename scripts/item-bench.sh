@@ -44,7 +44,7 @@ psql_super -d item_bench -f schema/suggest.sql >&2
 start=$(date +%s.%N)
 psql_super -d item_bench -f schema/item_ranking.sql >&2
 printf 'setup_s %.1f\n' "$(echo "$(date +%s.%N) - $start" | bc)"
-psql_super -d item_bench -At -c "SELECT 'index_mb ' || round(pg_relation_size('tetel_3_kulcs_trgm_idx') / 1048576.0, 1)"
+psql_super -d item_bench -At -c "SELECT 'index_mb ' || round(pg_relation_size('tetel_3_meret_kulcs_idx') / 1048576.0, 1)"
 "$build_dir/bench/kavro_suggest" time --items --db item_bench --reps 300
 psql_super -d item_bench -At -c "SELECT 'table_mb ' || round(pg_total_relation_size('tetel_3') / 1048576.0, 1)"
 # The baseline: trigram similarity of the lower-cased, accent-folded names,

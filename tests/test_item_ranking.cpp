@@ -36,6 +36,7 @@ private slots:
     void nearTwinsNeverOutrankAndAreMarked();
     void pairedAndMissingItems();
     void bandTakesOnlyUndoubtedPairs();
+    void crowdOfOtherSizesHidesNoItem();
 };
 
 void TestItemRanking::initTestCase()
@@ -198,6 +199,22 @@ void TestItemRanking::bandTakesOnlyUndoubtedPairs()
     AdminExec(kDb, QStringLiteral("INSERT INTO tetel_kodok VALUES (10, 'x', 1010, 'y'); CALL kavro_tetel_biztos_frissit()"));
     QVERIFY(!AdminRows(kDb, QStringLiteral("SELECT kod_4 FROM kavro_tetel_biztos")).contains(QStringLiteral("1010")));
     AdminExec(kDb, QStringLiteral("TRUNCATE tetel_kodok"));
+}
+
+void TestItemRanking::crowdOfOtherSizesHidesNoItem()
+{
+    // 400 billing items spelt as the logistics name but of another size are
+    // all nearer by keys than the item of its size, spelt otherwise: a cut of
+    // the nearest few hundred keys would hold only them.
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO tetel_3 SELECT 7000 + n, 'FACSAVAR SULLY. FEJU HORG. 4X' || (40 + n) || ' 200DB'"
+        "  FROM generate_series(1, 400) n;"
+        "INSERT INTO tetel_3 VALUES (7000, 'Facsavar süllyesztett fejű horganyzott 4x40 mm 200 db');"
+        "INSERT INTO tetel_4 VALUES (7900, 'FACSAVAR SULLY. FEJU HORG. 4X40 200DB'); ANALYZE tetel_3"));
+    const QStringList list = Ranked(7900);
+    QCOMPARE(list.value(0), QStringLiteral("7000:2:-"));
+    QCOMPARE(list.size(), 5);
+    AdminExec(kDb, QStringLiteral("DELETE FROM tetel_3 WHERE kod BETWEEN 7000 AND 7400; DELETE FROM tetel_4 WHERE kod = 7900"));
 }
 
 KAVRO_TEST_MAIN(TestItemRanking)

@@ -1,14 +1,5 @@
 -- The item ranking: the best billing items for one logistics item.
 
--- Whether a billing item is paired already: a tetel_kodok row with both codes
--- set (kod_4 NULL or 0 pairs nobody). Inlined by the planner.
-CREATE OR REPLACE FUNCTION public.kavro_tetel_parositva_3(p_kod_3 integer) RETURNS boolean
-    LANGUAGE sql STABLE PARALLEL SAFE
-BEGIN ATOMIC
-    SELECT EXISTS (SELECT 1 FROM public.tetel_kodok k
-                    WHERE k.kod_3 = p_kod_3 AND coalesce(k.kod_4, 0) <> 0);
-END;
-
 -- The candidates of logistics item p_kod_4, best first, p_db at most; each
 -- with
 --   pont       how well the words agree, 0..1 (the partner names' word
@@ -25,12 +16,13 @@ END;
 -- above one of the same size, nor one that lacks a quantity above one that
 -- agrees), then pont, then the trigram similarity of the keys. A candidate
 -- whose words agree less than 0.3 is no candidate.
--- The rough cut: the billing items nearest by trigrams of their keys
--- (kavro_tetel_kulcs: words and quantities), vagas of them; when none of
--- them agrees in quantities with a key near enough, the next 300
--- nearest too (the bounded fallback). All of them get the rough score (the
--- keys' distance, more for another quantity), and the best pontozott of it,
--- not paired, are scored word by word.
+-- The rough cut (kavro_tetel_durva): the nearest keys among the billing
+-- items of exactly the same quantities; when fewer than p_db of the best
+-- pontozott of them have words that agree, also the nearest keys of all
+-- billing items, for the candidates that lack a quantity or have another.
+-- (Those rank below the ones of the same quantities anyway; as long as p_db
+-- of these are candidates, the rest of the table need not be searched.) The
+-- best pontozott of each search by the rough score are scored word by word.
 CREATE OR REPLACE FUNCTION public.kavro_tetel_javaslatok(p_kod_4 integer, p_db integer DEFAULT 5)
     RETURNS TABLE (kod integer, nev text, pont real, mennyiseg integer, mas_meret text, holtverseny boolean)
     LANGUAGE plpgsql STABLE PARALLEL SAFE
@@ -41,7 +33,7 @@ DECLARE
     l_kulcs text;
     l_szavak text;
     l_menny text[];
-    vagas constant integer := 60;
+    l_meret text;
     pontozott constant integer := greatest(25, 5 * p_db);
 BEGIN
     SELECT t.lang_0000040e INTO l_nev FROM public.tetel_4 t WHERE t.kod = p_kod_4;
@@ -51,41 +43,22 @@ BEGIN
     l_kulcs := public.kavro_tetel_kulcs(l_nev);
     l_szavak := public.kavro_tetel_szavak(l_nev);
     l_menny := public.kavro_tetel_mennyisegek(l_nev);
+    l_meret := public.kavro_tetel_meret_kulcs(l_nev);
     RETURN QUERY
-    WITH elso AS (
-        SELECT t.kod, t.lang_0000040e AS nev, public.kavro_tetel_bontas(t.lang_0000040e) AS b,
-               public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) l_kulcs AS tav
-          FROM public.tetel_3 t
-         WHERE t.lang_0000040e IS NOT NULL
-         ORDER BY public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) l_kulcs
-         LIMIT vagas
+    WITH azonos AS (
+        SELECT d.kod, d.nev, d.b, d.tav, d.e,
+               public.kavro_mag_szopont(split_part(d.b, ' | ', 1), l_szavak)::real AS pont
+          FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, true, pontozott) d
     ), tobb AS (
-        -- The bounded fallback, read only when the first cut holds no
-        -- candidate of the same quantities whose keys are near.
-        SELECT t.kod, t.lang_0000040e AS nev, public.kavro_tetel_bontas(t.lang_0000040e) AS b,
-               public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) l_kulcs AS tav
-          FROM public.tetel_3 t
-         WHERE t.lang_0000040e IS NOT NULL
-           AND NOT EXISTS (SELECT 1 FROM elso p
-                            WHERE p.tav <= 0.6 AND coalesce(public.kavro_bontas_mennyisegek(p.b), '{}') = l_menny)
-         ORDER BY public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) l_kulcs
-         OFFSET vagas LIMIT 5 * vagas
-    ), durva AS (
-        -- The rough score: the keys' trigram distance, a quarter more for a
-        -- quantity that differs; the best of it scored word by word. (Not the
-        -- quantities first: an item of no shared kind of quantity "lacks"
-        -- one, and the far ones would push the near-twins out.)
-        SELECT x.*
-          FROM (SELECT a.kod, a.nev, a.b, a.tav,
-                       public.kavro_tetel_egyezes(l_menny, coalesce(public.kavro_bontas_mennyisegek(a.b), '{}')) AS e
-                  FROM (SELECT * FROM elso UNION ALL SELECT * FROM tobb) a
-                 WHERE NOT public.kavro_tetel_parositva_3(a.kod)) x
-         ORDER BY x.tav + CASE WHEN x.e = 0 THEN 0.25 ELSE 0 END, x.kod
-         LIMIT pontozott
+        SELECT d.kod, d.nev, d.b, d.tav, d.e,
+               public.kavro_mag_szopont(split_part(d.b, ' | ', 1), l_szavak)::real AS pont
+          FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, false, pontozott) d
+         WHERE (SELECT count(*) FROM azonos a WHERE a.pont >= 0.3) < p_db
+           AND NOT EXISTS (SELECT 1 FROM azonos a WHERE a.kod = d.kod)
     ), lista AS (
-        SELECT d.kod, d.nev, public.kavro_mag_szopont(split_part(d.b, ' | ', 1), l_szavak)::real AS pont, d.e,
-               coalesce(public.kavro_bontas_mennyisegek(d.b), '{}') AS m, (1 - d.tav)::real AS betu
-          FROM durva d
+        SELECT d.kod, d.nev, d.pont, d.e, coalesce(public.kavro_bontas_mennyisegek(d.b), '{}') AS m,
+               (1 - d.tav)::real AS betu
+          FROM (SELECT * FROM azonos UNION ALL SELECT * FROM tobb) d
     ), vegso AS (
         SELECT * FROM lista l WHERE l.pont >= 0.3
          ORDER BY l.e DESC, l.pont DESC, l.betu DESC, l.kod
