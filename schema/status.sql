@@ -19,7 +19,11 @@ WITH szerep AS (
            to_regprocedure('public.kavro_tetel_foglal(text, text, text, integer, integer, integer, integer[])') AS tetel_foglal,
            to_regprocedure('public.kavro_biztos_verzio()') AS biztos_verzio,
            to_regclass('public.kavro_biztos_nyitott') AS biztos_nyitott,
-           to_regprocedure('public.kavro_biztos_foglal(text, text, text, integer, integer, integer)') AS biztos_foglal
+           to_regprocedure('public.kavro_biztos_foglal(text, text, text, integer, integer, integer)') AS biztos_foglal,
+           to_regprocedure('public.kavro_tetel_javaslat_verzio()') AS tetel_verzio,
+           to_regprocedure('public.kavro_tetel_javaslatok(integer, integer)') AS tetel_javaslatok,
+           to_regclass('public.tetel_3_meret_kulcs_idx') AS tetel_index,
+           to_regclass('public.kavro_tetel_biztos') AS tetel_biztos
       FROM szerep s
 ), ertek AS (
     SELECT r.*,
@@ -33,6 +37,15 @@ WITH szerep AS (
                 pg_catalog.query_to_xml('SELECT public.kavro_biztos_verzio() AS v', false, true, '')))[1]::text END AS bv,
            CASE WHEN to_regclass('public.kavro_biztos') IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT count(*) AS v FROM public.kavro_biztos', false, true, '')))[1]::text END AS bdb,
+           CASE WHEN r.tetel_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT public.kavro_tetel_javaslat_verzio() AS v', false, true, '')))[1]::text END AS tv,
+           -- The items' band: how many pairs and when filled ('' when empty).
+           CASE WHEN r.tetel_biztos IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT count(*) || coalesce('' biztos pár, frissítve ''
+                                         || pg_catalog.to_char(max(frissitve), ''YYYY-MM-DD HH24:MI''), '''') AS v
+                                           FROM public.kavro_tetel_biztos', false, true, '')))[1]::text END AS tbiztos,
+           CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_javaslatok, 'EXECUTE')
+                                 AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos, 'SELECT'), false) END AS tetel_jog,
            CASE WHEN r.van THEN coalesce(has_column_privilege('Kavrosoftix_egyesit_User', r.naplo, 'muvelet', 'INSERT'), false) END AS naplo_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.nincs_par, 'EXECUTE'), false) END AS dontes_jog,
@@ -65,6 +78,18 @@ WITH szerep AS (
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT javaslat_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
                 ELSE 'kész (' || jv || '. változat)' END
+      FROM ertek
+    UNION ALL
+    SELECT 4.2, 'tételek javaslatai (item_ranking.sql)',
+           tv IS NOT NULL AND tetel_javaslatok IS NOT NULL AND tetel_index IS NOT NULL AND tbiztos IS NOT NULL
+           AND coalesce(tetel_jog, false),
+           CASE WHEN tv IS NULL OR tetel_javaslatok IS NULL OR tetel_index IS NULL OR tbiztos IS NULL
+                    THEN 'hiányzik: futtassa le: kavro-admin setup'
+                WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
+                WHEN NOT tetel_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
+                WHEN tbiztos = '0' THEN 'kész (' || tv || '. változat); a tételek biztos párjai még üresek, '
+                                        'feltöltésük: CALL kavro_tetel_biztos_frissit()'
+                ELSE 'kész (' || tv || '. változat, ' || tbiztos || ')' END
       FROM ertek
     UNION ALL
     SELECT 4.5, '„nincs párja” döntések (decision.sql)', dv IS NOT NULL AND nincs_par IS NOT NULL AND coalesce(dontes_jog, false),

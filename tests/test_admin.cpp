@@ -77,7 +77,7 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
     const QString band = AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos"));
     QVERIFY(band.toInt() > 0);
     const QStringList summary = Summary(first);
-    QCOMPARE(summary.size(), 8);
+    QCOMPARE(summary.size(), 9);
     for (const QString &line : summary)
         QVERIFY2(!line.contains(QStringLiteral("hiányzik")) && !line.contains(QStringLiteral("nem ")), qPrintable(line));
     QVERIFY(summary.last().contains(QStringLiteral("%1 biztos pár").arg(band)));
@@ -97,6 +97,21 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
              functions);
     const AdminRun refreshed = Setup(kDb, {QStringLiteral("--refresh")});
     QVERIFY2(refreshed.exitCode == 0 && refreshed.out.contains(QStringLiteral("5/5")), qPrintable(refreshed.out));
+
+    // The items' band is the owner's to fill: the line says how until it is
+    // filled, then how many pairs it holds and since when.
+    QVERIFY2(summary.contains(QStringLiteral("tételek javaslatai (item_ranking.sql): kész (1. változat); a tételek biztos "
+                                             "párjai még üresek, feltöltésük: CALL kavro_tetel_biztos_frissit()")),
+             qPrintable(summary.join('\n')));
+    AdminExec(kDb, QStringLiteral("INSERT INTO tetel_3 VALUES (90001, 'Csavar M6x20 horganyzott 100 db');"
+                                  "INSERT INTO tetel_4 VALUES (90001, 'CSAVAR M6X20 HORGANYZOTT 100DB');"
+                                  "CALL kavro_tetel_biztos_frissit()"));
+    const QStringList filled = Summary(Setup(kDb)).filter(QStringLiteral("item_ranking.sql"));
+    QCOMPARE(filled.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^tételek javaslatai \\(item_ranking.sql\\): kész \\(1\\. változat, "
+                                               "[1-9]\\d* biztos pár, frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$"))
+                 .match(filled.first()).hasMatch(),
+             qPrintable(filled.first()));
 }
 
 void TestAdmin::failedScriptStillEndsWithTheSummary()
@@ -109,9 +124,9 @@ void TestAdmin::failedScriptStillEndsWithTheSummary()
     QVERIFY2(run.err.contains(QStringLiteral("a beállítás megszakadt")) && run.err.contains(QStringLiteral("partner_3")),
              qPrintable(run.err));
     const QStringList summary = Summary(run);
-    QCOMPARE(summary.size(), 8);
+    QCOMPARE(summary.size(), 9);
     QVERIFY2(summary[2].startsWith(QStringLiteral("napló (journal.sql): kész")), qPrintable(summary.join('\n')));
-    for (int i = 3; i < 8; ++i)
+    for (int i = 3; i < 9; ++i)
         QVERIFY2(summary[i].contains(QStringLiteral("hiányzik: futtassa le: kavro-admin setup")), qPrintable(summary[i]));
 }
 
