@@ -20,7 +20,7 @@ constexpr int kBandVersion = 2;
 const QString kRefreshHint = SetupCommandHint(QStringLiteral("band.sql"));
 
 // Rows of (kod_4, nev_4, kod_3, nev_3, pont).
-std::vector<SurePair> ReadPairs(const TRows &result)
+std::vector<SurePair> ReadPairs(const TRows &result, const PairKind &kind)
 {
     std::vector<SurePair> pairs;
     for (int i = 0; i < result.Count(); ++i) {
@@ -28,28 +28,77 @@ std::vector<SurePair> ReadPairs(const TRows &result)
         pair.Logistics = Partner{result.Int(i, 0), result.Value(i, 1)};
         pair.Billing = Partner{result.Int(i, 2), result.Value(i, 3)};
         pair.Score = result.Double(i, 4);
+        pair.Kind = &kind;
         pairs.push_back(std::move(pair));
     }
     return pairs;
 }
 
+bool Items(const PairKind &kind) { return kind == PairKind::Items(); }
+
+QByteArray Codes(const std::vector<int> &codes)
+{
+    QByteArray text = "{";
+    for (size_t i = 0; i < codes.size(); ++i)
+        text += (i ? "," : "") + QByteArray::number(codes[i]);
+    return text + "}";
+}
+
+// The server's name of a piece of the kind's band: the partners' as band.sql
+// names it (kavro_biztos_nyitott), the items' as item_ranking.sql makes it
+// from that one (kavro_tetel_biztos_nyitott).
+QByteArray BandName(const PairKind &kind, const char *name)
+{
+    return (Items(kind) ? "public.kavro_tetel_" : "public.kavro_") + QByteArray(name);
+}
+
+// The band's statement with its names put in: {band} (the band's table),
+// {open} (its open rows), {claim} (the claim of a page) and the kind's names
+// of KindSql.
+QByteArray BandSql(const PairKind &kind, const QByteArray &text)
+{
+    return KindSql(kind, text)
+        .replace("{band}", BandName(kind, "biztos"))
+        .replace("{open}", BandName(kind, "biztos_nyitott"))
+        .replace("{claim}", BandName(kind, "biztos_foglal"));
+}
+
+// What to run when the items' band is missing or empty.
+BandSetup ItemBandMissing(bool empty)
+{
+    BandSetup setup;
+    setup.Missing = empty ? QStringLiteral("A tételek biztos párjainak listája üres: még nem töltötték fel, vagy a "
+                                           "legutóbbi feltöltés nem talált biztos párt. Az adatbázis tulajdonosa "
+                                           "töltse fel (nagy adatbázison percekig tart): psql -d "
+                                           "Kavrosoftix_egyesit_Data -c 'CALL kavro_tetel_biztos_frissit()'")
+                          : QStringLiteral("A tételek biztos párjainak listája hiányzik az adatbázisból, vagy régi "
+                                           "változatú. %1; utána töltse fel: psql -d Kavrosoftix_egyesit_Data -c "
+                                           "'CALL kavro_tetel_biztos_frissit()'")
+                                .arg(SetupCommandHint(PairKind::Items().RankingScript));
+    return setup;
+}
+
 } // namespace
 
-BandSetup CheckBandSetup(TZConnection &connection)
+BandSetup CheckBandSetup(TZConnection &connection, const PairKind &kind)
 {
     // Present and executable for this role: a script run before the role
-    // existed granted nothing.
+    // existed granted nothing. The items' band has no version of its own yet.
     const TRows result = connection.Execute(
-        "SELECT to_regclass('public.kavro_biztos') IS NOT NULL"
-        "   AND coalesce(has_table_privilege(to_regclass('public.kavro_biztos_nyitott'), 'SELECT'), false)"
-        "   AND coalesce(has_function_privilege(to_regprocedure("
-        "         'public.kavro_biztos_foglal(text, text, text, integer, integer, integer)'), 'EXECUTE'), false)"
-        "   AND coalesce(has_function_privilege(to_regprocedure('public.kavro_biztos_verzio()'), 'EXECUTE'), false)");
+        BandSql(kind, "SELECT to_regclass('{band}') IS NOT NULL"
+                      "   AND coalesce(has_table_privilege(to_regclass('{open}'), 'SELECT'), false)"
+                      "   AND coalesce(has_function_privilege(to_regprocedure("
+                      "         '{claim}(text, text, text, integer, integer, integer)'), 'EXECUTE'), false)") +
+        (Items(kind) ? QByteArray()
+                     : QByteArray("   AND coalesce(has_function_privilege(to_regprocedure('public.kavro_biztos_verzio()'), "
+                                  "'EXECUTE'), false)")));
     bool current = result.Bool(0, 0);
-    if (current) {
+    if (current && !Items(kind)) {
         const TRows version = connection.Execute("SELECT public.kavro_biztos_verzio()");
         current = version.Int(0, 0) >= kBandVersion;
     }
+    if (!current && Items(kind))
+        return ItemBandMissing(false);
     BandSetup setup;
     if (!current) {
         setup.Missing = QStringLiteral("A biztos párok listája hiányzik az adatbázisból, vagy régi változatú. %1")
@@ -57,17 +106,19 @@ BandSetup CheckBandSetup(TZConnection &connection)
         return setup;
     }
     // The pages are claimed through the work queue's leases.
-    const TRows taking =
-        connection.Execute("SELECT to_regprocedure('public.kavro_foglalas_vesz(integer, text, text, text, integer)') "
-                           "IS NOT NULL");
-    if (!CheckWorkQueueSetup(connection).Ready || !taking.Bool(0, 0)) {
+    const TRows taking = connection.Execute(
+        "SELECT to_regprocedure($1) IS NOT NULL",
+        {kind.Leases + "as_vesz(integer, text, text, text, integer)"});
+    if (!CheckWorkQueueSetup(connection, kind).Ready || !taking.Bool(0, 0)) {
         setup.Missing = QStringLiteral("A biztos párok oldalait a munkasor foglalásai osztják szét a munkatársak "
                                        "között, ez pedig hiányzik az adatbázisból vagy régi változatú. %1")
-                            .arg(SetupCommandHint(QStringLiteral("queue.sql")));
+                            .arg(SetupCommandHint(kind.LeaseScript));
         return setup;
     }
-    const TRows filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos)");
+    const TRows filled = connection.Execute(BandSql(kind, "SELECT EXISTS (SELECT 1 FROM {band})"));
     if (!filled.Bool(0, 0)) {
+        if (Items(kind))
+            return ItemBandMissing(true);
         setup.Missing = QStringLiteral("A biztos párok listája üres: még nem töltötték fel, vagy a legutóbbi "
                                        "feltöltés nem talált biztos párt. %1")
                             .arg(BandRefreshHint());
@@ -77,7 +128,7 @@ BandSetup CheckBandSetup(TZConnection &connection)
     return setup;
 }
 
-std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLogisticsKod)
+std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLogisticsKod, const PairKind &kind)
 {
     // The band is read in windows of its own keys, by logistics code, and the
     // open-row checks run on a window only: over the whole band the planner
@@ -91,20 +142,22 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLo
     int after = afterLogisticsKod;
     int window = std::max(2 * limit, 100);
     for (;;) {
-        std::vector<SurePair> found = ReadPairs(connection.Execute(
-            "SELECT v.partner_kod_4, v.nev_4, v.partner_kod_3, v.nev_3, v.pont"
-            "  FROM (SELECT partner_kod_4 FROM public.kavro_biztos WHERE partner_kod_4 > $1::integer"
-            "         ORDER BY partner_kod_4 LIMIT $3::integer) w"
-            "  JOIN public.kavro_biztos_nyitott v ON v.partner_kod_4 = w.partner_kod_4"
-            " ORDER BY v.partner_kod_4 LIMIT $2::integer",
-            {QByteArray::number(after), QByteArray::number(limit - int(pairs.size())), QByteArray::number(window)}));
+        std::vector<SurePair> found = ReadPairs(
+            connection.Execute(BandSql(kind, "SELECT v.{k4}, v.nev_4, v.{k3}, v.nev_3, v.pont"
+                                             "  FROM (SELECT {k4} FROM {band} WHERE {k4} > $1::integer"
+                                             "         ORDER BY {k4} LIMIT $3::integer) w"
+                                             "  JOIN {open} v ON v.{k4} = w.{k4}"
+                                             " ORDER BY v.{k4} LIMIT $2::integer"),
+                               {QByteArray::number(after), QByteArray::number(limit - int(pairs.size())),
+                                QByteArray::number(window)}),
+            kind);
         for (SurePair &pair : found)
             pairs.push_back(std::move(pair));
         if (int(pairs.size()) >= limit)
             return pairs;
         const TRows end = connection.Execute(
-            "SELECT count(*), max(partner_kod_4) FROM (SELECT partner_kod_4 FROM public.kavro_biztos"
-            " WHERE partner_kod_4 > $1::integer ORDER BY partner_kod_4 LIMIT $2::integer) w",
+            BandSql(kind, "SELECT count(*), max({k4}) FROM (SELECT {k4} FROM {band}"
+                          " WHERE {k4} > $1::integer ORDER BY {k4} LIMIT $2::integer) w"),
             {QByteArray::number(after), QByteArray::number(window)});
         if (end.Int(0, 0) < window)
             return pairs; // the band read to its end
@@ -113,20 +166,44 @@ std::vector<SurePair> SurePairs(TZConnection &connection, int limit, int afterLo
     }
 }
 
-int SurePairsRemaining(TZConnection &connection)
+int SurePairsRemaining(TZConnection &connection, const PairKind &kind)
 {
-    return TRows(connection.Execute("SELECT count(*) FROM public.kavro_biztos_nyitott")).Int(0, 0);
+    return TRows(connection.Execute(BandSql(kind, "SELECT count(*) FROM {open}"))).Int(0, 0);
 }
 
 std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int count)
 {
     const QueueOwner &owner = queue.Owner();
-    return ReadPairs(queue.CallClaim(
-        "SELECT f_kod_4, f_nev_4, f_kod_3, f_nev_3, f_pont FROM public.kavro_biztos_foglal($1, $2, $3, $4::integer, "
-        "$5::integer, $6::integer)",
-        {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),
-         afterLogisticsKod ? TParamValue(QByteArray::number(afterLogisticsKod)) : std::nullopt,
-         QByteArray::number(count)}));
+    const PairKind &kind = queue.Kind();
+    return ReadPairs(queue.CallClaim("SELECT f_kod_4, f_nev_4, f_kod_3, f_nev_3, f_pont FROM " +
+                                         BandName(kind, "biztos_foglal") +
+                                         "($1, $2, $3, $4::integer, $5::integer, $6::integer)",
+                                     {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),
+                                      afterLogisticsKod ? TParamValue(QByteArray::number(afterLogisticsKod))
+                                                        : std::nullopt,
+                                      QByteArray::number(count)}),
+                     kind);
+}
+
+std::vector<QString> SureQuantities(TZConnection &connection, const std::vector<SurePair> &pairs)
+{
+    std::vector<int> codes;
+    for (const SurePair &pair : pairs)
+        codes.push_back(pair.Logistics.Kod);
+    // kavro_tetel_mas_meret words the quantities that differ from those
+    // given: against their units alone, that is all of them.
+    const TRows result = connection.Execute(
+        "SELECT coalesce(public.kavro_tetel_mas_meret(ARRAY(SELECT split_part(y, ':', 1) || ':' FROM unnest(q.m) AS y), "
+        "q.m), '')"
+        "  FROM unnest($1::integer[]) WITH ORDINALITY AS u(kod, i)"
+        "  LEFT JOIN public.tetel_4 t ON t.kod = u.kod"
+        "  CROSS JOIN LATERAL (SELECT public.kavro_tetel_mennyisegek(coalesce(t.lang_0000040e, '')) AS m) q"
+        " ORDER BY u.i",
+        {Codes(codes)});
+    std::vector<QString> quantities;
+    for (int i = 0; i < result.Count(); ++i)
+        quantities.push_back(FromWin1250(result.Bytes(i, 0)));
+    return quantities;
 }
 
 std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs)
@@ -134,6 +211,7 @@ std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs)
     std::vector<PairRequest> requests;
     for (const SurePair &pair : pairs) {
         PairRequest request;
+        request.Kind = pair.Kind;
         request.Billing = pair.Billing;
         request.Logistics = pair.Logistics;
         request.From = Origin::Band;
@@ -151,14 +229,6 @@ namespace pairing {
 
 namespace {
 
-QByteArray Codes(const std::vector<int> &codes)
-{
-    QByteArray text = "{";
-    for (size_t i = 0; i < codes.size(); ++i)
-        text += (i ? "," : "") + QByteArray::number(codes[i]);
-    return text + "}";
-}
-
 // One short READ COMMITTED transaction around body, rolled back on failure.
 template <class Body> auto InShortTransaction(TZConnection &connection, Body &&body)
 {
@@ -173,18 +243,18 @@ template <class Body> auto InShortTransaction(TZConnection &connection, Body &&b
     }
 }
 
-bool Executable(TZConnection &connection, const char *signature)
+bool Executable(TZConnection &connection, const QByteArray &signature)
 {
     const TRows result = connection.Execute(
-        "SELECT coalesce(has_function_privilege(to_regprocedure($1), 'EXECUTE'), false)", {QByteArray(signature)});
+        "SELECT coalesce(has_function_privilege(to_regprocedure($1), 'EXECUTE'), false)", {signature});
     return result.Bool(0, 0);
 }
 
 } // namespace
 
-bool HasRejections(TZConnection &connection)
+bool HasRejections(TZConnection &connection, const PairKind &kind)
 {
-    return Executable(connection, "public.kavro_nem_par_rogzit(integer[], integer[], text, text)");
+    return Executable(connection, BandName(kind, "nem_par_rogzit(integer[], integer[], text, text)"));
 }
 
 std::vector<RejectedPair> RejectPairs(TZConnection &connection, const std::vector<SurePair> &pairs)
@@ -197,14 +267,15 @@ std::vector<RejectedPair> RejectPairs(TZConnection &connection, const std::vecto
         billing.push_back(pair.Billing.Kod);
         logistics.push_back(pair.Logistics.Kod);
     }
+    const PairKind &kind = *pairs.front().Kind;
     const TRows result = InShortTransaction(connection, [&] {
-        return connection.Execute("SELECT r_kod_3, r_kod_4 FROM public.kavro_nem_par_rogzit($1::integer[], "
-                                  "$2::integer[], $3, $4)",
+        return connection.Execute("SELECT r_kod_3, r_kod_4 FROM " + BandName(kind, "nem_par_rogzit") +
+                                      "($1::integer[], $2::integer[], $3, $4)",
                                   {Codes(billing), Codes(logistics), HostNameForSession(),
                                    OperatingSystemUserForSession()});
     });
     for (int i = 0; i < result.Count(); ++i)
-        written.push_back({result.Int(i, 0), result.Int(i, 1)});
+        written.push_back({result.Int(i, 0), result.Int(i, 1), &kind});
     return written;
 }
 
@@ -218,22 +289,23 @@ void TakeBackRejections(TZConnection &connection, const std::vector<RejectedPair
         logistics.push_back(pair.LogisticsKod);
     }
     InShortTransaction(connection, [&] {
-        return connection.Execute("SELECT public.kavro_nem_par_visszavon($1::integer[], $2::integer[], $3, $4)",
+        return connection.Execute("SELECT " + BandName(*pairs.front().Kind, "nem_par_visszavon") +
+                                      "($1::integer[], $2::integer[], $3, $4)",
                                   {Codes(billing), Codes(logistics), HostNameForSession(),
                                    OperatingSystemUserForSession()});
     });
 }
 
-std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod)
+std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod, const PairKind &kind)
 {
     std::vector<Rejection> found;
-    const TRows exists = connection.Execute("SELECT coalesce(has_table_privilege(to_regclass('public.kavro_nem_par'), "
-                                            "'SELECT'), false)");
+    const TRows exists = connection.Execute("SELECT coalesce(has_table_privilege(to_regclass($1), 'SELECT'), false)",
+                                            {BandName(kind, "nem_par")});
     if (!exists.Bool(0, 0))
         return found;
     const TRows result = connection.Execute(
-        "SELECT partner_kod_3, coalesce(felhasznalo, adatbazis_felhasznalo) || coalesce('@' || gep, '') "
-        "FROM public.kavro_nem_par WHERE partner_kod_4 = $1::integer",
+        BandSql(kind, "SELECT {k3}, coalesce(felhasznalo, adatbazis_felhasznalo) || coalesce('@' || gep, '') "
+                      "FROM " + BandName(kind, "nem_par") + " WHERE {k4} = $1::integer"),
         {QByteArray::number(logisticsKod)});
     for (int i = 0; i < result.Count(); ++i)
         found.push_back({result.Int(i, 0), FromWin1250(result.Bytes(i, 1))});

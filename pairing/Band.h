@@ -1,8 +1,9 @@
 #pragma once
 
-// The sure band (schema/band.sql): pairs whose best candidate leaves no doubt,
-// claimed a page at a time through the work queue's leases and stored a page
-// at a time through the pairing service (PairingService::StorePage), so that a
+// The sure band of a pair kind (the partners': schema/band.sql; the items':
+// schema/item_ranking.sql): pairs whose best candidate leaves no doubt,
+// claimed a page at a time through the kind's work queue and stored a page at
+// a time through the pairing service (PairingService::StorePage), so that a
 // pair another operator took meanwhile is refused for its row alone.
 
 #include "pairing/Pairing.h"
@@ -15,20 +16,21 @@ namespace pairing {
 
 class WorkQueue;
 
-// Whether the database has the band: band.sql of the current version run,
-// queue.sql for the leases of the pages, and the band filled. Missing is a
-// Hungarian sentence for the operator naming what to run; empty when the band
-// can be read.
+// Whether the database has the kind's band: its set-up script run (of the
+// current version), the kind's work queue for the leases of the pages, and the
+// band filled. Missing is a Hungarian sentence for the operator naming what
+// to run; empty when the band can be read.
 struct BandSetup {
     bool Ready = false;
     QString Missing;
 };
-BandSetup CheckBandSetup(TZConnection &connection);
+BandSetup CheckBandSetup(TZConnection &connection, const PairKind &kind = PairKind::Partners());
 
 struct SurePair {
     Partner Billing;   // side 3
     Partner Logistics; // side 4
     double Score = 0;  // the pair's score, 0..1
+    const PairKind *Kind = &PairKind::Partners();
 };
 
 // A page a window reviews.
@@ -39,10 +41,11 @@ constexpr int kSurePageSize = 50;
 // without a complete pair, both names as the refresh scored them
 // (kavro_biztos_nyitott); as the claims, it passes by names the session's
 // code page cannot carry.
-std::vector<SurePair> SurePairs(TZConnection &connection, int limit = kSurePageSize, int afterLogisticsKod = 0);
+std::vector<SurePair> SurePairs(TZConnection &connection, int limit = kSurePageSize, int afterLogisticsKod = 0,
+                                const PairKind &kind = PairKind::Partners());
 
 // How many sure pairs are still open.
-int SurePairsRemaining(TZConnection &connection);
+int SurePairsRemaining(TZConnection &connection, const PairKind &kind = PairKind::Partners());
 
 // Claims up to count open sure pairs for the queue's holder, by logistics
 // code after afterLogisticsKod (0: a window new to the band, from where the
@@ -50,11 +53,19 @@ int SurePairsRemaining(TZConnection &connection);
 // another window holds, and rows with a name the session's code page cannot
 // carry, are passed by; the queue's other leases are given back. The leases
 // are renewed and released through the queue (Renew, ReleaseAll). One short
-// transaction; never waits for another window.
+// transaction; never waits for another window. The pairs are of the queue's
+// kind.
 std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int count = kSurePageSize);
 
+// The items' quantities that a page of their band agrees on, one per pair
+// as an operator reads them ("500 ml, 6x25"), read from each logistics item's
+// name; empty for a name without quantities (the band holds only pairs whose
+// quantities agree exactly).
+std::vector<QString> SureQuantities(TZConnection &connection, const std::vector<SurePair> &pairs);
+
 // The requests that store these pairs as the band's (journal action word
-// "biztos" with the score), each only while both partners are unpaired.
+// "biztos" with the score), each only while both are unpaired; of the pairs'
+// kind.
 std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs);
 
 // A sure pair the operator unticked on a stored page: "not this pair". The
@@ -62,22 +73,24 @@ std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs);
 struct RejectedPair {
     int BillingKod = 0;
     int LogisticsKod = 0;
+    const PairKind *Kind = &PairKind::Partners();
     bool operator==(const RejectedPair &o) const
     {
-        return BillingKod == o.BillingKod && LogisticsKod == o.LogisticsKod;
+        return BillingKod == o.BillingKod && LogisticsKod == o.LogisticsKod && *Kind == *o.Kind;
     }
 };
 
-// Whether the set-up has the rejected pairs (band.sql of version 4).
-bool HasRejections(TZConnection &connection);
+// Whether the set-up has the kind's rejected pairs (band.sql of version 4 for
+// the partners, item_ranking.sql for the items).
+bool HasRejections(TZConnection &connection, const PairKind &kind = PairKind::Partners());
 
-// Records the pairs as rejected, journaled, in one short READ COMMITTED
-// transaction; returns those this call wrote (a pair rejected before stays
-// the earlier rejection's).
+// Records the pairs (of one kind) as rejected, journaled, in one short READ
+// COMMITTED transaction; returns those this call wrote (a pair rejected
+// before stays the earlier rejection's).
 std::vector<RejectedPair> RejectPairs(TZConnection &connection, const std::vector<SurePair> &pairs);
 
-// Takes rejections back (their page taken back), journaled, in one
-// transaction.
+// Takes rejections back (their page taken back; of one kind), journaled, in
+// one transaction.
 void TakeBackRejections(TZConnection &connection, const std::vector<RejectedPair> &pairs);
 
 // Who rejected the pairs of a logistics partner: billing code -> "user@host".
@@ -85,7 +98,8 @@ struct Rejection {
     int BillingKod = 0;
     QString By;
 };
-std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod);
+std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod,
+                                    const PairKind &kind = PairKind::Partners());
 
 // The sure "no counterpart" band (kavro_biztos_nincs): logistics partners whose
 // best candidates are all far from them. A row's Billing is empty (code 0);

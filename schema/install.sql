@@ -37,11 +37,12 @@ $$;
 
 \ir journal.sql
 \ir suggest.sql
-\ir item_ranking.sql
 \ir decision.sql
 \ir queue.sql
 \ir items.sql
 \ir band.sql
+-- After items.sql and band.sql: the review of the items' band is made from theirs.
+\ir item_ranking.sql
 
 -- The sure band: filled when it is empty, when the ranking's version changed
 -- in this run (suggest/01-upgrade.sql kept the one it began with), or when

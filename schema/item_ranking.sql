@@ -1,7 +1,9 @@
 -- What the item suggestions need: an item name read as its quantities
 -- (sizes, volumes, weights, ... in one unit each) and its words, the item
--- ranking kavro_tetel_javaslatok and its indexes, the items' sure band.
--- Needs suggest.sql (the word score of the partner names, the extensions).
+-- ranking kavro_tetel_javaslatok and its indexes, the items' sure band and
+-- its review page's claims and rejections.
+-- Needs suggest.sql (the word score of the partner names, the extensions);
+-- the review page's part also needs band.sql and items.sql run before it.
 -- Run as the database owner:
 --   psql -d Kavrosoftix_egyesit_Data -f item_ranking.sql
 -- then fill the items' sure band, and again whenever many items came or went:
@@ -18,3 +20,4 @@ SET client_min_messages = warning;
 \ir item_ranking/02-candidates.sql
 \ir item_ranking/03-indexes.sql
 \ir item_ranking/04-band.sql
+\ir item_ranking/05-review.sql

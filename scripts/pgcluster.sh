@@ -189,8 +189,8 @@ load_demo() {
     psql_super "$APP_DB" -f "$SCHEMA_DIR/queue.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/band.sql"
     psql_super "$APP_DB" -c "CALL kavro_biztos_frissit()"
-    psql_super "$APP_DB" -f "$SCHEMA_DIR/item_ranking.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/items.sql"
+    psql_super "$APP_DB" -f "$SCHEMA_DIR/item_ranking.sql"
 }
 
 cmd_start() {

@@ -1,6 +1,8 @@
 #include "widgets/PairingPage.h"
 
+#include <QButtonGroup>
 #include <QLabel>
+#include <QRadioButton>
 
 PairingPage::PairingPage(TZConnection &connection, QWidget *parent) : QWidget(parent), m_connection(connection)
 {
@@ -31,3 +33,15 @@ bool PairingPage::UndoReady(const QString &nothing)
 }
 
 void PairingPage::Say(const QString &text) { m_status->setText(text); }
+
+void PairingPage::MakeKindChoice()
+{
+    m_partnersChoice = new QRadioButton(QStringLiteral("Partnerek"), this);
+    m_partnersChoice->setObjectName(QStringLiteral("PartnersChoice"));
+    m_partnersChoice->setChecked(true);
+    m_itemsChoice = new QRadioButton(QStringLiteral("Tételek"), this);
+    m_itemsChoice->setObjectName(QStringLiteral("ItemsChoice"));
+    auto *kinds = new QButtonGroup(this);
+    kinds->addButton(m_partnersChoice);
+    kinds->addButton(m_itemsChoice);
+}

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the suggestions and review pages share: the connection and the
-// window's pairing service they work through, the busy guard, the status line
-// and the undo entry.
+// window's pairing service they work through, the busy guard, the status line,
+// the undo entry and the choice of the pair kind.
 
 #include "pairing/PairingService.h"
 #include "widgets/QueuedInput.h"
@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QLabel;
+class QRadioButton;
 class TZConnection;
 
 class PairingPage : public QWidget {
@@ -35,9 +36,14 @@ protected:
     // line says nothing.
     bool UndoReady(const QString &nothing);
     void Say(const QString &text);
+    // The choice "Partnerek / Tételek" (PartnersChoice, ItemsChoice), partners
+    // chosen; for the page's layout to place and its handler to follow.
+    void MakeKindChoice();
 
     TZConnection &m_connection;
     QPointer<pairing::PairingService> m_service;
     bool m_busy = false;
     QLabel *m_status; // "Status", for the page's layout to place
+    QRadioButton *m_partnersChoice = nullptr;
+    QRadioButton *m_itemsChoice = nullptr;
 };

@@ -26,12 +26,20 @@ QString Tip(const TParamValue &nev, const char *side, int kod)
 
 ReviewModel::ReviewModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void ReviewModel::SetPage(std::vector<pairing::SurePair> pairs)
+void ReviewModel::SetThing(const QString &thing)
+{
+    m_thing = thing;
+    emit headerDataChanged(Qt::Horizontal, ColLogistics, ColBilling);
+}
+
+void ReviewModel::SetPage(std::vector<pairing::SurePair> pairs, const std::vector<QString> &quantities)
 {
     beginResetModel();
     m_rows.clear();
     for (pairing::SurePair &pair : pairs) {
         Row row;
+        if (m_rows.size() < quantities.size())
+            row.Quantities = quantities[m_rows.size()];
         const QString logistics = Name(pair.Logistics.Nev), billing = Name(pair.Billing.Nev);
         if (pair.Billing.Kod == 0) {
             // No billing side to compare with: nothing marked.
@@ -144,6 +152,12 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             return Name(row.Pair.Billing.Nev);
         case ColScore:
             return QStringLiteral("%1%").arg(qRound(row.Pair.Score * 100));
+        case ColReason:
+            // The items' band holds only pairs whose quantities agree exactly.
+            if (*row.Pair.Kind != pairing::PairKind::Items())
+                return {};
+            return row.Quantities.isEmpty() ? QStringLiteral("egyik névben sincs mennyiség")
+                                            : QStringLiteral("azonos mennyiség: %1").arg(row.Quantities);
         case ColState:
             switch (row.Now) {
             case State::Open:
@@ -222,10 +236,22 @@ QVariant ReviewModel::headerData(int section, Qt::Orientation orientation, int r
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const QStringList titles{QStringLiteral("✓"), QStringLiteral("Logisztikai partner"),
-                                    QStringLiteral("Számlázó partner"), QStringLiteral("Egyezés"),
-                                    QStringLiteral("Állapot")};
-    return titles.value(section);
+    switch (section) {
+    case ColTick:
+        return QStringLiteral("✓");
+    case ColLogistics:
+        return QStringLiteral("Logisztikai %1").arg(m_thing);
+    case ColBilling:
+        return QStringLiteral("Számlázó %1").arg(m_thing);
+    case ColScore:
+        return QStringLiteral("Egyezés");
+    case ColReason:
+        return QStringLiteral("Mennyiség");
+    case ColState:
+        return QStringLiteral("Állapot");
+    default:
+        return {};
+    }
 }
 
 NameDelegate::NameDelegate(ReviewModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}

@@ -1,8 +1,9 @@
 #pragma once
 
-// The review page's table: one page of sure pairs, each with its tick box,
-// both names (the words that differ marked by NameDelegate), the score and
-// what became of it.
+// The review page's table: one page of sure pairs (partners or items), each
+// with its tick box, both names (the words that differ marked by
+// NameDelegate), the score, for items the quantities they agree on, and what
+// became of it.
 
 #include "pages/review/WordMarks.h"
 #include "pairing/Band.h"
@@ -17,7 +18,7 @@
 class ReviewModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColTick, ColLogistics, ColBilling, ColScore, ColState, ColumnCount };
+    enum Column { ColTick, ColLogistics, ColBilling, ColScore, ColReason, ColState, ColumnCount };
     enum class State {
         Open,     // not stored yet
         Stored,   // stored from this page
@@ -35,14 +36,18 @@ public:
         State Now = State::Open;
         QString Reason;
         QVector<MarkedWord> LogisticsWords, BillingWords;
+        QString Quantities; // of an item pair: what both names say, as read ("500 ml")
     };
 
     explicit ReviewModel(QObject *parent = nullptr);
 
     // A new page: every row ticked but those the operator unticked in this
     // window before (on a page skipped, stored or taken back).
-    void SetPage(std::vector<pairing::SurePair> pairs);
+    // quantities: of item pairs, one per pair (SureQuantities).
+    void SetPage(std::vector<pairing::SurePair> pairs, const std::vector<QString> &quantities = {});
     void Clear() { SetPage({}); }
+    // The operator's word for what is paired ("partner", "tétel"), for the headers.
+    void SetThing(const QString &thing);
     int Count() const { return int(m_rows.size()); }
     const Row &At(int row) const { return m_rows[size_t(row)]; }
     // Ticks or unticks an open row; rows already decided stay as they are.
@@ -67,6 +72,7 @@ private:
     void RowChanged(int row);
     bool OperatorUnticked(const Row &row) const;
     std::vector<Row> m_rows;
+    QString m_thing = QStringLiteral("partner");
     std::set<std::pair<int, int>> m_unticked; // (billing, logistics) the operator unticked
 };
 

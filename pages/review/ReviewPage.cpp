@@ -15,12 +15,14 @@
 #include "widgets/QueuedInput.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -64,7 +66,17 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     m_skip = new QPushButton(QStringLiteral("Oldal kihagyása (Ctrl+→)"), this);
     m_skip->setObjectName(QStringLiteral("SkipButton"));
     m_skip->setAutoDefault(false);
+    MakeKindChoice();
+    if (NoCounterpart()) {
+        m_itemsChoice->setEnabled(false);
+        m_itemsChoice->setToolTip(QStringLiteral("Tételeknél még nincs ilyen lista: a biztosan pár nélküli tételeket "
+                                                 "az adatbázis még nem gyűjti ki. A tételek biztos párjai a „Biztos "
+                                                 "párok” lapon vannak."));
+    }
     auto *top = new QHBoxLayout;
+    top->addWidget(m_partnersChoice);
+    top->addWidget(m_itemsChoice);
+    top->addSpacing(12);
     top->addWidget(m_progress, 1);
     top->addWidget(m_refresh);
 
@@ -84,6 +96,7 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     header->setSectionResizeMode(ReviewModel::ColLogistics, QHeaderView::Stretch);
     header->setSectionResizeMode(ReviewModel::ColBilling, QHeaderView::Stretch);
     header->setSectionResizeMode(ReviewModel::ColScore, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(ReviewModel::ColReason, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ReviewModel::ColState, QHeaderView::Interactive);
     m_view->setColumnWidth(ReviewModel::ColTick, 28);
     m_view->setColumnWidth(ReviewModel::ColState, 210);
@@ -157,7 +170,12 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     connect(m_model, &QAbstractItemModel::modelReset, this, &ReviewPage::ShowRowReason);
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &ReviewPage::ShowRowReason);
 
+    connect(m_itemsChoice, &QRadioButton::toggled, this, [this](bool items) {
+        Dispatch([&] { SetKind(items ? pairing::PairKind::Items() : pairing::PairKind::Partners()); });
+    });
+
     WireKeys();
+    WordForKind();
     SetService(service);
     UpdateProgress();
 }
@@ -168,6 +186,12 @@ ReviewPage::~ReviewPage() = default;
 
 void ReviewPage::SetService(pairing::PairingService *service)
 {
+    // The partners' changes come through HookUp; the items' are heard here.
+    if (m_service != service && service)
+        connect(service, &pairing::PairingService::PairsChanged, this, [this](const pairing::PartnerChange &change) {
+            if (*change.Kind != pairing::PairKind::Partners())
+                PartnersChanged(change);
+        });
     HookUp(service);
     if (!m_loaded || !service->IsBound() || m_pageServer == service->Server())
         return;
@@ -186,6 +210,37 @@ void ReviewPage::SetService(pairing::PairingService *service)
             if (!m_loaded && isVisible())
                 Dispatch([this] { Refresh(); });
         });
+}
+
+void ReviewPage::SetKind(const pairing::PairKind &kind)
+{
+    if (kind == *m_kind || m_busy)
+        return;
+    // The other kind's pairs go back now, not when their leases run out.
+    ReleaseAll();
+    m_queue.reset();
+    m_kind = &kind;
+    (Items() ? m_itemsChoice : m_partnersChoice)->setChecked(true);
+    m_loaded = false;
+    m_countStale = false;
+    m_remaining = -1;
+    m_pageAfter = m_lastKod = 0;
+    m_storedHere = 0;
+    m_read.clear();
+    m_storedPairs.clear();
+    m_storedPageAfter.clear();
+    m_model->Clear();
+    Say(QString());
+    WordForKind();
+    UpdateProgress();
+    if (isVisible())
+        Refresh();
+}
+
+void ReviewPage::WordForKind()
+{
+    m_model->SetThing(m_kind->Thing);
+    m_view->setColumnHidden(ReviewModel::ColReason, !Items());
 }
 
 void ReviewPage::showEvent(QShowEvent *event)
@@ -249,8 +304,8 @@ void ReviewPage::Refresh()
     m_stack->setCurrentWidget(m_view);
     for (QWidget *w : std::initializer_list<QWidget *>{m_store, m_skip})
         w->setEnabled(true);
-    if (!m_queue || !m_queue->IsOnServerOf(m_connection))
-        m_queue = std::make_unique<pairing::WorkQueue>(m_connection);
+    if (!m_queue || !m_queue->IsOnServerOf(m_connection) || m_queue->Kind() != *m_kind)
+        m_queue = std::make_unique<pairing::WorkQueue>(m_connection, pairing::QueueOwner::ThisProgram(), *m_kind);
     ClaimPage(m_pageAfter);
     m_view->setFocus(Qt::OtherFocusReason);
     if (m_model->Count() > 0) // an empty page has been counted with it
@@ -298,7 +353,9 @@ void ReviewPage::ClaimPage(int after, bool back)
     // (0); from then on the page has a place of its own.
     m_pageAfter = after == 0 && !page.empty() ? page.front().Logistics.Kod - 1 : after;
     m_lastKod = page.empty() ? after : page.back().Logistics.Kod;
-    m_model->SetPage(std::move(page));
+    const std::vector<QString> quantities =
+        Items() && !page.empty() ? pairing::SureQuantities(m_connection, page) : std::vector<QString>();
+    m_model->SetPage(std::move(page), quantities);
     int added = 0;
     std::set<std::pair<int, int>> now;
     for (int row = 0; row < m_model->Count(); ++row) {
@@ -500,6 +557,17 @@ void ReviewPage::Undo()
     Busy busy(*this);
     m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
     const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Band);
+    const pairing::PairKind &undoneKind = !undone.Pairs.empty()        ? *undone.Pairs.front().Kind
+                                          : !undone.Rejections.empty() ? *undone.Rejections.front().Kind
+                                                                       : *m_kind;
+    if (undoneKind != *m_kind) {
+        // The window's last store was of the other kind: nothing on this page changed.
+        const QString said = QStringLiteral("Visszavonva: %1.").arg(pairing::UndoneText(undone));
+        Say(said);
+        if (!undone.Failure.isEmpty())
+            throw Exception(QStringLiteral("A visszavonás megszakadt. %1").arg(said));
+        return;
+    }
     bool mine = !undone.Rejections.empty(); // a page stored here
     for (const pairing::StoredPair &pair : undone.Pairs) {
         const std::pair<int, int> key{pair.Inserted.Kod3 ? pair.Inserted.Kod3->toInt() : 0,
@@ -570,15 +638,16 @@ void ReviewPage::Renew()
         codes.push_back(m_model->At(row).Pair.Logistics.Kod);
     std::set<int> stored;
     try {
-        stored = pairing::PairedLogistics(m_connection, codes);
+        stored = pairing::PairedLogistics(m_connection, codes, *m_kind);
     } catch (const Exception &) {
         // Which of the two it was is only the wording.
     }
     for (int row : lost)
         m_model->SetState(row, ReviewModel::State::Taken,
                           stored.count(m_model->At(row).Pair.Logistics.Kod)
-                              ? QStringLiteral("a logisztikai partnert időközben egy másik munkatárs párosította, "
+                              ? QStringLiteral("a logisztikai %1t időközben egy másik munkatárs párosította, "
                                                "egy másik oldalon vagy ablakban")
+                                    .arg(m_kind->Thing)
                               : QStringLiteral("a foglalás lejárt, amíg a kiszolgáló nem volt elérhető, és a párt "
                                                "időközben egy másik munkatárs kapta meg"));
     UpdateProgress();
@@ -586,8 +655,8 @@ void ReviewPage::Renew()
 
 void ReviewPage::PartnersChanged(const pairing::PartnerChange &change)
 {
-    if (change.By == pairing::Origin::Band)
-        return; // the page's own store and undo follow on themselves
+    if (change.By == pairing::Origin::Band || *change.Kind != *m_kind)
+        return; // the page's own store and undo follow on themselves; the other kind is not on the page
     m_countStale = true;
     if (change.Undone) {
         const std::pair<int, int> key{change.Pair.Kod3 ? change.Pair.Kod3->toInt() : 0,
@@ -628,12 +697,14 @@ void ReviewPage::UpdateProgress()
 
 pairing::BandSetup ReviewPage::CheckSetup()
 {
-    return NoCounterpart() ? pairing::CheckNoneBandSetup(m_connection) : pairing::CheckBandSetup(m_connection);
+    return NoCounterpart() ? pairing::CheckNoneBandSetup(m_connection)
+                           : pairing::CheckBandSetup(m_connection, *m_kind);
 }
 
 int ReviewPage::Remaining()
 {
-    return NoCounterpart() ? pairing::NoneRemaining(m_connection) : pairing::SurePairsRemaining(m_connection);
+    return NoCounterpart() ? pairing::NoneRemaining(m_connection)
+                           : pairing::SurePairsRemaining(m_connection, *m_kind);
 }
 
 QString ReviewPage::RowWord() const

@@ -21,6 +21,7 @@
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QStackedWidget;
 class QTableView;
 class TZConnection;
@@ -54,6 +55,12 @@ public:
     // The window's service after a reconnect; a page read from another server
     // is claimed again from this one.
     void SetService(pairing::PairingService *service);
+
+    // Partners or items ("Partnerek / Tételek"): the band, its claims and the
+    // page's words are the kind's; what this window held of the other kind
+    // goes back. The "no counterpart" band is the partners' only.
+    void SetKind(const pairing::PairKind &kind);
+    const pairing::PairKind &Kind() const { return *m_kind; }
 
     QTableView *View() const { return m_view; }
     ReviewModel *Model() const { return m_model; }
@@ -91,12 +98,16 @@ private:
     bool HandleKey(QKeyEvent *key);
 
     bool NoCounterpart() const { return m_band == Band::NoCounterpart; }
+    bool Items() const { return *m_kind == pairing::PairKind::Items(); }
+    // The texts and columns that name the kind.
+    void WordForKind();
     pairing::BandSetup CheckSetup();
     int Remaining();
     // "biztos pár" or the band's other name, for the page's sentences.
     QString RowWord() const;
 
     Band m_band;
+    const pairing::PairKind *m_kind = &pairing::PairKind::Partners();
     std::unique_ptr<pairing::WorkQueue> m_queue;
     pairing::ServerIdentity m_pageServer; // where the page shown was claimed
     bool m_loaded = false;

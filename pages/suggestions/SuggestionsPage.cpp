@@ -74,14 +74,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     m_claims = new SuggestionClaims(connection, this);
     connect(m_claims, &SuggestionClaims::ShownTaken, this, &SuggestionsPage::ShownTaken);
 
-    m_partnersChoice = new QRadioButton(QStringLiteral("Partnerek"), this);
-    m_partnersChoice->setObjectName(QStringLiteral("PartnersChoice"));
-    m_partnersChoice->setChecked(true);
-    m_itemsChoice = new QRadioButton(QStringLiteral("Tételek"), this);
-    m_itemsChoice->setObjectName(QStringLiteral("ItemsChoice"));
-    auto *kinds = new QButtonGroup(this);
-    kinds->addButton(m_partnersChoice);
-    kinds->addButton(m_itemsChoice);
+    MakeKindChoice();
 
     auto *top = new QHBoxLayout;
     top->addWidget(m_partnersChoice);

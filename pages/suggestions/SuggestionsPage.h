@@ -142,8 +142,6 @@ private:
     QLabel *m_queueTitle;
     QLabel *m_searchLabel;
     QLabel *m_help;
-    QRadioButton *m_partnersChoice;
-    QRadioButton *m_itemsChoice;
     QLabel *m_setupMissing;
     QLabel *m_queueMissing;
     QStackedWidget *m_candidateStack;

@@ -382,7 +382,7 @@ QString Boxes::TakeError()
     return errors.takeFirst();
 }
 
-std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database)
+std::unique_ptr<TForm1> OpenLocalWindow(const QString &database)
 {
     auto form = std::make_unique<TForm1>();
     form->Timer1->stop();
@@ -391,6 +391,14 @@ std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database)
     form->Timer1->stop();
     form->show();
     if (!QTest::qWaitForWindowExposed(form.get()))
+        return nullptr;
+    return form;
+}
+
+std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database)
+{
+    auto form = OpenLocalWindow(database);
+    if (!form)
         return nullptr;
     form->PageControl1->setCurrentWidget(form->Javaslatok);
     if (!QTest::qWaitFor([&] { return form->Javaslatok->CurrentQueueRow() >= 0; }))

@@ -157,7 +157,9 @@ public:
 void StopAtUnansweredBoxes();
 
 // A window offscreen on the database (the local data location, the reload
-// timer off) showing the suggestions page, once its queue shows a partner;
+// timer off), shown and exposed; null when it never was.
+std::unique_ptr<TForm1> OpenLocalWindow(const QString &database);
+// Such a window showing the suggestions page, once its queue shows a partner;
 // null when it never did.
 std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database);
 // The code of the logistics partner the suggestions page shows; 0 when none.

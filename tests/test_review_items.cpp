@@ -1,0 +1,279 @@
+// The review page on the items' sure band, against a real server, in the real
+// window offscreen: the choice "Partnerek / Tételek" claims a page of items
+// through the items' leases, Enter stores the ticked item pairs (one
+// tetel_kodok row each, the half rows gone) and records the unticked as
+// rejected, Ctrl+Z restores exactly, an item paired or decided after the
+// refresh is not offered or refused on its row, two windows get disjoint
+// pages, and a missing or empty band says what to run.
+
+#include "app/Unit1.h"
+#include "pages/review/ReviewModel.h"
+#include "pages/review/ReviewPage.h"
+#include "support/TestSupport.h"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+using namespace testsupport;
+
+namespace {
+
+const QString kDb = QStringLiteral("kavro_test_review_items");
+
+// Sixty sure item pairs, logistics codes 101..160 with billing codes 1..60: a
+// page of fifty and ten more. Billing item 1 has a half row (kod_4 NULL), item
+// 7 is a half row of the logistics side (kod_3 0). The band is written
+// directly: which pairs are sure is the ranking's business.
+const char *const kFixture = R"SQL(
+SET client_min_messages = warning;
+TRUNCATE tetel_3, tetel_4, tetel_kodok, tetel_kodok_naplo, tetel_foglalas, tetel_nincs_par, kavro_tetel_biztos,
+    kavro_tetel_nem_par, kavro_tetel_biztos_kezdet, partner_foglalas, kavro_biztos;
+INSERT INTO tetel_3 SELECT i, format('Csavar M6x%s horganyzott 100 db', i) FROM generate_series(1, 60) AS i;
+INSERT INTO tetel_4 SELECT 100 + i, format('CSAVAR M6X%s HORG. 100DB', i) FROM generate_series(1, 60) AS i;
+INSERT INTO tetel_kodok (kod_3, nev_3, kod_4, nev_4) VALUES (1, 'Csavar M6x1 horganyzott 100 db', NULL, NULL),
+    (0, NULL, 107, 'CSAVAR M6X7 HORG. 100DB');
+INSERT INTO kavro_tetel_biztos (kod_4, kod_3, nev_4, nev_3, pont, masodik, frissitve)
+    SELECT 100 + i, i, format('CSAVAR M6X%s HORG. 100DB', i), format('Csavar M6x%s horganyzott 100 db', i), 0.9,
+           NULL, now()
+      FROM generate_series(1, 60) AS i;
+)SQL";
+
+const QString kItemPairs = QStringLiteral("SELECT kod_3, nev_3, kod_4, nev_4 FROM tetel_kodok ORDER BY 1, 3");
+
+QList<int> Codes(const ReviewPage *page)
+{
+    QList<int> codes;
+    for (int row = 0; row < page->Model()->Count(); ++row)
+        codes << page->Model()->At(row).Pair.Logistics.Kod;
+    return codes;
+}
+
+QList<int> Range(int from, int to, QList<int> without = {})
+{
+    QList<int> codes;
+    for (int kod = from; kod <= to; ++kod)
+        if (!without.contains(kod))
+            codes << kod;
+    return codes;
+}
+
+QString Text(const ReviewPage *page, const char *name) { return page->findChild<QLabel *>(QLatin1String(name))->text(); }
+
+int Count(const QString &sql) { return AdminValue(kDb, sql).toInt(); }
+
+QString State(const ReviewPage *page, int row)
+{
+    return page->Model()->index(row, ReviewModel::ColState).data().toString();
+}
+
+} // namespace
+
+class TestReviewItems : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        FreshDatabase(kDb);
+        // As install.sql runs them: the items' review is made from band.sql's and items.sql's.
+        for (const char *script : {"journal.sql", "suggest.sql", "decision.sql", "queue.sql", "items.sql", "band.sql",
+                                   "item_ranking.sql"})
+            LoadSetupScript(kDb, QLatin1String(script));
+    }
+
+    void init()
+    {
+        AdminExec(kDb, QString::fromUtf8(kFixture));
+        boxes = std::make_unique<Boxes>();
+        form = OpenItemsWindow();
+        QVERIFY(form);
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        boxes.reset();
+    }
+
+    // The choice claims the items' first page through their leases, words the
+    // page for items and shows what quantities the pairs agree on; back on
+    // partners the items' leases go.
+    void choiceClaimsAPageOfItems()
+    {
+        QCOMPARE(boxes->errors, QStringList());
+        QCOMPARE(Codes(page()), Range(101, 150));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_foglalas")), 50);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 0);
+        const ReviewModel *model = page()->Model();
+        QCOMPARE(model->headerData(ReviewModel::ColLogistics, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Logisztikai tétel"));
+        QCOMPARE(model->headerData(ReviewModel::ColBilling, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Számlázó tétel"));
+        QVERIFY(!page()->View()->isColumnHidden(ReviewModel::ColReason));
+        QCOMPARE(model->index(0, ReviewModel::ColReason).data().toString(), QStringLiteral("azonos mennyiség: 100 db, 6x1"));
+        QCOMPARE(model->At(0).Pair.Billing.Kod, 1);
+
+        page()->findChild<QRadioButton *>(QStringLiteral("PartnersChoice"))->click();
+        QCOMPARE(page()->Kind(), pairing::PairKind::Partners());
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_foglalas")), 0);
+        QVERIFY(page()->View()->isColumnHidden(ReviewModel::ColReason));
+        QCOMPARE(page()->Model()->headerData(ReviewModel::ColLogistics, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("Logisztikai partner"));
+        // The partners' band is empty here: the page says so, in the partners' words.
+        QVERIFY(Text(page(), "SetupMissing").contains(QStringLiteral("A biztos párok listája üres")));
+        QCOMPARE(boxes->errors, QStringList());
+    }
+
+    // Enter stores the ticked pairs, one tetel_kodok row each with the names
+    // the item tables hold, the earlier half rows gone; the unticked pair is
+    // rejected and never offered again, also not to another window. Ctrl+Z
+    // restores the pair table exactly and takes the rejection back.
+    void enterStoresTheTickedAndRejectsTheUntickedCtrlZRestores()
+    {
+        const QStringList before = AdminRows(kDb, kItemPairs);
+        QTest::keyClick(page()->View(), Qt::Key_Down);
+        QTest::keyClick(page()->View(), Qt::Key_Space); // 102 - 2: not this pair
+        QVERIFY(State(page(), 1).contains(QStringLiteral("nem ez a pár")));
+        QTest::keyClick(page()->View(), Qt::Key_Return);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 49 pár. Elutasítva")),
+                 qPrintable(Text(page(), "Status")));
+
+        QStringList expected;
+        for (int i = 1; i <= 50; ++i)
+            if (i != 2)
+                expected << QStringLiteral("%1|Csavar M6x%1 horganyzott 100 db|%2|CSAVAR M6X%1 HORG. 100DB").arg(i).arg(100 + i);
+        QCOMPARE(AdminRows(kDb, kItemPairs), expected); // the half rows of 1 and 107 gone
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+        QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT kod_4, kod_3, nev_4, nev_3 FROM kavro_tetel_nem_par")),
+                 QStringList({QStringLiteral("102|2|CSAVAR M6X2 HORG. 100DB|Csavar M6x2 horganyzott 100 db")}));
+        QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT muvelet, count(*) FROM tetel_kodok_naplo GROUP BY 1 ORDER BY 1")),
+                 QStringList({QStringLiteral("biztos|49"), QStringLiteral("elutasitas|1")}));
+        // The next page; the rejected pair is not offered here nor elsewhere.
+        QCOMPARE(Codes(page()), Range(151, 160));
+        QCOMPARE(pairing::SurePairsRemaining(*form->ZConnection1, pairing::PairKind::Items()), 10);
+        auto second = OpenItemsWindow();
+        QVERIFY(second);
+        QCOMPARE(Codes(second->BiztosParok), QList<int>());
+        second.reset();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+        QTest::keyClick(page()->View(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(AdminRows(kDb, kItemPairs), before);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM kavro_tetel_nem_par")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_kodok_naplo WHERE muvelet = 'elutasitas_vissza'")), 1);
+        QCOMPARE(Codes(page()), Range(101, 150)); // the page taken back, shown again
+        QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 49 pár")));
+    }
+
+    // Paired or decided on another window after the refresh: not offered;
+    // paired after the page was claimed: refused on its row, in Hungarian, and
+    // the rest stored.
+    void itemPairedElsewhereAfterTheRefresh()
+    {
+        form.reset();
+        // The window closed: its leases as if they had run out.
+        AdminExec(kDb, QStringLiteral("TRUNCATE tetel_foglalas"));
+        AdminExec(kDb, QStringLiteral("INSERT INTO tetel_kodok (kod_3, nev_3, kod_4, nev_4) VALUES (3, 'x', 103, 'y');"
+                                      "INSERT INTO tetel_nincs_par (kod_4, nev_4) VALUES (105, 'CSAVAR M6X5 HORG. 100DB')"));
+        form = OpenItemsWindow();
+        QVERIFY(form);
+        QCOMPARE(Codes(page()), Range(101, 152, {103, 105}));
+        // Another window pairs billing item 4 meanwhile (its session, not this one).
+        AdminExec(kDb, QStringLiteral("INSERT INTO tetel_kodok (kod_3, nev_3, kod_4, nev_4) VALUES (4, 'x', 160, 'y')"));
+        QTest::keyClick(page()->View(), Qt::Key_Return);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        const int row = page()->Model()->Find(104);
+        QVERIFY2(State(page(), row).startsWith(QStringLiteral("nem tárolva:")) &&
+                     State(page(), row).contains(QStringLiteral("időközben")),
+                 qPrintable(State(page(), row)));
+        QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 49 pár; 1 pár nem tárolódott")));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_kodok WHERE kod_4 = 104 OR kod_3 = 4")), 1);
+    }
+
+    // Two windows claiming item pages get disjoint pages; the one leaving the
+    // kind gives its items back to the other.
+    void twoWindowsGetDisjointPages()
+    {
+        auto second = OpenItemsWindow();
+        QVERIFY(second);
+        QCOMPARE(Codes(page()), Range(101, 150));
+        QCOMPARE(Codes(second->BiztosParok), Range(151, 160));
+        QCOMPARE(Count(QStringLiteral("SELECT count(DISTINCT munkamenet) FROM tetel_foglalas")), 2);
+        second->BiztosParok->findChild<QRadioButton *>(QStringLiteral("PartnersChoice"))->click();
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_foglalas")), 50);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(page()->View(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(Codes(page()), Range(151, 160) + Range(101, 140)); // the rest, then round from the start
+        QCOMPARE(boxes->errors, QStringList());
+    }
+
+    // A band not filled, a set-up missing: the page names what to run. The
+    // "no counterpart" page has no items' list and says so.
+    void missingOrEmptyBandSaysWhatToRun_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty") << QStringLiteral("TRUNCATE kavro_tetel_biztos")
+                               << QStringLiteral("CALL kavro_tetel_biztos_frissit()");
+        QTest::newRow("missing") << QStringLiteral("DROP FUNCTION kavro_tetel_biztos_foglal")
+                                 << QStringLiteral("item_ranking.sql");
+    }
+    void missingOrEmptyBandSaysWhatToRun()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, said);
+        form.reset();
+        AdminExec(kDb, QStringLiteral("TRUNCATE tetel_foglalas"));
+        AdminExec(kDb, change);
+        form = OpenItemsWindow();
+        if (change.startsWith(QLatin1String("DROP")))
+            LoadSetupScript(kDb, QStringLiteral("item_ranking.sql"));
+        QVERIFY(form);
+        auto *missing = page()->findChild<QLabel *>(QStringLiteral("SetupMissing"));
+        QVERIFY(missing->isVisible());
+        QVERIFY2(missing->text().contains(said) && missing->text().contains(QStringLiteral("tételek")),
+                 qPrintable(missing->text()));
+        QTest::keyClick(page()->View(), Qt::Key_Return);
+        QCOMPARE(boxes->errors, QStringList());
+
+        auto *none = form->BiztosNincsPar->findChild<QRadioButton *>(QStringLiteral("ItemsChoice"));
+        QVERIFY(!none->isEnabled());
+        QVERIFY(none->toolTip().contains(QStringLiteral("Tételeknél még nincs ilyen lista")));
+    }
+
+private:
+    ReviewPage *page() const { return form->BiztosParok; }
+
+    // A window showing the review page switched to items, once it has read.
+    std::unique_ptr<TForm1> OpenItemsWindow()
+    {
+        auto window = OpenLocalWindow(kDb);
+        if (!window)
+            return nullptr;
+        window->PageControl1->setCurrentWidget(window->BiztosParok);
+        ReviewPage *review = window->BiztosParok;
+        auto *missing = review->findChild<QLabel *>(QStringLiteral("SetupMissing"));
+        // The partners' band is empty: the page says so first.
+        if (!QTest::qWaitFor([&] { return missing->isVisible() || !boxes->errors.isEmpty(); }))
+            return nullptr;
+        review->findChild<QRadioButton *>(QStringLiteral("ItemsChoice"))->click();
+        if (review->Kind() != pairing::PairKind::Items())
+            return nullptr;
+        review->View()->setFocus();
+        return window;
+    }
+
+    std::unique_ptr<Boxes> boxes;
+    std::unique_ptr<TForm1> form;
+};
+
+QTEST_MAIN(TestReviewItems)
+#include "test_review_items.moc"
