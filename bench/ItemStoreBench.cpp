@@ -2,7 +2,8 @@
 // item the items' work queue shows with its best candidate, then claiming the
 // next item and reading its candidates. The partners' same three steps run in
 // the same process on the same server as the reference. Prints medians and
-// the 95th percentiles, and the ratio items / partners.
+// the 95th percentiles, and the ratio items / partners; then the progress
+// line's read for both kinds.
 //
 //   kavro_bench_items --db NAME --port PORT [--reps N]
 
@@ -10,6 +11,7 @@
 #include "db/Exceptions.h"
 #include "db/ZConnection.h"
 #include "pairing/Pairing.h"
+#include "pairing/Progress.h"
 #include "pairing/Suggestions.h"
 #include "pairing/WorkQueue.h"
 
@@ -64,6 +66,22 @@ Figures Run(TZConnection &connection, const pairing::PairKind &kind, int reps)
     return figures;
 }
 
+// The merge's progress line of the kind, read as the suggestions page reads
+// it after every store (the counter rows, never the big tables).
+std::vector<double> ProgressReads(TZConnection &connection, const pairing::PairKind &kind, int reps,
+                                  pairing::MergeProgress &last)
+{
+    std::vector<double> times;
+    QElapsedTimer clock;
+    for (int i = 0; i <= reps; ++i) {
+        clock.start();
+        last = pairing::ReadMergeProgress(connection, kind);
+        if (i > 0)
+            times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
 std::vector<double> Together(const Figures &f)
 {
     std::vector<double> both;
@@ -105,6 +123,16 @@ int main(int argc, char **argv)
         Print("items", items);
         Print("partners (reference)", partners);
         std::printf("items / partners, store + next (medians): %.2f\n", Quantile(Together(items), 0.5) / Quantile(Together(partners), 0.5));
+        for (const auto &[what, kind] : {std::pair{"items", &pairing::PairKind::Items()},
+                                         std::pair{"partners (reference)", &pairing::PairKind::Partners()}}) {
+            pairing::MergeProgress progress;
+            const std::vector<double> reads = ProgressReads(connection, *kind, args->Reps, progress);
+            std::printf("%s: progress counts (pairing::ReadMergeProgress) median %.2f ms, p95 %.2f ms; %lld logistics, "
+                        "%lld paired, %lld without counterpart, %lld left\n",
+                        what, Quantile(reads, 0.5), Quantile(reads, 0.95), static_cast<long long>(progress.Total),
+                        static_cast<long long>(progress.Paired), static_cast<long long>(progress.NoCounterpart),
+                        static_cast<long long>(progress.Left));
+        }
     } catch (const Exception &e) {
         std::fprintf(stderr, "kavro_bench_items: %s\n", qPrintable(e.Message()));
         return 1;

@@ -9,9 +9,9 @@
 -- decisions and counts the items' progress afresh.
 --
 -- The rules are written once, in queue.sql and decision.sql: the item
--- functions and counting triggers are made here from the partner ones as the server holds
--- them, with the items' names put in (tetel_kodok, kod_3/kod_4, the item
--- tables' lang_0000040e, the lease table tetel_foglalas, the decisions'
+-- functions and counting triggers are made here from the partners' as the
+-- server holds them, with the items' names put in (tetel_kodok, kod_3/kod_4,
+-- the item tables' lang_0000040e, the lease table tetel_foglalas, the decisions'
 -- table tetel_nincs_par, the counters kavro_tetel_haladas, kavro_tetel_par_db
 -- and kavro_tetel_napi_dontes, the lock spaces 0x4B540004 and 0x4B540005,
 -- kavro_tetel_...). A name the substitution does not know stops the script,
