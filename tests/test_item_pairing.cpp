@@ -354,6 +354,10 @@ private slots:
         QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM tetel_foglalas")), QStringLiteral("0"));
         QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM tetel_kodok_naplo WHERE foglalo LIKE '%@%'")),
                  QString::number(kWindows * kStores));
+        // The items' progress counts kept by the windows' stores at once, as counting the tables gives them.
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT osszes || '/' || parositott || '/' || ma_mind "
+                                                "FROM kavro_tetel_haladas('', '')")),
+                 QStringLiteral("%1/%2/%2").arg(kItems).arg(kWindows * kStores));
 
         // The queue's list of the items still open, as the suggestions page reads it.
         TZQuery open;
