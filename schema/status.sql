@@ -17,6 +17,7 @@ WITH szerep AS (
            to_regprocedure('public.kavro_munka_verzio()') AS munka_verzio,
            to_regprocedure('public.kavro_foglal(text, text, text, integer, integer, integer, integer[])') AS foglal,
            to_regprocedure('public.kavro_tetel_foglal(text, text, text, integer, integer, integer, integer[])') AS tetel_foglal,
+           to_regprocedure('public.kavro_tetel_nincs_par(integer, text, text, text, xid8)') AS tetel_nincs_par,
            to_regprocedure('public.kavro_biztos_verzio()') AS biztos_verzio,
            to_regclass('public.kavro_biztos_nyitott') AS biztos_nyitott,
            to_regprocedure('public.kavro_biztos_foglal(text, text, text, integer, integer, integer)') AS biztos_foglal,
@@ -50,7 +51,8 @@ WITH szerep AS (
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.nincs_par, 'EXECUTE'), false) END AS dontes_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.foglal, 'EXECUTE'), false) END AS munka_jog,
-           CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_foglal, 'EXECUTE'), false) END AS tetel_munka_jog,
+           CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_foglal, 'EXECUTE')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nincs_par, 'EXECUTE'), false) END AS tetel_munka_jog,
            CASE WHEN r.van THEN coalesce(has_table_privilege('Kavrosoftix_egyesit_User', r.biztos_nyitott, 'SELECT')
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.biztos_foglal, 'EXECUTE'), false) END AS biztos_jog
       FROM resz r
@@ -106,8 +108,9 @@ WITH szerep AS (
                 ELSE 'kész (' || mv || '. változat)' END
       FROM ertek
     UNION ALL
-    SELECT 5.5, 'tételek munkasora (items.sql)', tetel_foglal IS NOT NULL AND coalesce(tetel_munka_jog, false),
-           CASE WHEN tetel_foglal IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
+    SELECT 5.5, 'tételek munkasora és döntései (items.sql)',
+           tetel_foglal IS NOT NULL AND tetel_nincs_par IS NOT NULL AND coalesce(tetel_munka_jog, false),
+           CASE WHEN tetel_foglal IS NULL OR tetel_nincs_par IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT tetel_munka_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
                 ELSE 'kész' END
