@@ -6,6 +6,7 @@
 // show after an item pairing and its undo.
 
 #include "support/TestSupport.h"
+#include "support/WindowsAtOnce.h"
 
 #include "app/Unit1.h"
 #include "db/Exceptions.h"
@@ -301,53 +302,11 @@ private slots:
             second.ReleaseAll();
         }
 
-        std::mutex mutex;
-        std::map<int, int> shownBy;
-        QStringList problems;
-        std::atomic<int> refused{0}, ready{0};
-        {
-            std::vector<std::unique_ptr<Meanwhile>> windows;
-            for (int w = 0; w < kWindows; ++w) {
-                windows.push_back(std::make_unique<Meanwhile>([&, w] {
-                    TZConnection connection;
-                    UseTestServer(connection, kDb);
-                    connection.Connect();
-                    pairing::WorkQueue queue(connection, pairing::QueueOwner::ThisProgram(),
-                                             pairing::PairKind::Items());
-                    for (++ready; ready < kWindows;)
-                        std::this_thread::yield();
-                    int from = 0;
-                    for (int i = 0; i < kStores; ++i) {
-                        const std::vector<pairing::Partner> claimed = queue.Claim(from, 3);
-                        if (claimed.empty())
-                            throw Exception(QStringLiteral("nothing claimed"));
-                        const pairing::Partner shown = claimed.front();
-                        {
-                            std::lock_guard lock(mutex);
-                            if (!shownBy.emplace(shown.Kod, w).second)
-                                problems << QStringLiteral("%1 shown by two windows").arg(shown.Kod);
-                        }
-                        pairing::PairRequest request = ItemRequest(1 + w * kStores + i, shown.Kod, true);
-                        request.From = pairing::Origin::Suggestion;
-                        try {
-                            pairing::StorePair(connection, request);
-                        } catch (const pairing::EPairingRefused &) {
-                            ++refused;
-                        }
-                        {
-                            std::lock_guard lock(mutex);
-                            shownBy.erase(shown.Kod);
-                        }
-                        from = claimed.size() > 1 ? claimed[1].Kod : 0;
-                    }
-                    queue.ReleaseAll();
-                }));
-            }
-            for (auto &window : windows)
-                QVERIFY2(window->Error().isEmpty(), qPrintable(window->Error()));
-        }
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
-        QCOMPARE(refused.load(), 0);
+        const WindowsOutcome outcome = ClaimAndStoreAtOnce(
+            kDb, pairing::PairKind::Items(), kWindows, kStores,
+            [](int billingKod, const pairing::Partner &shown) { return ItemRequest(billingKod, shown.Kod, true); });
+        QVERIFY2(outcome.Problems.isEmpty(), qPrintable(outcome.Problems.join('\n')));
+        QCOMPARE(outcome.Refused, 0);
         QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) || '|' || count(DISTINCT kod_4) FROM tetel_kodok "
                                                 "WHERE kod_3 <> 0 AND kod_4 <> 0")),
                  QStringLiteral("%1|%1").arg(kWindows * kStores));

@@ -7,6 +7,7 @@
 
 #include "support/CommitCut.h"
 #include "support/TestSupport.h"
+#include "support/WindowsAtOnce.h"
 
 #include "app/Unit1.h"
 #include "pages/suggestions/SuggestionModels.h"
@@ -229,60 +230,22 @@ void TestWorkQueue::windowsClaimingAndStoringAtOnce()
     constexpr int kWindows = 4, kStores = 15;
     ManyPartners(kWindows * kStores + 20);
 
-    std::mutex mutex;
-    std::map<int, int> shownBy; // partner -> window showing it now
-    QStringList problems;
-    std::atomic<int> refused{0};
-    std::atomic<int> ready{0};
-    {
-        std::vector<std::unique_ptr<Meanwhile>> windows;
-        for (int w = 0; w < kWindows; ++w) {
-            windows.push_back(std::make_unique<Meanwhile>([&, w] {
-                auto connection = Connect();
-                const QByteArray applied =
-                    PQgetvalue(connection->Execute("SHOW default_transaction_isolation").get(), 0, 0);
-                if (!isolation.isEmpty() && applied != isolation.toLatin1())
-                    throw Exception(QStringLiteral("the role's isolation did not apply"));
-                WorkQueue queue(*connection);
-                // All start at once.
-                for (++ready; ready < kWindows;)
-                    std::this_thread::yield();
-                int from = 0;
-                for (int i = 0; i < kStores; ++i) {
-                    const std::vector<Partner> claimed = queue.Claim(from, 3);
-                    if (claimed.empty())
-                        throw Exception(QStringLiteral("nothing claimed"));
-                    const Partner shown = claimed.front();
-                    {
-                        std::lock_guard lock(mutex);
-                        if (!shownBy.emplace(shown.Kod, w).second)
-                            problems << QStringLiteral("%1 shown by windows %2 and %3")
-                                            .arg(shown.Kod).arg(shownBy[shown.Kod]).arg(w);
-                    }
-                    pairing::PairRequest request;
-                    request.Logistics = shown;
-                    request.Billing = {1 + w * kStores + i, QByteArray("Számlázó")};
-                    request.From = pairing::Origin::Suggestion;
-                    request.RequireUnpaired = true;
-                    try {
-                        pairing::StorePair(*connection, request);
-                    } catch (const pairing::EPairingRefused &) {
-                        ++refused;
-                    }
-                    {
-                        std::lock_guard lock(mutex);
-                        shownBy.erase(shown.Kod);
-                    }
-                    from = claimed.size() > 1 ? claimed[1].Kod : 0;
-                }
-                queue.ReleaseAll();
-            }));
-        }
-        for (auto &window : windows)
-            QVERIFY2(window->Error().isEmpty(), qPrintable(window->Error()));
-    }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
-    QCOMPARE(refused.load(), 0);
+    const WindowsOutcome outcome = ClaimAndStoreAtOnce(
+        kDb, pairing::PairKind::Partners(), kWindows, kStores,
+        [](int billingKod, const Partner &shown) {
+            pairing::PairRequest request;
+            request.Logistics = shown;
+            request.Billing = {billingKod, QByteArray("Számlázó")};
+            request.RequireUnpaired = true;
+            return request;
+        },
+        [&isolation](TZConnection &connection) {
+            const QByteArray applied = PQgetvalue(connection.Execute("SHOW default_transaction_isolation").get(), 0, 0);
+            if (!isolation.isEmpty() && applied != isolation.toLatin1())
+                throw Exception(QStringLiteral("the role's isolation did not apply"));
+        });
+    QVERIFY2(outcome.Problems.isEmpty(), qPrintable(outcome.Problems.join(QLatin1Char('\n'))));
+    QCOMPARE(outcome.Refused, 0);
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) || '|' || count(DISTINCT partner_kod_4) FROM partner_kodok "
                                             "WHERE partner_kod_3 <> 0 AND partner_kod_4 <> 0")),
              QStringLiteral("%1|%1").arg(kWindows * kStores));
