@@ -11,7 +11,6 @@
 #include "db/Exceptions.h"
 #include "db/ZConnection.h"
 #include "pairing/Pairing.h"
-#include "pairing/Progress.h"
 #include "pairing/Suggestions.h"
 #include "pairing/WorkQueue.h"
 
@@ -66,22 +65,6 @@ Figures Run(TZConnection &connection, const pairing::PairKind &kind, int reps)
     return figures;
 }
 
-// The merge's progress line of the kind, read as the suggestions page reads
-// it after every store (the counter rows, never the big tables).
-std::vector<double> ProgressReads(TZConnection &connection, const pairing::PairKind &kind, int reps,
-                                  pairing::MergeProgress &last)
-{
-    std::vector<double> times;
-    QElapsedTimer clock;
-    for (int i = 0; i <= reps; ++i) {
-        clock.start();
-        last = pairing::ReadMergeProgress(connection, kind);
-        if (i > 0)
-            times.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    return times;
-}
-
 std::vector<double> Together(const Figures &f)
 {
     std::vector<double> both;
@@ -126,7 +109,7 @@ int main(int argc, char **argv)
         for (const auto &[what, kind] : {std::pair{"items", &pairing::PairKind::Items()},
                                          std::pair{"partners (reference)", &pairing::PairKind::Partners()}}) {
             pairing::MergeProgress progress;
-            const std::vector<double> reads = ProgressReads(connection, *kind, args->Reps, progress);
+            const std::vector<double> reads = storebench::TimedProgressReads(connection, *kind, args->Reps, progress);
             std::printf("%s: progress counts (pairing::ReadMergeProgress) median %.2f ms, p95 %.2f ms; %lld logistics, "
                         "%lld paired, %lld without counterpart, %lld left\n",
                         what, Quantile(reads, 0.5), Quantile(reads, 0.95), static_cast<long long>(progress.Total),

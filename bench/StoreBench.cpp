@@ -65,4 +65,18 @@ std::optional<double> TimedStore(TZConnection &connection, const pairing::PairRe
     return double(clock.nsecsElapsed()) / 1e6;
 }
 
+std::vector<double> TimedProgressReads(TZConnection &connection, const pairing::PairKind &kind, int reps,
+                                       pairing::MergeProgress &last)
+{
+    std::vector<double> times;
+    QElapsedTimer clock;
+    for (int i = 0; i <= reps; ++i) {
+        clock.start();
+        last = pairing::ReadMergeProgress(connection, kind);
+        if (i > 0)
+            times.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    return times;
+}
+
 } // namespace storebench

@@ -5,6 +5,7 @@
 // the pair request a suggestion's Enter makes, one timed store, quantiles.
 
 #include "pairing/Pairing.h"
+#include "pairing/Progress.h"
 #include "pairing/Suggestions.h"
 
 #include <QString>
@@ -39,5 +40,11 @@ pairing::PairRequest SuggestionRequest(const pairing::PairKind &kind, const pair
 // Stores the request and returns how long it took, in ms; empty when it was
 // refused (its candidate went to one stored before).
 std::optional<double> TimedStore(TZConnection &connection, const pairing::PairRequest &request);
+
+// The merge's progress line of the kind read reps times, as the suggestions
+// page reads it after every store (one read before them warms up): each
+// read's ms; last is what the last one read.
+std::vector<double> TimedProgressReads(TZConnection &connection, const pairing::PairKind &kind, int reps,
+                                       pairing::MergeProgress &last);
 
 } // namespace storebench

@@ -131,13 +131,9 @@ int main(int argc, char **argv)
         return 1;
     }
     if (none) {
-        std::vector<double> counts;
         pairing::MergeProgress progress;
-        for (int i = 0; i < reps; ++i) {
-            clock.restart();
-            progress = pairing::ReadMergeProgress(*form.ZConnection1);
-            counts.push_back(double(clock.nsecsElapsed()) / 1e6);
-        }
+        const std::vector<double> counts =
+            storebench::TimedProgressReads(*form.ZConnection1, pairing::PairKind::Partners(), reps, progress);
         std::printf("progress counts (pairing::ReadMergeProgress): median %.2f ms, p95 %.2f ms; %lld logistics "
                     "partners, %lld paired, %lld without a counterpart, %lld left\n",
                     Quantile(counts, 0.5), Quantile(counts, 0.95), progress.Total, progress.Paired,
