@@ -9,7 +9,8 @@
 # listening on localhost:PORT and on the socket directory DIR/sock, with
 #   - role "Kavrosoftix_egyesit_User" (random password, scram-sha-256, CREATEDB)
 #   - database "Kavrosoftix_egyesit_Data" (UTF8, ICU hu-HU) with schema.sql and
-#     indexes.sql loaded, plus demo_data.sql, journal.sql, suggest.sql, decision.sql, queue.sql and band.sql (the band filled) with --demo
+#     indexes.sql loaded, plus demo_data.sql, journal.sql, suggest.sql, decision.sql, queue.sql and band.sql
+#     (the band filled), items.sql and item_ranking.sql (the items' band filled) with --demo
 #   - database "kavro_template", same locale and tables, no data, marked as a
 #     template: CREATE DATABASE x TEMPLATE kavro_template
 # and writes
@@ -180,7 +181,7 @@ EOF
 # The demo database also gets the optional set-ups a database owner would run:
 # the pairing journal, the suggestions' ranking, the "no counterpart"
 # decisions, their work queue and the sure band (filled), the items' ranking
-# and work queue.
+# and work queue, and the items' sure band (filled).
 load_demo() {
     psql_super "$APP_DB" -f "$SCHEMA_DIR/dev/demo_data.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/journal.sql"
@@ -191,6 +192,7 @@ load_demo() {
     psql_super "$APP_DB" -c "CALL kavro_biztos_frissit()"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/items.sql"
     psql_super "$APP_DB" -f "$SCHEMA_DIR/item_ranking.sql"
+    psql_super "$APP_DB" -c "CALL kavro_tetel_biztos_frissit()"
 }
 
 cmd_start() {

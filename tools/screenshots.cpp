@@ -7,6 +7,7 @@
 // scripts/screenshots.sh runs it against the demo data.
 
 #include "app/Unit1.h"
+#include "pages/review/ReviewPage.h"
 #include "pages/suggestions/SuggestionsPage.h"
 #include "widgets/AppShell.h"
 
@@ -96,6 +97,19 @@ int main(int argc, char **argv)
         }
         std::printf("%s\n", qPrintable(path));
         suggestions->SetKind(pairing::PairKind::Partners());
+    }
+    // The review page on the items' sure band.
+    if (form.BiztosParok) {
+        pages->setCurrentWidget(form.BiztosParok);
+        form.BiztosParok->SetKind(pairing::PairKind::Items());
+        Wait(waitMs);
+        const QString path = dir.filePath(QStringLiteral("page-biztos-tetelek.png"));
+        if (!form.grab().save(path)) {
+            std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        std::printf("%s\n", qPrintable(path));
+        form.BiztosParok->SetKind(pairing::PairKind::Partners());
     }
     // The export's file dialog, as "Exportálás…" opens it.
     QString dialogShot;

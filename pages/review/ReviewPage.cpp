@@ -56,6 +56,8 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
+    // Beside the kind choice the longer band's line needs a second row.
+    m_progress->setWordWrap(true);
     m_merge = new MergeProgressLine(this);
     m_refresh = new QPushButton(QStringLiteral("Újraolvasás (F5)"), this);
     m_refresh->setObjectName(QStringLiteral("RefreshButton"));
@@ -241,6 +243,9 @@ void ReviewPage::WordForKind()
 {
     m_model->SetThing(m_kind->Thing);
     m_view->setColumnHidden(ReviewModel::ColReason, !Items());
+    // The items' quantities take their room from the state, whose reasons
+    // are also readable in full under the table.
+    m_view->setColumnWidth(ReviewModel::ColState, Items() ? 140 : 210);
 }
 
 void ReviewPage::showEvent(QShowEvent *event)
@@ -298,6 +303,7 @@ void ReviewPage::Refresh()
         m_remaining = -1;
         m_model->Clear();
         ShowMissing(setup.Missing);
+        m_merge->Read(m_connection, *m_kind);
         UpdateProgress();
         return;
     }
@@ -393,7 +399,7 @@ void ReviewPage::ClaimPage(int after, bool back)
                            .arg(Count(added));
         Say(QStringLiteral("Amíg az oldal nem látszott, %1.").arg(changes.join(QStringLiteral(", és "))));
     }
-    m_merge->Read(m_connection);
+    m_merge->Read(m_connection, *m_kind);
     UpdateProgress();
 }
 
