@@ -25,7 +25,7 @@ RETURN split_part(public.kavro_tetel_bontas(nev), ' | ', 2);
 -- quantities agree (e, kavro_tetel_egyezes).
 --   p_azonos true: the 60 nearest keys among the billing items of exactly
 --     these quantities (the index's first column narrows the search to them,
---     so a far key costs what a near one does), nearest first;
+--     so a far key costs what a near one does), the p_db nearest unpaired;
 --   p_azonos false: the 60 nearest keys of all billing items, the rough
 --     score being the distance, a quarter more for a quantity that differs
 --     (not the quantities first: an item of no shared kind of quantity
@@ -42,14 +42,19 @@ DECLARE
     vagas constant integer := 60;
 BEGIN
     IF p_azonos THEN
+        -- Only the unpaired ones kept, nearest first as the search gives
+        -- them, and ten more for those as near as the last (the code decides
+        -- between them), are taken apart (a name takes some 30 µs).
         RETURN QUERY
-        SELECT c.kod, c.nev, c.b, public.kavro_bontas_kulcs(c.b) OPERATOR(public.<->) p_kulcs, 2
-          FROM (SELECT t.kod, t.lang_0000040e::text AS nev, public.kavro_tetel_bontas(t.lang_0000040e) AS b
-                  FROM public.tetel_3 t
-                 WHERE public.kavro_tetel_meret_kulcs(t.lang_0000040e) = p_meret
-                 ORDER BY public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) p_kulcs
-                 LIMIT vagas) c
-         WHERE NOT public.kavro_tetel_parositva_3(c.kod)
+        SELECT d.kod, d.nev, d.b, public.kavro_bontas_kulcs(d.b) OPERATOR(public.<->) p_kulcs, 2
+          FROM (SELECT c.kod, c.nev, public.kavro_tetel_bontas(c.nev) AS b
+                  FROM (SELECT t.kod, t.lang_0000040e::text AS nev
+                          FROM public.tetel_3 t
+                         WHERE public.kavro_tetel_meret_kulcs(t.lang_0000040e) = p_meret
+                         ORDER BY public.kavro_tetel_kulcs(t.lang_0000040e) OPERATOR(public.<->) p_kulcs
+                         LIMIT vagas) c
+                 WHERE NOT public.kavro_tetel_parositva_3(c.kod)
+                 LIMIT p_db + 10) d
          ORDER BY 4, 1
          LIMIT p_db;
     ELSE
