@@ -41,6 +41,10 @@ struct PairKind {
     // numbers; schema/item_ranking.sql's for the items).
     QByteArray Ranking;
     QString RankingScript;
+    // The operator's own search among the side-3 things, scored as the
+    // candidates are (the items' is made by the ranking's script; the
+    // partners' search is in pairing/Suggestions).
+    QByteArray Search;
     // The operator's word for one of them ("partner", "tétel"); both take the
     // same endings (-t, -ek, -e).
     QString Thing;
@@ -60,7 +64,7 @@ inline const PairKind &PairKind::Partners()
                                "public.partner_nincs_par", "public.kavro_nincs_par", "public.kavro_haladas",
                                QStringLiteral("decision.sql"),
                                "public.kavro_foglal", QStringLiteral("queue.sql"), "public.kavro_javaslatok",
-                               QStringLiteral("suggest.sql"), QStringLiteral("partner")};
+                               QStringLiteral("suggest.sql"), QByteArray(), QStringLiteral("partner")};
     return kind;
 }
 
@@ -72,14 +76,14 @@ inline const PairKind &PairKind::Items()
                                "public.tetel_nincs_par", "public.kavro_tetel_nincs_par",
                                "public.kavro_tetel_haladas", QStringLiteral("items.sql"),
                                "public.kavro_tetel_foglal", QStringLiteral("items.sql"), "public.kavro_tetel_javaslatok",
-                               QStringLiteral("item_ranking.sql"), QStringLiteral("tétel")};
+                               QStringLiteral("item_ranking.sql"), "public.kavro_tetel_kereses", QStringLiteral("tétel")};
     return kind;
 }
 
 // The statement with the kind's names in place of {pairs} (the pair table),
 // {k3} {n3} {k4} {n4} (its columns), {t3} {t4} {kod} {nev} (the side tables
-// and their columns), {journal}, {decided}, {decide}, {progress}, {leases} and
-// {ranking}.
+// and their columns), {journal}, {decided}, {decide}, {progress}, {leases},
+// {ranking} and {search}.
 inline QByteArray KindSql(const PairKind &kind, QByteArray text)
 {
     return text.replace("{pairs}", kind.PairTable)
@@ -96,7 +100,8 @@ inline QByteArray KindSql(const PairKind &kind, QByteArray text)
         .replace("{decide}", kind.Decide)
         .replace("{progress}", kind.Progress)
         .replace("{leases}", kind.Leases)
-        .replace("{ranking}", kind.Ranking);
+        .replace("{ranking}", kind.Ranking)
+        .replace("{search}", kind.Search);
 }
 
 } // namespace pairing

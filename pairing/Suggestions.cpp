@@ -108,6 +108,27 @@ std::vector<Candidate> ReadCandidates(const TRows &result, bool useTax)
     return candidates;
 }
 
+// Rows of the item ranking's columns (kod, nev, pont, holtverseny, mennyiseg,
+// mas_meret): the candidates and the search hits alike.
+const char kItemColumns[] = "kod, nev, pont, holtverseny, mennyiseg, mas_meret";
+std::vector<Candidate> ReadItemCandidates(const TRows &result)
+{
+    std::vector<Candidate> candidates;
+    for (int row = 0; row < result.Count(); ++row) {
+        Candidate c;
+        c.Kod = result.Int(row, 0);
+        c.Nev = result.Value(row, 1);
+        c.Score = c.NameScore = result.Double(row, 2);
+        c.Tie = result.Bool(row, 3);
+        if (!result.IsNull(row, 4))
+            c.Quantities = result.Int(row, 4);
+        if (const TParamValue size = result.Value(row, 5))
+            c.OtherSize = FromWin1250(*size);
+        candidates.push_back(std::move(c));
+    }
+    return candidates;
+}
+
 // A candidate an operator rejected on a page of the sure band says so, and who.
 void MarkRejections(TZConnection &connection, int logisticsKod, std::vector<Candidate> &candidates)
 {
@@ -232,23 +253,39 @@ std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind
     if (kind == PairKind::Partners())
         return Candidates(connection, logisticsKod, limit, TaxNumberColumnsSetting());
     limit = std::clamp(limit, 1, 10);
-    const TRows result =
-        connection.Execute(KindSql(kind, "SELECT kod, nev, pont, holtverseny, mennyiseg, mas_meret FROM {ranking}($1::integer, $2::integer)"),
-                           {QByteArray::number(logisticsKod), QByteArray::number(limit)});
-    std::vector<Candidate> candidates;
-    for (int row = 0; row < result.Count(); ++row) {
-        Candidate c;
-        c.Kod = result.Int(row, 0);
-        c.Nev = result.Value(row, 1);
-        c.Score = c.NameScore = result.Double(row, 2);
-        c.Tie = result.Bool(row, 3);
-        if (!result.IsNull(row, 4))
-            c.Quantities = result.Int(row, 4);
-        if (const TParamValue size = result.Value(row, 5))
-            c.OtherSize = FromWin1250(*size);
-        candidates.push_back(std::move(c));
+    return ReadItemCandidates(
+        connection.Execute(KindSql(kind, QByteArray("SELECT ") + kItemColumns + " FROM {ranking}($1::integer, $2::integer)"),
+                           {QByteArray::number(logisticsKod), QByteArray::number(limit)}));
+}
+
+SuggestSetup CheckSearchSetup(TZConnection &connection, const PairKind &kind)
+{
+    SuggestSetup setup;
+    if (kind.Search.isEmpty()) {
+        setup.Ready = true;
+        return setup;
     }
-    return candidates;
+    const TRows result = connection.Execute(KindSql(
+        kind, "SELECT coalesce(has_function_privilege(to_regprocedure('{search}(text, integer, integer)'), 'EXECUTE'), "
+              "false)"));
+    setup.Ready = result.Bool(0, 0);
+    if (!setup.Ready)
+        setup.Missing = QStringLiteral("A %1ek kézi kereséséhez hiányzik az adatbázisból a kereső függvény. %2")
+                            .arg(kind.Thing, SetupCommandHint(kind.RankingScript));
+    return setup;
+}
+
+std::vector<Candidate> SearchBilling(TZConnection &connection, const PairKind &kind, const QString &text,
+                                     int againstKod, int limit)
+{
+    if (kind == PairKind::Partners())
+        return SearchBilling(connection, text, againstKod, TaxNumberColumnsSetting(), limit);
+    if (text.trimmed().isEmpty() || againstKod == 0)
+        return {};
+    // The text is a bound value: the function reads it as a name.
+    return ReadItemCandidates(connection.Execute(
+        KindSql(kind, QByteArray("SELECT ") + kItemColumns + " FROM {search}($1::text, $2::integer, $3::integer)"),
+        {ToWin1250(text), QByteArray::number(againstKod), QByteArray::number(std::clamp(limit, 1, 200))}));
 }
 
 std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod,

@@ -86,5 +86,16 @@ std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind
 // Without one, against the typed text.
 std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod = 0,
                                      const TaxNumberColumns &taxNumbers = {}, int limit = 50);
+// The same for a kind: the partners' above (with the settings' tax number
+// columns); for the items the item search ({search}): billing items whose
+// words begin with the typed words, whose quantities hold the typed ones in
+// any spelling, or, for digits alone, of that code; unpaired, scored against
+// logistics item againstKod as its candidates are (every field as Candidates
+// fills it) and in their order. Items need againstKod: without one, none.
+std::vector<Candidate> SearchBilling(TZConnection &connection, const PairKind &kind, const QString &text,
+                                     int againstKod, int limit = 50);
+// Whether the kind's search is set up: always for the partners (part of their
+// ranking's set-up); for the items its function, else Missing says what to run.
+SuggestSetup CheckSearchSetup(TZConnection &connection, const PairKind &kind);
 
 } // namespace pairing

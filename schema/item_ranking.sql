@@ -21,3 +21,4 @@ SET client_min_messages = warning;
 \ir item_ranking/03-indexes.sql
 \ir item_ranking/04-band.sql
 \ir item_ranking/05-review.sql
+\ir item_ranking/06-search.sql

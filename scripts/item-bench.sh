@@ -11,6 +11,7 @@
 # the top 5 of kavro_tetel_javaslatok for 300 random logistics items (median,
 # p95, p99, max ms), the same for the plain trigram baseline beside it, and
 # with --refresh the items' sure band refresh (refresh_s).
+# Last, the operator's search (search_*: median, p99, max ms, hits).
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"
@@ -75,3 +76,30 @@ if (( refresh )); then
     printf 'refresh_s %.1f\n' "$(echo "$(date +%s.%N) - $start" | bc)"
     echo "band_rows $(psql_super -d item_bench -At -c 'SELECT count(*) FROM kavro_tetel_biztos')"
 fi
+# The operator's search (kavro_tetel_kereses) for 300 random logistics items,
+# each with a text made from its own name, the hits scored against it.
+psql_super -d item_bench -At -c "
+    DO \$\$
+    DECLARE t timestamptz; ms double precision[]; k integer; txt text; n integer; hits bigint; fajta text;
+    BEGIN
+        FOREACH fajta IN ARRAY ARRAY['two_words', 'word_quantity', 'code', 'name'] LOOP
+            ms := '{}'; hits := 0;
+            FOR k, txt IN SELECT t.kod, CASE fajta
+                              WHEN 'two_words' THEN split_part(t.lang_0000040e, ' ', 1) || ' ' || split_part(t.lang_0000040e, ' ', 2)
+                              WHEN 'word_quantity' THEN split_part(t.lang_0000040e, ' ', 1) || ' '
+                                   || coalesce(substring(t.lang_0000040e FROM '[0-9][0-9,.x]* ?[a-zA-Z]*\$'), '')
+                              WHEN 'code' THEN (SELECT min(x.kod) FROM tetel_3 x WHERE x.kod >= t.kod)::text
+                              ELSE t.lang_0000040e END
+                            FROM tetel_4 t ORDER BY md5(t.kod::text) LIMIT 300 LOOP
+                t := clock_timestamp();
+                SELECT count(*) INTO n FROM public.kavro_tetel_kereses(txt, k, 50);
+                ms := ms || extract(epoch FROM clock_timestamp() - t) * 1000;
+                hits := hits + n;
+            END LOOP;
+            RAISE NOTICE 'search_%_median_ms % p99 % max %, hits %', fajta,
+                round((SELECT percentile_cont(0.5) WITHIN GROUP (ORDER BY x) FROM unnest(ms) x)::numeric, 1),
+                round((SELECT percentile_cont(0.99) WITHIN GROUP (ORDER BY x) FROM unnest(ms) x)::numeric, 1),
+                round((SELECT max(x) FROM unnest(ms) x)::numeric, 1), round(hits / 300.0, 1);
+        END LOOP;
+    END
+    \$\$" 2>&1 | sed 's/^NOTICE: *//'

@@ -2,7 +2,10 @@
 // Tételek" reads the items' queue and gives the partners' leases back, Enter
 // stores an item pair through the service (names copied from the item
 // tables), Ctrl+Z takes it back, a candidate of another size says so, and 0
-// decides an item with the items' progress line counting it.
+// decides an item with the items' progress line counting it. Ctrl+F finds
+// billing items by words, quantities and code, scored as the candidates are;
+// Alt+P / Alt+T and Tab reach the kind choice; each kind keeps its own session
+// count.
 
 #include "app/Unit1.h"
 #include "pages/suggestions/SuggestionModels.h"
@@ -11,6 +14,7 @@
 #include "support/TestSupport.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -29,8 +33,9 @@ const QString kDb = QStringLiteral("kavro_test_suggest_items");
 // count, 2 and 3 of another size.
 const char *const kFixture = R"SQL(
 SET client_min_messages = warning;
-TRUNCATE tetel_3, tetel_4, tetel_kodok, tetel_kodok_naplo, tetel_foglalas, partner_foglalas;
-TRUNCATE partner_3, partner_4, partner_kodok, partner_kodok_naplo;
+TRUNCATE tetel_3, tetel_4, tetel_kodok, tetel_nincs_par, tetel_kodok_naplo, kavro_tetel_napi_dontes, tetel_foglalas,
+    partner_foglalas;
+TRUNCATE partner_3, partner_4, partner_kodok, partner_nincs_par, partner_kodok_naplo, kavro_napi_dontes;
 INSERT INTO partner_3 (kod, nev) VALUES (0, 'NINCS PARTNER'), (101, 'Alfa Kft.');
 INSERT INTO partner_4 (kod, nev) VALUES (0, 'NINCS PARTNER'), (201, 'Alfa Kft'), (202, 'Béta Bt');
 INSERT INTO tetel_3 (kod, lang_0000040e) VALUES (1, 'Csavar M6x20 horganyzott 100 db'),
@@ -178,7 +183,154 @@ private slots:
         QCOMPARE(TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par"}), partners);
     }
 
+    // Ctrl+F on logistics item 1001: words begun, a quantity in another
+    // spelling or unit, a code; only unpaired items; each hit with the score
+    // and reasons it has among the candidates (a tie is the list's own).
+    void searchFindsItemsByWordsQuantityAndCode()
+    {
+        AdminExec(kDb, QStringLiteral("INSERT INTO tetel_3 (kod, lang_0000040e) VALUES (6, 'Motorolaj 5W-30 1,5 l')"));
+        page()->SetKind(pairing::PairKind::Items());
+        QCOMPARE(QueueCodes().value(0), 1001);
+        const QList<int> candidateOrder = CandidateCodes();
+        QCOMPARE(candidateOrder, QList<int>({1, 4, 2, 3}));
+        QMap<int, QString> asCandidate;
+        for (int row = 0; row < page()->Candidates()->Count(); ++row)
+            asCandidate[page()->Candidates()->At(row).Kod] = WhyBesidesTies(row) + QLatin1Char('|') +
+                                                             QString::number(page()->Candidates()->At(row).Score);
+
+        const struct {
+            const char *typed;
+            QList<int> found;
+        } cases[] = {
+            {"horg csav", candidateOrder}, // in the candidates' order
+            {"6 x 20", {1, 4, 3}},
+            {"Motorolaj 1500ml", {6}},
+            {"3", {3}},
+            {"alma", {}}, // paired
+            {"csavar M8", {}},
+        };
+        for (const auto &c : cases) {
+            Search(QString::fromUtf8(c.typed));
+            QCOMPARE(CandidateCodes(), c.found);
+            QVERIFY(page()->Candidates()->FromSearch());
+            for (int row = 0; row < page()->Candidates()->Count(); ++row) {
+                const int kod = page()->Candidates()->At(row).Kod;
+                if (asCandidate.contains(kod))
+                    QCOMPARE(WhyBesidesTies(row) + QLatin1Char('|') + QString::number(page()->Candidates()->At(row).Score),
+                             asCandidate.value(kod));
+            }
+            if (c.found.isEmpty())
+                QCOMPARE(Text("Status"), QStringLiteral("Nincs pár nélküli számlázó tétel ilyen megnevezéssel, "
+                                                        "mennyiséggel vagy kóddal."));
+        }
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Escape);
+        QVERIFY(!page()->Candidates()->FromSearch());
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+    }
+
+    // A hit of another size says so, and Enter stores it through the service
+    // like a candidate: one row, the tables' names, the journal, undo.
+    void searchHitOfAnotherSizeIsMarkedAndStored()
+    {
+        page()->SetKind(pairing::PairKind::Items());
+        Search(QStringLiteral("M6x25"));
+        QCOMPARE(CandidateCodes(), QList<int>({2}));
+        QVERIFY2(Why(0).contains(QStringLiteral("más méret: 6x25")), qPrintable(Why(0)));
+        QTest::keyClick(page()->CandidateView(), Qt::Key_1);
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Return);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(AdminRows(kDb, kItemPairs),
+                 QStringList({QStringLiteral("1|Csavar M6x20 horganyzott 100 db|<null>|<null>"),
+                              QStringLiteral("2|Csavar M6x25 horganyzott 100 db|1001|CSAVAR M6X20 HORG. 100DB"),
+                              QStringLiteral("5|Alma|1003|Alma")}));
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM tetel_kodok_naplo WHERE kod_3 = 2")),
+                 QStringLiteral("1"));
+        QCOMPARE(QueueCodes(), QList<int>({1002}));
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(QueueCodes(), QList<int>({1001, 1002}));
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM tetel_kodok WHERE kod_3 = 2")), QStringLiteral("0"));
+    }
+
+    // Without the search function the box is off and says what to run; the
+    // candidates still work.
+    void searchWithoutItsFunctionSaysWhatToRun()
+    {
+        AdminExec(kDb, QStringLiteral("DROP FUNCTION public.kavro_tetel_kereses(text, integer, integer)"));
+        page()->SetKind(pairing::PairKind::Items());
+        auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+        const bool enabled = search->isEnabled();
+        const QString tip = search->toolTip();
+        const int candidates = page()->Candidates()->Count();
+        LoadSetupScript(kDb, QStringLiteral("item_ranking.sql"));
+        QVERIFY(!enabled);
+        QVERIFY2(tip.startsWith(QStringLiteral("A tételek kézi kereséséhez hiányzik")) &&
+                     tip.contains(QStringLiteral("item_ranking.sql")),
+                 qPrintable(tip));
+        QVERIFY(candidates > 0);
+    }
+
+    // Alt+T and Alt+P choose the kind from anywhere on the page, also from the
+    // search box; Tab reaches the chosen kind after the buttons.
+    void keyboardReachesTheKindChoice()
+    {
+        QTest::keyClick(page()->CandidateView(), Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+        QTRY_COMPARE(page()->Kind(), pairing::PairKind::Items());
+        QTRY_COMPARE(QueueCodes(), QList<int>({1001, 1002}));
+        page()->CandidateView()->setFocus();
+        for (int i = 0; i < 8 && QApplication::focusWidget()->objectName() != QStringLiteral("ItemsChoice"); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ItemsChoice"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("CandidateLimit"));
+        QTest::keyClick(page()->CandidateView(), Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(page()->Kind(), pairing::PairKind::Partners());
+        QTRY_COMPARE(QueueCodes(), QList<int>({201, 202}));
+        QVERIFY(Text("KeyHelp").contains(QStringLiteral("Alt+P / Alt+T")));
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+    }
+
+    // Each kind keeps the count of what this window paired on the page, also
+    // when the other kind's pair is taken back meanwhile.
+    void sessionCountIsKeptPerKind()
+    {
+        auto paired = [this] {
+            const QString progress = Text("Progress");
+            const int at = progress.indexOf(QStringLiteral("párosítva ebben a munkamenetben: "));
+            return progress.mid(at).section(QStringLiteral("   ·"), 0, 0);
+        };
+        page()->SetKind(pairing::PairKind::Items());
+        QTest::keyClick(page()->CandidateView(), Qt::Key_1);
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Return);
+        QCOMPARE(paired(), QStringLiteral("párosítva ebben a munkamenetben: 1 tétel"));
+        page()->SetKind(pairing::PairKind::Partners());
+        QCOMPARE(paired(), QStringLiteral("párosítva ebben a munkamenetben: 0 partner"));
+        QCOMPARE(page()->Candidates()->At(0).Kod, 101);
+        QTest::keyClick(page()->CandidateView(), Qt::Key_1);
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Return);
+        QCOMPARE(paired(), QStringLiteral("párosítva ebben a munkamenetben: 1 partner"));
+        page()->SetKind(pairing::PairKind::Items());
+        QCOMPARE(paired(), QStringLiteral("párosítva ebben a munkamenetben: 1 tétel"));
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Z, Qt::ControlModifier); // the partner pair, the newest
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok")), QStringLiteral("0"));
+        QCOMPARE(paired(), QStringLiteral("párosítva ebben a munkamenetben: 1 tétel"));
+        page()->SetKind(pairing::PairKind::Partners());
+        QCOMPARE(paired(), QStringLiteral("párosítva ebben a munkamenetben: 0 partner"));
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+    }
+
 private:
+    QString Why(int row) const { return page()->Candidates()->index(row, CandidateModel::ColWhy).data().toString(); }
+    QString WhyBesidesTies(int row) const { return Why(row).remove(QStringLiteral("; holtverseny")); }
+    void Search(const QString &text)
+    {
+        QTest::keyClick(page()->CandidateView(), Qt::Key_F, Qt::ControlModifier);
+        auto *search = page()->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+        QVERIFY(search->hasFocus());
+        search->clear();
+        QTest::keyClicks(search, text);
+        QTest::keyClick(search, Qt::Key_Return);
+    }
     SuggestionsPage *page() const { return form->Javaslatok; }
     QString Text(const char *name) const { return page()->findChild<QLabel *>(QLatin1String(name))->text(); }
     int Leases(const char *table) const

@@ -573,8 +573,9 @@ void TestSuggestionsPage::tabGoesRoundThePageAndListsShowTheFocus()
     QVERIFY(view()->hasFocus());
     // "Nincs párja (0)" is disabled here: without its set-up Tab passes it by.
     QVERIFY(!page()->findChild<QPushButton *>(QStringLiteral("NoCounterpartButton"))->isEnabled());
-    const QStringList round{"SearchEdit", "StoreButton", "SkipButton", "CandidateLimit", "RefreshButton",
-                            "ExportButton", "QueueView", "CandidateView"};
+    // The kind choice where it stands, at the top left before the limit.
+    const QStringList round{"SearchEdit", "StoreButton", "SkipButton", "PartnersChoice", "CandidateLimit",
+                            "RefreshButton", "ExportButton", "QueueView", "CandidateView"};
     for (const QString &name : round) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *focus = QApplication::focusWidget();

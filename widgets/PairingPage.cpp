@@ -36,10 +36,11 @@ void PairingPage::Say(const QString &text) { m_status->setText(text); }
 
 void PairingPage::MakeKindChoice()
 {
-    m_partnersChoice = new QRadioButton(QStringLiteral("Partnerek"), this);
+    // Alt+P and Alt+T choose the kind from anywhere on the page.
+    m_partnersChoice = new QRadioButton(QStringLiteral("&Partnerek"), this);
     m_partnersChoice->setObjectName(QStringLiteral("PartnersChoice"));
     m_partnersChoice->setChecked(true);
-    m_itemsChoice = new QRadioButton(QStringLiteral("Tételek"), this);
+    m_itemsChoice = new QRadioButton(QStringLiteral("&Tételek"), this);
     m_itemsChoice->setObjectName(QStringLiteral("ItemsChoice"));
     auto *kinds = new QButtonGroup(this);
     kinds->addButton(m_partnersChoice);

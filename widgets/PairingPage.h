@@ -36,8 +36,9 @@ protected:
     // line says nothing.
     bool UndoReady(const QString &nothing);
     void Say(const QString &text);
-    // The choice "Partnerek / Tételek" (PartnersChoice, ItemsChoice), partners
-    // chosen; for the page's layout to place and its handler to follow.
+    // The choice "Partnerek / Tételek" (PartnersChoice, ItemsChoice; Alt+P,
+    // Alt+T), partners chosen; for the page's layout to place and its handler
+    // to follow.
     void MakeKindChoice();
 
     TZConnection &m_connection;

@@ -234,8 +234,6 @@ void SuggestionsPage::SetKind(const pairing::PairKind &kind)
     (Items() ? m_itemsChoice : m_partnersChoice)->setChecked(true);
     m_loaded = false;
     m_current = -1;
-    m_pairedHere = 0;
-    m_storedHere.clear();
     m_heard.clear();
     m_queue->ClearSkipped();
     m_queue->Clear();
@@ -257,18 +255,13 @@ void SuggestionsPage::WordForKind()
     m_candidates->SetThing(thing);
     m_queueTitle->setText(QStringLiteral("Pár nélküli logisztikai %1ek").arg(thing));
     m_searchLabel->setText(QStringLiteral("Keresés a számlázó %1ek között:").arg(thing));
-    // The items have no manual search yet.
-    m_search->setPlaceholderText(Items() ? QStringLiteral("tételeknél még nincs kézi keresés")
+    m_search->setPlaceholderText(Items() ? QStringLiteral("megnevezés, mennyiség vagy kód, majd Enter (Ctrl+F)")
                                          : QStringLiteral("névrészlet, majd Enter (Ctrl+F)"));
-    m_search->setToolTip(Items() ? QStringLiteral("Tételeknél még nincs kézi keresés; a jelöltek közül válasszon.")
-                                 : QString());
-    m_help->setText(Items() ? QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
-                                             "Ctrl+→: kihagyás  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
-                                             "F5: újraolvasás")
-                            : QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
-                                             "Ctrl+→: kihagyás  ·  "
-                                             "Ctrl+F: keresés kézzel  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
-                                             "F5: újraolvasás"));
+    m_search->setToolTip(m_searchSetup.Missing);
+    m_help->setText(QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
+                                   "Ctrl+→: kihagyás  ·  "
+                                   "Ctrl+F: keresés kézzel  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
+                                   "F5: újraolvasás  ·  Alt+P / Alt+T: partnerek / tételek"));
 }
 
 void SuggestionsPage::SetService(pairing::PairingService *service)
@@ -323,7 +316,11 @@ int SuggestionsPage::CurrentQueueRow() const { return m_current; }
 
 bool SuggestionsPage::focusNextPrevChild(bool next)
 {
-    return CycleFocus({m_queueView, m_candidateView, m_search, m_store, m_skip, m_none, m_limit, m_refresh, m_export},
+    // The kind choice where it stands, at the top left: its chosen button (the
+    // arrow keys move between the two).
+    QWidget *kind = Items() ? m_itemsChoice : m_partnersChoice;
+    return CycleFocus({m_queueView, m_candidateView, m_search, m_store, m_skip, m_none, kind, m_limit, m_refresh,
+                       m_export},
                       next) ||
            QWidget::focusNextPrevChild(next);
 }
@@ -347,6 +344,7 @@ void SuggestionsPage::Refresh()
     m_queueServer = m_service->SessionServer();
     m_loaded = true;
     m_setup = pairing::CheckSuggestSetup(m_connection, *m_kind);
+    m_searchSetup = pairing::CheckSearchSetup(m_connection, *m_kind);
     m_claims->CheckSetup();
     m_queueMissing->setText(m_claims->Missing());
     m_queueMissing->setVisible(!m_claims->Missing().isEmpty());
@@ -355,8 +353,8 @@ void SuggestionsPage::Refresh()
     m_candidateStack->setCurrentWidget(m_setup.Ready ? static_cast<QWidget *>(m_candidateView) : m_setupMissing);
     for (QWidget *w : std::initializer_list<QWidget *>{m_search, m_store, m_limit})
         w->setEnabled(m_setup.Ready);
-    if (Items())
-        m_search->setEnabled(false);
+    m_search->setEnabled(m_setup.Ready && m_searchSetup.Ready);
+    m_search->setToolTip(m_searchSetup.Missing);
     m_none->setEnabled(Decisions());
     const int row = m_queue->Find(keep);
     ShowPartner(row >= 0 ? row : (m_queue->Count() > 0 ? 0 : -1));
@@ -496,22 +494,31 @@ void SuggestionsPage::LoadCandidates()
 
 void SuggestionsPage::Search()
 {
-    if (m_busy || !m_setup.Ready || Items())
+    if (m_busy || !m_setup.Ready)
         return;
+    if (!m_searchSetup.Ready) {
+        Say(m_searchSetup.Missing);
+        return;
+    }
     const QString text = m_search->text().trimmed();
     if (text.isEmpty()) {
         LoadCandidates();
         return;
     }
+    if (Items() && m_current < 0) {
+        Say(QStringLiteral("Nincs megnyitott logisztikai tétel, amelyhez a találatokat mérni lehetne."));
+        return;
+    }
     CheckServer(m_connection);
-    // Scored against the partner's name, as its candidates are.
-    m_candidates->SetCandidates(pairing::SearchBilling(m_connection, text,
-                                                       m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0,
-                                                       m_taxNumbers),
+    // Scored against the partner's (item's) name, as its candidates are.
+    const int against = m_current >= 0 ? m_queue->PartnerAt(m_current).Kod : 0;
+    m_candidates->SetCandidates(Items() ? pairing::SearchBilling(m_connection, *m_kind, text, against)
+                                        : pairing::SearchBilling(m_connection, text, against, m_taxNumbers),
                                 true);
     m_candidateServer = m_service->SessionServer();
     Say(m_candidates->Count() == 0
-            ? QStringLiteral("Nincs pár nélküli számlázó partner ilyen névvel.")
+            ? (Items() ? QStringLiteral("Nincs pár nélküli számlázó tétel ilyen megnevezéssel, mennyiséggel vagy kóddal.")
+                       : QStringLiteral("Nincs pár nélküli számlázó partner ilyen névvel."))
             : QStringLiteral("%1 találat. ↑/↓ vagy 1–9: választás, Enter: párosítás, Esc: vissza a javaslatokhoz.")
                   .arg(m_candidates->Count()));
     m_candidateView->setFocus(Qt::OtherFocusReason);
@@ -532,10 +539,10 @@ void SuggestionsPage::PickCandidate(int row)
 
 void SuggestionsPage::UpdateProgress()
 {
-    QString text = QStringLiteral("Pár nélküli logisztikai %1: %2   ·   párosítva ebben a munkamenetben: %3   ·   "
+    QString text = QStringLiteral("Pár nélküli logisztikai %1: %2   ·   párosítva ebben a munkamenetben: %3 %1   ·   "
                                   "kihagyva: %4")
                        .arg(m_kind->Thing, m_loaded ? Count(m_queue->Count()) : QStringLiteral("–"))
-                       .arg(Count(m_pairedHere))
+                       .arg(Count(int(StoredHere(*m_kind).size())))
                        .arg(Count(m_queue->SkippedCount()));
     if (m_loaded && m_claims->Active())
         text += QStringLiteral("   ·   más munkatársaknál: %1").arg(Count(int(m_claims->HeldByOthers())));

@@ -13,6 +13,7 @@
 #include "widgets/PairingPage.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 
 class QLabel;
@@ -127,8 +128,13 @@ private:
     const pairing::TaxNumberColumns m_taxNumbers = pairing::TaxNumberColumnsSetting();
     bool m_loaded = false;
     int m_current = -1; // queue row whose candidates are shown
-    int m_pairedHere = 0;
-    std::vector<pairing::PairRow> m_storedHere;
+    pairing::SuggestSetup m_searchSetup;
+    // What this window paired on the page in this session, by kind (its pair
+    // table): each kind keeps its own count over a switch.
+    std::map<QByteArray, std::vector<pairing::PairRow>> m_storedHere;
+    std::vector<pairing::PairRow> &StoredHere(const pairing::PairKind &kind) { return m_storedHere[kind.PairTable]; }
+    // An undone pair of this page leaves its kind's count.
+    void Uncount(const pairing::PairKind &kind, const pairing::PairRow &pair);
     std::vector<pairing::PartnerChange> m_heard; // other pages' changes not yet followed
     SuggestionClaims *m_claims;
     bool m_othersHoldTheRest = false; // the last claim found nothing free

@@ -92,8 +92,7 @@ void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
         }
     }
     if (!none) {
-        m_storedHere.push_back(stored.Inserted);
-        ++m_pairedHere;
+        StoredHere(*m_kind).push_back(stored.Inserted);
     }
     m_queue->MarkSkipped(request.Logistics.Kod, false);
     const int row = m_current;
@@ -148,9 +147,11 @@ void SuggestionsPage::Undo()
     const pairing::PairingService::Undone undone = m_service->UndoLast(pairing::Origin::Suggestion);
     // A page of the sure band goes back as a whole.
     std::vector<pairing::PartnerChange> changes;
-    for (const pairing::StoredPair &pair : undone.Pairs)
+    for (const pairing::StoredPair &pair : undone.Pairs) {
+        Uncount(*pair.Kind, pair.Inserted);
         if (*pair.Kind == *m_kind) // the other kind's queue is read when it is chosen
             changes.push_back(pairing::ChangeOf(pair, pairing::Origin::Suggestion, true));
+    }
     std::reverse(changes.begin(), changes.end()); // the oldest last: its partner is shown
     const QString what = pairing::UndoneText(undone);
     Say(QStringLiteral("Visszavonva: %1.").arg(what));
@@ -167,8 +168,18 @@ void SuggestionsPage::Undo()
         throw Exception(QStringLiteral("A visszavonás megszakadt. Visszavonva: %1.").arg(what));
 }
 
+void SuggestionsPage::Uncount(const pairing::PairKind &kind, const pairing::PairRow &pair)
+{
+    std::vector<pairing::PairRow> &stored = StoredHere(kind);
+    const auto mine = std::find(stored.begin(), stored.end(), pair);
+    if (mine != stored.end())
+        stored.erase(mine);
+}
+
 void SuggestionsPage::PartnersChanged(const pairing::PartnerChange &change)
 {
+    if (change.By != pairing::Origin::Suggestion && change.Undone)
+        Uncount(*change.Kind, change.Pair); // this page's pair, taken back on another
     if (change.By == pairing::Origin::Suggestion || *change.Kind != *m_kind)
         return; // this page's own store and undo follow on themselves; the other kind is read when chosen
     m_heard.push_back(change);
@@ -191,16 +202,8 @@ void SuggestionsPage::FollowHeard()
 void SuggestionsPage::Follow(const std::vector<pairing::PartnerChange> &changes)
 {
     std::vector<int> codes;
-    for (const pairing::PartnerChange &change : changes) {
+    for (const pairing::PartnerChange &change : changes)
         codes.insert(codes.end(), change.Logistics.begin(), change.Logistics.end());
-        if (!change.Undone)
-            continue;
-        const auto mine = std::find(m_storedHere.begin(), m_storedHere.end(), change.Pair);
-        if (mine != m_storedHere.end()) {
-            m_storedHere.erase(mine);
-            --m_pairedHere;
-        }
-    }
     m_merge->Read(m_connection, *m_kind);
     if (!m_loaded) {
         UpdateProgress();

@@ -1,5 +1,53 @@
 -- The item ranking: the best billing items for one logistics item.
 
+-- How each billing item of p_kodok agrees with logistics item p_kod_4: the
+-- one scoring of the candidates (kavro_tetel_javaslatok) and of the
+-- operator's own search (kavro_tetel_kereses), so that an item found both
+-- ways shows the same percentage and marks. Unordered, unfiltered: the caller
+-- chooses. Columns as kavro_tetel_javaslatok's below, and betu, the keys'
+-- trigram similarity (the order between equal scores).
+CREATE OR REPLACE FUNCTION public.kavro_tetel_pontozas(p_kod_4 integer, p_kodok integer[])
+    RETURNS TABLE (kod integer, nev text, pont real, mennyiseg integer, mas_meret text, betu real)
+    LANGUAGE plpgsql STABLE PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    l_nev text;
+    l_b text;
+    l_szavak text;
+    l_menny text[];
+    l_kulcs text;
+BEGIN
+    IF cardinality(p_kodok) IS NOT DISTINCT FROM 0 OR p_kodok IS NULL THEN
+        RETURN;
+    END IF;
+    SELECT t.lang_0000040e INTO l_nev FROM public.tetel_4 t WHERE t.kod = p_kod_4;
+    IF l_nev IS NULL OR btrim(l_nev) = '' THEN
+        RETURN;
+    END IF;
+    l_b := public.kavro_tetel_bontas(l_nev);
+    l_szavak := split_part(l_b, ' | ', 1);
+    l_menny := coalesce(public.kavro_bontas_mennyisegek(l_b), '{}');
+    l_kulcs := public.kavro_bontas_kulcs(l_b);
+    RETURN QUERY
+    WITH bontott AS MATERIALIZED (
+        -- Materialised: inlined, the name would be taken apart once a use.
+        SELECT t.kod, t.lang_0000040e::text AS nev, public.kavro_tetel_bontas(t.lang_0000040e) AS b
+          FROM (SELECT DISTINCT u.kod FROM unnest(p_kodok) AS u(kod)) u
+          JOIN public.tetel_3 t ON t.kod = u.kod
+         WHERE t.lang_0000040e IS NOT NULL
+    ), reszek AS MATERIALIZED (
+        SELECT x.kod, x.nev, x.b, coalesce(public.kavro_bontas_mennyisegek(x.b), '{}') AS m FROM bontott x
+    ), pontok AS MATERIALIZED (
+        SELECT r.*, public.kavro_tetel_egyezes(l_menny, r.m) AS e FROM reszek r
+    )
+    SELECT p.kod, p.nev, public.kavro_mag_szopont(split_part(p.b, ' | ', 1), l_szavak)::real, p.e,
+           CASE WHEN p.e = 0 THEN public.kavro_tetel_mas_meret(l_menny, p.m) END,
+           (1 - (public.kavro_bontas_kulcs(p.b) OPERATOR(public.<->) l_kulcs))::real
+      FROM pontok p;
+END
+$$;
+
 -- The candidates of logistics item p_kod_4, best first, p_db at most; each
 -- with
 --   pont       how well the words agree, 0..1 (the partner names' word
@@ -31,7 +79,6 @@ AS $$
 DECLARE
     l_nev text;
     l_kulcs text;
-    l_szavak text;
     l_menny text[];
     l_meret text;
     pontozott constant integer := greatest(25, 5 * p_db);
@@ -41,33 +88,28 @@ BEGIN
         RETURN;
     END IF;
     l_kulcs := public.kavro_tetel_kulcs(l_nev);
-    l_szavak := public.kavro_tetel_szavak(l_nev);
     l_menny := public.kavro_tetel_mennyisegek(l_nev);
     l_meret := public.kavro_tetel_meret_kulcs(l_nev);
     RETURN QUERY
     WITH azonos AS (
-        SELECT d.kod, d.nev, d.b, d.tav, d.e,
-               public.kavro_mag_szopont(split_part(d.b, ' | ', 1), l_szavak)::real AS pont
-          FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, true, pontozott) d
+        SELECT s.* FROM public.kavro_tetel_pontozas(p_kod_4, ARRAY(
+                   SELECT d.kod FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, true, pontozott) d)) s
     ), tobb AS (
-        SELECT d.kod, d.nev, d.b, d.tav, d.e,
-               public.kavro_mag_szopont(split_part(d.b, ' | ', 1), l_szavak)::real AS pont
-          FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, false, pontozott) d
-         WHERE (SELECT count(*) FROM azonos a WHERE a.pont >= 0.3) < p_db
-           AND NOT EXISTS (SELECT 1 FROM azonos a WHERE a.kod = d.kod)
+        SELECT s.* FROM public.kavro_tetel_pontozas(p_kod_4, ARRAY(
+                   SELECT d.kod FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, false, pontozott) d
+                    WHERE (SELECT count(*) FROM azonos a WHERE a.pont >= 0.3) < p_db
+                      AND NOT EXISTS (SELECT 1 FROM azonos a WHERE a.kod = d.kod))) s
     ), lista AS (
-        SELECT d.kod, d.nev, d.pont, d.e, coalesce(public.kavro_bontas_mennyisegek(d.b), '{}') AS m,
-               (1 - d.tav)::real AS betu
-          FROM (SELECT * FROM azonos UNION ALL SELECT * FROM tobb) d
+        SELECT * FROM azonos UNION ALL SELECT * FROM tobb
     ), vegso AS (
         SELECT * FROM lista l WHERE l.pont >= 0.3
-         ORDER BY l.e DESC, l.pont DESC, l.betu DESC, l.kod
+         ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod
          LIMIT p_db
     )
-    SELECT l.kod, l.nev::text, l.pont, l.e, CASE WHEN l.e = 0 THEN public.kavro_tetel_mas_meret(l_menny, l.m) END,
-           count(*) OVER (PARTITION BY l.e, l.pont) > 1
+    SELECT l.kod, l.nev, l.pont, l.mennyiseg, l.mas_meret,
+           count(*) OVER (PARTITION BY l.mennyiseg, l.pont) > 1
       FROM vegso l
-     ORDER BY l.e DESC, l.pont DESC, l.betu DESC, l.kod;
+     ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod;
 END
 $$;
 
