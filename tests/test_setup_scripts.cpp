@@ -1,7 +1,8 @@
 // The database owner's set-up scripts against a real server: each refuses to
 // run where its schema lets other roles create objects, a function a login
 // role planted in public is never called by the owner's objects, and every
-// function of the scripts is bound to the system's own objects.
+// function of the scripts is bound to the system's own objects; the benchmark
+// data generator runs on a database with the whole set-up loaded.
 
 #include "support/TestSupport.h"
 
@@ -21,14 +22,17 @@ const QStringList kScripts{QStringLiteral("schema.sql"), QStringLiteral("indexes
 
 // Runs a script with psql as its owner does (statement by statement, stopping
 // at the first error); returns psql's error output, empty when it ran through.
-QString RunWithPsql(const QString &database, const QString &script)
+QString RunWithPsql(const QString &database, const QString &script, const QStringList &variables = {})
 {
+    QStringList arguments{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                          QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"), qEnvironmentVariable("KAVRO_PGSOCK"),
+                          QStringLiteral("-p"), qEnvironmentVariable("PGPORT"), QStringLiteral("-U"),
+                          QStringLiteral("postgres"), QStringLiteral("-d"), database, QStringLiteral("-f"),
+                          QStringLiteral(KAVRO_SOURCE_DIR "/schema/") + script};
+    for (const QString &variable : variables)
+        arguments << QStringLiteral("-v") << variable;
     QProcess psql;
-    psql.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"),
-               {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                QStringLiteral("-h"), qEnvironmentVariable("KAVRO_PGSOCK"), QStringLiteral("-p"),
-                qEnvironmentVariable("PGPORT"), QStringLiteral("-U"), QStringLiteral("postgres"), QStringLiteral("-d"),
-                database, QStringLiteral("-f"), QStringLiteral(KAVRO_SOURCE_DIR "/schema/") + script});
+    psql.start(QStringLiteral("/usr/lib/postgresql/15/bin/psql"), arguments);
     if (!psql.waitForFinished(300000))
         return QStringLiteral("psql did not finish");
     return psql.exitCode() == 0 ? QString() : QString::fromUtf8(psql.readAllStandardError());
@@ -115,6 +119,28 @@ private slots:
         QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos")), QStringLiteral("1"));
         login.Execute("INSERT INTO partner_3 VALUES (2, 'Béta Bt.')");
         login.Execute("SELECT * FROM public.kavro_javaslatok(11, 5)");
+    }
+
+    // The benchmark data generator on a database with the whole set-up loaded
+    // and the indexes there: the leases' deferred triggers on the pair tables
+    // must not stop its index builds, they are on again afterwards, and the
+    // progress counts follow the new data.
+    void generatorRunsOnTheWholeSetUp()
+    {
+        const QString db = kDb + QStringLiteral("_generated");
+        FreshDatabase(db);
+        QCOMPARE(RunWithPsql(db, QStringLiteral("install.sql")), QString());
+        QCOMPARE(RunWithPsql(db, QStringLiteral("dev/generate.sql"), {QStringLiteral("n=300")}), QString());
+        QCOMPARE(AdminValue(db, QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN "
+                                               "('partner_kodok_kod_4_idx', 'tetel_kodok_kod_4_idx')")),
+                 QStringLiteral("2"));
+        QCOMPARE(AdminRows(db, QStringLiteral("SELECT tgname FROM pg_trigger WHERE NOT tgisinternal "
+                                              "AND tgenabled = 'D' ORDER BY 1")),
+                 QStringList());
+        QCOMPARE(AdminValue(db, QStringLiteral("SELECT (SELECT osszes || '/' || parositott FROM kavro_haladas(NULL, NULL)) "
+                                               "|| ' ' || (SELECT osszes || '/' || parositott "
+                                               "FROM kavro_tetel_haladas(NULL, NULL))")),
+                 QStringLiteral("300/100 300/100"));
     }
 
     // Every function and procedure of the scripts runs with the search path

@@ -177,6 +177,22 @@ $$;
 
 TRUNCATE partner_3, partner_4, partner_kodok, tetel_3, tetel_4, tetel_kodok;
 
+-- The set-up's deferred triggers on these tables (queue.sql's and items.sql's
+-- lease give-back on a stored pair) are off during the load: their queued
+-- events would stop the index builds below ("pending trigger events") and
+-- would look up every new pair once more at COMMIT; the leases they give back
+-- belong to the data being replaced. The progress counters' statement
+-- triggers stay on. ALTER TABLE ... ENABLE below, in the same transaction.
+SELECT coalesce(string_agg(format('ALTER TABLE %s DISABLE TRIGGER %I', t.tgrelid::regclass, t.tgname),
+                           '; ' ORDER BY t.tgrelid, t.tgname), '') AS deferred_off,
+       coalesce(string_agg(format('ALTER TABLE %s ENABLE TRIGGER %I', t.tgrelid::regclass, t.tgname),
+                           '; ' ORDER BY t.tgrelid, t.tgname), '') AS deferred_on
+  FROM pg_trigger t
+ WHERE t.tgrelid IN ('partner_3'::regclass, 'partner_4'::regclass, 'partner_kodok'::regclass,
+                     'tetel_3'::regclass, 'tetel_4'::regclass, 'tetel_kodok'::regclass)
+   AND NOT t.tgisinternal AND t.tginitdeferred AND t.tgenabled <> 'D' \gset
+:deferred_off;
+
 -- salts: billing partners / logistics partners / billing items / logistics items
 SELECT (:seed)::bigint * 1000 + 300 AS s_p3, (:seed)::bigint * 1000 + 400 AS s_p4,
        (:seed)::bigint * 1000 + 500 AS s_t3, (:seed)::bigint * 1000 + 600 AS s_t4 \gset
@@ -248,6 +264,8 @@ SELECT kod, lang_0000040e, NULL, NULL
 \if :had_indexes
 \ir ../indexes.sql
 \endif
+
+:deferred_on;
 
 COMMIT;
 
