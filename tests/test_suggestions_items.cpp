@@ -286,7 +286,7 @@ private slots:
         QTest::keyClick(page()->CandidateView(), Qt::Key_P, Qt::AltModifier);
         QTRY_COMPARE(page()->Kind(), pairing::PairKind::Partners());
         QTRY_COMPARE(QueueCodes(), QList<int>({201, 202}));
-        QVERIFY(Text("KeyHelp").contains(QStringLiteral("Alt+P / Alt+T")));
+        QVERIFY(Text("KeyHelp").replace(QChar::Nbsp, QLatin1Char(' ')).contains(QStringLiteral("Alt+P / Alt+T")));
         QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
     }
 
@@ -297,7 +297,7 @@ private slots:
         auto paired = [this] {
             const QString progress = Text("Progress");
             const int at = progress.indexOf(QStringLiteral("párosítva ebben a munkamenetben: "));
-            return progress.mid(at).section(QStringLiteral("   ·"), 0, 0);
+            return progress.mid(at).section(QStringLiteral("   ·"), 0, 0).replace(QChar::Nbsp, QLatin1Char(' '));
         };
         page()->SetKind(pairing::PairKind::Items());
         QTest::keyClick(page()->CandidateView(), Qt::Key_1);

@@ -7,7 +7,9 @@
 // scripts/screenshots.sh runs it against the demo data.
 
 #include "app/Unit1.h"
+#include "db/Win1250.h"
 #include "pages/review/ReviewPage.h"
+#include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
 #include "widgets/AppShell.h"
 
@@ -15,6 +17,7 @@
 
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -96,6 +99,23 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("%s\n", qPrintable(path));
+        // The same with a search open (Ctrl+F): the first word of the best
+        // candidate's name, so that its other sizes show too.
+        auto *search = suggestions->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
+        if (search && suggestions->Candidates()->Count() > 0) {
+            const TParamValue &nev = suggestions->Candidates()->At(0).Nev;
+            search->setText(nev ? ExactText(*nev).section(QLatin1Char(' '), 0, 0) : QString());
+            search->setFocus();
+            suggestions->Search();
+            Wait(500);
+            const QString searched = dir.filePath(QStringLiteral("page-javaslatok-tetelek-kereses.png"));
+            if (!form.grab().save(searched)) {
+                std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(searched));
+                return 1;
+            }
+            std::printf("%s\n", qPrintable(searched));
+            search->clear();
+        }
         suggestions->SetKind(pairing::PairKind::Partners());
     }
     // The review page on the items' sure band.

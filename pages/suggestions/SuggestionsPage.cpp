@@ -258,10 +258,14 @@ void SuggestionsPage::WordForKind()
     m_search->setPlaceholderText(Items() ? QStringLiteral("megnevezés, mennyiség vagy kód, majd Enter (Ctrl+F)")
                                          : QStringLiteral("névrészlet, majd Enter (Ctrl+F)"));
     m_search->setToolTip(m_searchSetup.Missing);
-    m_help->setText(QStringLiteral("↑/↓ vagy 1–9: jelölt választása  ·  Enter: párosítás  ·  0: nincs párja  ·  "
-                                   "Ctrl+→: kihagyás  ·  "
-                                   "Ctrl+F: keresés kézzel  ·  Ctrl+Z: az utolsó párosítás visszavonása  ·  "
-                                   "F5: újraolvasás  ·  Alt+P / Alt+T: partnerek / tételek"));
+    // Each key with its meaning on one line: a narrow window wraps between them.
+    QStringList keys{QStringLiteral("↑/↓ vagy 1–9: jelölt választása"), QStringLiteral("Enter: párosítás"),
+                     QStringLiteral("0: nincs párja"), QStringLiteral("Ctrl+→: kihagyás"),
+                     QStringLiteral("Ctrl+F: keresés kézzel"), QStringLiteral("Ctrl+Z: az utolsó párosítás visszavonása"),
+                     QStringLiteral("F5: újraolvasás"), QStringLiteral("Alt+P / Alt+T: partnerek / tételek")};
+    for (QString &key : keys)
+        key.replace(QLatin1Char(' '), QChar::Nbsp);
+    m_help->setText(keys.join(QStringLiteral("  ·  ")));
 }
 
 void SuggestionsPage::SetService(pairing::PairingService *service)
@@ -539,7 +543,7 @@ void SuggestionsPage::PickCandidate(int row)
 
 void SuggestionsPage::UpdateProgress()
 {
-    QString text = QStringLiteral("Pár nélküli logisztikai %1: %2   ·   párosítva ebben a munkamenetben: %3 %1   ·   "
+    QString text = QStringLiteral("Pár nélküli logisztikai %1: %2   ·   párosítva ebben a munkamenetben: %3\u00A0%1   ·   "
                                   "kihagyva: %4")
                        .arg(m_kind->Thing, m_loaded ? Count(m_queue->Count()) : QStringLiteral("–"))
                        .arg(Count(int(StoredHere(*m_kind).size())))
