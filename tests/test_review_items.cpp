@@ -247,6 +247,11 @@ private slots:
         auto *none = form->BiztosNincsPar->findChild<QRadioButton *>(QStringLiteral("ItemsChoice"));
         QVERIFY(!none->isEnabled());
         QVERIFY(none->toolTip().contains(QStringLiteral("Tételeknél még nincs ilyen lista")));
+        // Its score is its best candidate's, and the header says so.
+        QCOMPARE(form->BiztosNincsPar->Model()
+                     ->headerData(ReviewModel::ColScore, Qt::Horizontal, Qt::DisplayRole)
+                     .toString(),
+                 QStringLiteral("Legjobb jelölt"));
     }
 
 private:

@@ -244,7 +244,7 @@ QVariant ReviewModel::headerData(int section, Qt::Orientation orientation, int r
     case ColBilling:
         return QStringLiteral("Számlázó %1").arg(m_thing);
     case ColScore:
-        return QStringLiteral("Egyezés");
+        return m_scoreTitle;
     case ColReason:
         return QStringLiteral("Mennyiség");
     case ColState:

@@ -48,6 +48,9 @@ public:
     void Clear() { SetPage({}); }
     // The operator's word for what is paired ("partner", "tétel"), for the headers.
     void SetThing(const QString &thing);
+    // The score column's header: the pair's match, or on a band without a
+    // billing side the best candidate's.
+    void SetScoreTitle(const QString &title) { m_scoreTitle = title; }
     int Count() const { return int(m_rows.size()); }
     const Row &At(int row) const { return m_rows[size_t(row)]; }
     // Ticks or unticks an open row; rows already decided stay as they are.
@@ -73,6 +76,7 @@ private:
     bool OperatorUnticked(const Row &row) const;
     std::vector<Row> m_rows;
     QString m_thing = QStringLiteral("partner");
+    QString m_scoreTitle = QStringLiteral("Egyezés");
     std::set<std::pair<int, int>> m_unticked; // (billing, logistics) the operator unticked
 };
 

@@ -53,6 +53,8 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     : PairingPage(connection, parent), m_band(band)
 {
     m_model = new ReviewModel(this);
+    if (NoCounterpart())
+        m_model->SetScoreTitle(QStringLiteral("Legjobb jelölt"));
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
