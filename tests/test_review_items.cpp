@@ -114,11 +114,12 @@ private slots:
         QCOMPARE(model->headerData(ReviewModel::ColBilling, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Számlázó tétel"));
         QVERIFY(!page()->View()->isColumnHidden(ReviewModel::ColReason));
+        QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Alt+P / Alt+T")));
         QCOMPARE(model->index(0, ReviewModel::ColReason).data().toString(), QStringLiteral("azonos mennyiség: 100 db, 6x1"));
         QCOMPARE(model->At(0).Pair.Billing.Kod, 1);
 
-        page()->findChild<QRadioButton *>(QStringLiteral("PartnersChoice"))->click();
-        QCOMPARE(page()->Kind(), pairing::PairKind::Partners());
+        QTest::keyClick(page()->View(), Qt::Key_P, Qt::AltModifier);
+        QTRY_COMPARE(page()->Kind(), pairing::PairKind::Partners()); // a mnemonic clicks a moment later
         QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_foglalas")), 0);
         QVERIFY(page()->View()->isColumnHidden(ReviewModel::ColReason));
         QCOMPARE(page()->Model()->headerData(ReviewModel::ColLogistics, Qt::Horizontal, Qt::DisplayRole).toString(),

@@ -120,7 +120,9 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
 
     auto *help = new QLabel(QStringLiteral("Szóköz vagy kattintás a négyzetre: be- vagy kijelölés  ·  Enter: a "
                                            "bejelöltek tárolása  ·  Ctrl+→: oldal kihagyása  ·  Ctrl+Z: az utolsó "
-                                           "tárolt oldal visszavonása"),
+                                           "tárolt oldal visszavonása") +
+                                (NoCounterpart() ? QString()
+                                                 : QStringLiteral("  ·  Alt+P / Alt+T: partnerek / tételek")),
                             this);
     help->setObjectName(QStringLiteral("KeyHelp"));
     help->setWordWrap(true);
