@@ -33,12 +33,7 @@ set_dir=$(cd "$1" && pwd)
 shift
 build_dir=build wrong=0
 parse_options band-eval --wrong:wrong=1 --build-dir=build_dir -- "$@"
-items=0
-[[ -r $set_dir/tetel_3.csv ]] && items=1
-if (( items )); then files=(tetel_3.csv tetel_4.csv pairs.csv); else files=(partner_3.csv partner_4.csv pairs.csv); fi
-for f in "${files[@]}"; do
-    [[ -r $set_dir/$f ]] || { echo "band-eval: $set_dir/$f is missing" >&2; exit 2; }
-done
+labelled_set band-eval "$set_dir"
 
 cd "$(dirname "$0")/.."
 . scripts/suggest-load.sh

@@ -19,11 +19,7 @@ n=200000 reps=30 build_dir=build
 parse_options bench-item-store --n=n --reps=reps --build-dir=build_dir --help -- "$@"
 [[ $n =~ ^[1-9][0-9]*$ && $reps =~ ^[1-9][0-9]*$ ]] || { echo "bench-item-store: bad --n or --reps" >&2; exit 2; }
 
-bash scripts/deps.sh >&2
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_bench_items >&2
+build_target "$build_dir" kavro_bench_items
 
 throwaway_cluster bench-items 56700
 

@@ -24,11 +24,7 @@ parse_options bench-suggest-store --n=n --reps=reps --build-dir=build_dir --queu
     -- "$@"
 [[ $n =~ ^[1-9][0-9]*$ && $reps =~ ^[1-9][0-9]*$ ]] || { echo "bench-suggest-store: bad --n or --reps" >&2; exit 2; }
 
-bash scripts/deps.sh >&2
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_bench_suggest_store >&2
+build_target "$build_dir" kavro_bench_suggest_store
 
 throwaway_cluster bench-suggest 56600
 export QT_QPA_PLATFORM=offscreen

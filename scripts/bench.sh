@@ -28,11 +28,7 @@ parse_options bench --quick:quick=1 --reps=reps --build-dir=build_dir --port=por
 
 say() { echo "bench: $*" >&2; }
 
-bash scripts/deps.sh >&2
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_bench >&2
+build_target "$build_dir" kavro_bench
 bench=$build_dir/bench/kavro_bench
 
 work=$(mktemp -d /tmp/kavro-bench.XXXXXX)

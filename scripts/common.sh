@@ -41,14 +41,32 @@ throwaway_cluster() {
     mkdir -m 0700 "$XDG_RUNTIME_DIR"
 }
 
-# Installs what is missing and builds one target (configuring $1 on first use):
+# Installs what is missing and builds one target, configuring BUILD_DIR as
+# scripts/build.sh does (RelWithDebInfo, Ninja when installed) on first use;
+# everything it says goes to stderr:
 #   build_target BUILD_DIR TARGET
 build_target() {
     bash scripts/deps.sh >&2
     if [[ ! -f $1/CMakeCache.txt ]]; then
-        bash scripts/build.sh "$1" >&2
+        local generator=()
+        if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+        cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${generator[@]}" >&2
     fi
     cmake --build "$1" -j "${KAVRO_BUILD_JOBS:-2}" --target "$2" >&2
+}
+
+# Checks the files of a labelled set of kavro_suggest gen in DIR and sets
+# items to 1 for an item set (tetel_3.csv there), else 0; stops the script
+# (exit 2) saying which file is missing:
+#   labelled_set NAME DIR
+labelled_set() {
+    local name=$1 dir=$2 f files
+    items=0
+    [[ -r $dir/tetel_3.csv ]] && items=1
+    if (( items )); then files=(tetel_3.csv tetel_4.csv pairs.csv); else files=(partner_3.csv partner_4.csv pairs.csv); fi
+    for f in "${files[@]}"; do
+        [[ -r $dir/$f ]] || { echo "$name: $dir/$f is missing" >&2; exit 2; }
+    done
 }
 
 # Reads a script's options into its variables; an argument it does not know

@@ -47,11 +47,7 @@ for value in "$operators" "$pairings" "$seed"; do
 done
 build_dir=${KAVRO_BUILD_DIR:-build}
 
-bash scripts/deps.sh >&2
-if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-fi
-cmake --build "$build_dir" -j "${KAVRO_BUILD_JOBS:-2}" --target kavro_operators >&2
+build_target "$build_dir" kavro_operators
 
 throwaway_cluster operators 56300 >&2
 export QT_QPA_PLATFORM=offscreen

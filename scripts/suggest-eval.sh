@@ -36,15 +36,9 @@ set_dir=$(cd "$1" && pwd)
 shift
 build_dir=build misses=()
 parse_options suggest-eval --misses:misses=--misses --build-dir=build_dir -- "$@"
-items=0
-[[ -r $set_dir/tetel_3.csv ]] && items=1
-if (( items )); then files=(tetel_3.csv tetel_4.csv pairs.csv); else files=(partner_3.csv partner_4.csv pairs.csv); fi
-for f in "${files[@]}"; do
-    [[ -r $set_dir/$f ]] || { echo "suggest-eval: $set_dir/$f is missing" >&2; exit 2; }
-done
+labelled_set suggest-eval "$set_dir"
 
 cd "$(dirname "$0")/.."
-. scripts/common.sh
 . scripts/suggest-load.sh
 
 build_target "$build_dir" kavro_suggest
