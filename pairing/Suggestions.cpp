@@ -129,12 +129,13 @@ std::vector<Candidate> ReadItemCandidates(const TRows &result)
     return candidates;
 }
 
-// A candidate an operator rejected on a page of the sure band says so, and who.
-void MarkRejections(TZConnection &connection, int logisticsKod, std::vector<Candidate> &candidates)
+// A candidate an operator rejected on a page of the kind's sure band says so, and who.
+void MarkRejections(TZConnection &connection, int logisticsKod, std::vector<Candidate> &candidates,
+                    const PairKind &kind = PairKind::Partners())
 {
     if (candidates.empty())
         return;
-    for (const Rejection &rejection : RejectionsOf(connection, logisticsKod))
+    for (const Rejection &rejection : RejectionsOf(connection, logisticsKod, kind))
         for (Candidate &candidate : candidates)
             if (candidate.Kod == rejection.BillingKod)
                 candidate.RejectedBy = rejection.By;
@@ -253,9 +254,11 @@ std::vector<Candidate> Candidates(TZConnection &connection, const PairKind &kind
     if (kind == PairKind::Partners())
         return Candidates(connection, logisticsKod, limit, TaxNumberColumnsSetting());
     limit = std::clamp(limit, 1, 10);
-    return ReadItemCandidates(
+    std::vector<Candidate> candidates = ReadItemCandidates(
         connection.Execute(KindSql(kind, QByteArray("SELECT ") + kItemColumns + " FROM {ranking}($1::integer, $2::integer)"),
                            {QByteArray::number(logisticsKod), QByteArray::number(limit)}));
+    MarkRejections(connection, logisticsKod, candidates, kind);
+    return candidates;
 }
 
 SuggestSetup CheckSearchSetup(TZConnection &connection, const PairKind &kind)
@@ -283,9 +286,11 @@ std::vector<Candidate> SearchBilling(TZConnection &connection, const PairKind &k
     if (text.trimmed().isEmpty() || againstKod == 0)
         return {};
     // The text is a bound value: the function reads it as a name.
-    return ReadItemCandidates(connection.Execute(
+    std::vector<Candidate> found = ReadItemCandidates(connection.Execute(
         KindSql(kind, QByteArray("SELECT ") + kItemColumns + " FROM {search}($1::text, $2::integer, $3::integer)"),
         {ToWin1250(text), QByteArray::number(againstKod), QByteArray::number(std::clamp(limit, 1, 200))}));
+    MarkRejections(connection, againstKod, found, kind);
+    return found;
 }
 
 std::vector<Candidate> SearchBilling(TZConnection &connection, const QString &text, int againstKod,

@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "pages/review/ReviewModel.h"
 #include "pages/review/ReviewPage.h"
+#include "pairing/Suggestions.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace testsupport;
@@ -154,6 +156,15 @@ private slots:
                  QStringList({QStringLiteral("102|2|CSAVAR M6X2 HORG. 100DB|Csavar M6x2 horganyzott 100 db")}));
         QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT muvelet, count(*) FROM tetel_kodok_naplo GROUP BY 1 ORDER BY 1")),
                  QStringList({QStringLiteral("biztos|49"), QStringLiteral("elutasitas|1")}));
+        // The suggestions of item 102 mark its rejected candidate, naming who.
+        const std::vector<pairing::Candidate> candidates =
+            pairing::Candidates(*form->ZConnection1, pairing::PairKind::Items(), 102, 5);
+        const auto two = std::find_if(candidates.begin(), candidates.end(),
+                                      [](const pairing::Candidate &c) { return c.Kod == 2; });
+        QVERIFY(two != candidates.end());
+        QVERIFY2(!two->RejectedBy.isEmpty(), qPrintable(two->RejectedBy));
+        QVERIFY(std::all_of(candidates.begin(), candidates.end(),
+                            [](const pairing::Candidate &c) { return c.Kod == 2 || c.RejectedBy.isEmpty(); }));
         // The next page; the rejected pair is not offered here nor elsewhere.
         QCOMPARE(Codes(page()), Range(151, 160));
         QCOMPARE(pairing::SurePairsRemaining(*form->ZConnection1, pairing::PairKind::Items()), 10);
