@@ -23,6 +23,7 @@ WITH szerep AS (
            to_regprocedure('public.kavro_biztos_foglal(text, text, text, integer, integer, integer)') AS biztos_foglal,
            to_regprocedure('public.kavro_tetel_javaslat_verzio()') AS tetel_verzio,
            to_regprocedure('public.kavro_tetel_javaslatok(integer, integer)') AS tetel_javaslatok,
+           to_regprocedure('public.kavro_tetel_kereses(text, integer, integer)') AS tetel_kereses,
            to_regclass('public.tetel_3_meret_kulcs_idx') AS tetel_index,
            to_regclass('public.kavro_tetel_biztos') AS tetel_biztos
       FROM szerep s
@@ -46,6 +47,7 @@ WITH szerep AS (
                                          || pg_catalog.to_char(max(frissitve), ''YYYY-MM-DD HH24:MI''), '''') AS v
                                            FROM public.kavro_tetel_biztos', false, true, '')))[1]::text END AS tbiztos,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_javaslatok, 'EXECUTE')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_kereses, 'EXECUTE')
                                  AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos, 'SELECT'), false) END AS tetel_jog,
            CASE WHEN r.van THEN coalesce(has_column_privilege('Kavrosoftix_egyesit_User', r.naplo, 'muvelet', 'INSERT'), false) END AS naplo_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
@@ -83,9 +85,10 @@ WITH szerep AS (
       FROM ertek
     UNION ALL
     SELECT 4.2, 'tételek javaslatai (item_ranking.sql)',
-           tv IS NOT NULL AND tetel_javaslatok IS NOT NULL AND tetel_index IS NOT NULL AND tbiztos IS NOT NULL
-           AND coalesce(tetel_jog, false),
-           CASE WHEN tv IS NULL OR tetel_javaslatok IS NULL OR tetel_index IS NULL OR tbiztos IS NULL
+           tv IS NOT NULL AND tetel_javaslatok IS NOT NULL AND tetel_kereses IS NOT NULL AND tetel_index IS NOT NULL
+           AND tbiztos IS NOT NULL AND coalesce(tetel_jog, false),
+           CASE WHEN tv IS NULL OR tetel_javaslatok IS NULL OR tetel_kereses IS NULL OR tetel_index IS NULL
+                     OR tbiztos IS NULL
                     THEN 'hiányzik: futtassa le: kavro-admin setup'
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT tetel_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'

@@ -203,6 +203,7 @@ private slots:
             QList<int> found;
         } cases[] = {
             {"horg csav", candidateOrder}, // in the candidates' order
+            {"csav' & !horg:* |", candidateOrder}, // query signs are text, as in a name
             {"6 x 20", {1, 4, 3}},
             {"Motorolaj 1500ml", {6}},
             {"3", {3}},
