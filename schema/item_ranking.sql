@@ -22,3 +22,4 @@ SET client_min_messages = warning;
 \ir item_ranking/04-band.sql
 \ir item_ranking/05-review.sql
 \ir item_ranking/06-search.sql
+\ir item_ranking/07-claims.sql

@@ -7,7 +7,8 @@
 # sides to ITEMS items each (default 200000) by giving copies of the names a
 # product line word of their own (made of syllables, as "Korami"), so that
 # every name keeps its near-twins. Then, in a throwaway cluster: the set-up
-# of schema/item_ranking.sql timed (it builds the index) and the index's size,
+# of schema/item_ranking.sql timed (it builds the indexes) and their sizes
+# (index_mb the billing keys', claims_index_mb the logistics items' claims),
 # the top 5 of kavro_tetel_javaslatok for 300 random logistics items (median,
 # p95, p99, max ms), the same for the plain trigram baseline beside it, and
 # with --refresh the items' sure band refresh (refresh_s).
@@ -46,6 +47,7 @@ start=$(date +%s.%N)
 psql_super -d item_bench -f schema/item_ranking.sql >&2
 printf 'setup_s %.1f\n' "$(echo "$(date +%s.%N) - $start" | bc)"
 psql_super -d item_bench -At -c "SELECT 'index_mb ' || round(pg_relation_size('tetel_3_meret_kulcs_idx') / 1048576.0, 1)"
+psql_super -d item_bench -At -c "SELECT 'claims_index_mb ' || round(pg_relation_size('tetel_4_torzs_idx') / 1048576.0, 1)"
 "$build_dir/bench/kavro_suggest" time --items --db item_bench --reps 300
 psql_super -d item_bench -At -c "SELECT 'table_mb ' || round(pg_total_relation_size('tetel_3') / 1048576.0, 1)"
 # The baseline: trigram similarity of the lower-cased, accent-folded names,

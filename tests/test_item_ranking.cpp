@@ -1,7 +1,8 @@
 // The item ranking of schema/item_ranking.sql against the real server: how
 // a name's quantities are read, which second-system spellings still meet
 // their item, that a near-twin (the same words, another quantity) never
-// outranks it and is marked with its size, and which best candidates the
+// outranks it and is marked with its size, that among look-alikes the one
+// another logistics item writes exactly yields, and which best candidates the
 // items' sure band counts as sure.
 
 #include "support/TestSupport.h"
@@ -34,6 +35,7 @@ private slots:
     void spellingsMeetTheirItem_data();
     void spellingsMeetTheirItem();
     void nearTwinsNeverOutrankAndAreMarked();
+    void competingClaimsDecideAmongLookAlikes();
     void pairedAndMissingItems();
     void bandTakesOnlyUndoubtedPairs();
     void crowdOfOtherSizesHidesNoItem();
@@ -165,6 +167,44 @@ void TestItemRanking::nearTwinsNeverOutrankAndAreMarked()
     // lack a quantity rank above the one of another pack count.
     QCOMPARE(Ranked(1201).mid(0, 3).join(QLatin1Char(' ')).count(QStringLiteral(":1:")), 3);
     QCOMPARE(Ranked(1201).at(3), QStringLiteral("3:0:200 db"));
+}
+
+void TestItemRanking::competingClaimsDecideAmongLookAlikes()
+{
+    // One product under seven brands, each brand's logistics item there but
+    // Zewa's, and a logistics name without its brand: the brands whose own
+    // item writes them exactly yield to Zewa. A product also sold without a
+    // brand: its own logistics item keeps it first, though a name that
+    // leaves out its brand writes it as exactly; that name still finds its
+    // brand among six equal ones, past the fifth place.
+    const QStringList brands{"Bosch", "Henkel", "Würth", "Tesa", "Mizo", "Zewa", "Knauf"};
+    QStringList rows3, rows4;
+    for (int i = 0; i < brands.size(); ++i) {
+        rows3 << QStringLiteral("(%1, 'Szemeteszsák erős kék %2 35 l 20 db')").arg(200 + i).arg(brands[i]);
+        if (brands[i] != QLatin1String("Zewa"))
+            rows4 << QStringLiteral("(%1, 'SZEMETESZSAK EROS KEK %2 35L 20DB')").arg(2200 + i).arg(brands[i].toUpper());
+        if (i < 6) {
+            rows3 << QStringLiteral("(%1, 'Hőszigetelő lemez EPS homlokzati %2 50 mm')").arg(401 + i).arg(brands[i]);
+            if (brands[i] != QLatin1String("Zewa"))
+                rows4 << QStringLiteral("(%1, 'Hőszigetelő lemez EPS homlokzati %2 5 cm')").arg(4401 + i).arg(brands[i]);
+        }
+    }
+    rows3 << QStringLiteral("(400, 'Hőszigetelő lemez EPS homlokzati 50 mm')");
+    rows4 << QStringLiteral("(2210, 'Szemeteszsák erős kék 35 l 20 db')") << QStringLiteral("(4400, 'HOSZIGETELO LEMEZ EPS HOMLOKZATI 50MM')")
+          << QStringLiteral("(4410, 'Hőszigetelő lemez EPS homl. 50 mm')");
+    AdminExec(kDb, QStringLiteral("INSERT INTO tetel_3 VALUES %1; INSERT INTO tetel_4 VALUES %2")
+                       .arg(rows3.join(QLatin1Char(',')), rows4.join(QLatin1Char(','))));
+
+    QCOMPARE(Ranked(2210).first(), QStringLiteral("205:2:-"));
+    QCOMPARE(Ranked(2201).first(), QStringLiteral("201:2:-"));
+    QCOMPARE(Ranked(4400).first(), QStringLiteral("400:2:-"));
+    const QStringList cut = Ranked(4410);
+    QCOMPARE(cut.first(), QStringLiteral("400:2:-"));
+    QVERIFY2(cut.contains(QStringLiteral("406:2:-")), qPrintable(cut.join(QLatin1Char(' '))));
+    // A claimant paired since claims nothing: Bosch is as free as Zewa.
+    AdminExec(kDb, QStringLiteral("INSERT INTO tetel_kodok VALUES (100, 'x', 2200, 'y')"));
+    QVERIFY(Ranked(2210).mid(0, 2).contains(QStringLiteral("200:2:-")));
+    AdminExec(kDb, QStringLiteral("TRUNCATE tetel_kodok"));
 }
 
 void TestItemRanking::pairedAndMissingItems()

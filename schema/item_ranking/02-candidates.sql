@@ -59,11 +59,15 @@ $$;
 --   mas_meret  for mennyiseg 0 the candidate's quantities that differ
 --              ("6x25", "500 ml"): what the page shows as "más méret",
 --   holtverseny  whether another candidate of the list is as good in both
---              (the order between them is the keys' trigram similarity).
+--              and in the claims below (the order between them is the
+--              keys' trigram similarity).
 -- The order: the quantities first (a candidate of another size never ranks
 -- above one of the same size, nor one that lacks a quantity above one that
--- agrees), then pont, then the trigram similarity of the keys. A candidate
--- whose words agree less than 0.3 is no candidate.
+-- agrees), then pont, then the trigram similarity of the keys. Where that
+-- order is in doubt (kavro_tetel_igenyek), a candidate that another
+-- logistics item writes exactly goes after one of the same quantities that
+-- nobody else claims. A candidate whose words agree less than 0.3 is no
+-- candidate.
 -- The rough cut (kavro_tetel_durva): the nearest keys among the billing
 -- items of exactly the same quantities; when fewer than p_db of the best
 -- pontozott of them have words that agree, also the nearest keys of all
@@ -82,6 +86,15 @@ DECLARE
     l_menny text[];
     l_meret text;
     pontozott constant integer := greatest(25, 5 * p_db);
+    -- The scored candidates, in the order of quantities, words, letters.
+    j_kod integer[];
+    j_nev text[];
+    j_pont real[];
+    j_e integer[];
+    j_mas text[];
+    j_betu real[];
+    igenyelt boolean[];
+    szabad integer;
 BEGIN
     SELECT t.lang_0000040e INTO l_nev FROM public.tetel_4 t WHERE t.kod = p_kod_4;
     IF l_nev IS NULL OR btrim(l_nev) = '' THEN
@@ -90,7 +103,6 @@ BEGIN
     l_kulcs := public.kavro_tetel_kulcs(l_nev);
     l_menny := public.kavro_tetel_mennyisegek(l_nev);
     l_meret := public.kavro_tetel_meret_kulcs(l_nev);
-    RETURN QUERY
     WITH azonos AS (
         SELECT s.* FROM public.kavro_tetel_pontozas(p_kod_4, ARRAY(
                    SELECT d.kod FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, true, pontozott) d)) s
@@ -99,21 +111,41 @@ BEGIN
                    SELECT d.kod FROM public.kavro_tetel_durva(l_kulcs, l_meret, l_menny, false, pontozott) d
                     WHERE (SELECT count(*) FROM azonos a WHERE a.pont >= 0.3) < p_db
                       AND NOT EXISTS (SELECT 1 FROM azonos a WHERE a.kod = d.kod))) s
-    ), lista AS (
+    ), lista AS MATERIALIZED ( -- scored once, read by each array below
         SELECT * FROM azonos UNION ALL SELECT * FROM tobb
+    )
+    SELECT array_agg(l.kod ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod),
+           array_agg(l.nev ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod),
+           array_agg(l.pont ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod),
+           array_agg(l.mennyiseg ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod),
+           array_agg(l.mas_meret ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod),
+           array_agg(l.betu ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod)
+      INTO j_kod, j_nev, j_pont, j_e, j_mas, j_betu
+      FROM lista l WHERE l.pont >= 0.3;
+    IF j_kod IS NULL THEN
+        RETURN;
+    END IF;
+    igenyelt := public.kavro_tetel_igenyek(j_kod, j_pont, j_e, l_nev, p_kod_4, p_db);
+    szabad := array_position(igenyelt, false);
+    RETURN QUERY
+    WITH sorok AS (
+        SELECT u.kod, u.nev, u.pont, u.e, u.mas, u.betu, u.ig,
+               -- A claimed candidate goes right after the first one of the
+               -- same quantities that nobody else claims.
+               CASE WHEN u.ig AND szabad IS NOT NULL THEN least(u.pont, j_pont[szabad]) ELSE u.pont END AS rend
+          FROM unnest(j_kod, j_nev, j_pont, j_e, j_mas, j_betu, igenyelt) AS u(kod, nev, pont, e, mas, betu, ig)
     ), vegso AS (
-        SELECT * FROM lista l WHERE l.pont >= 0.3
-         ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod
+        SELECT * FROM sorok s
+         ORDER BY s.e DESC, s.rend DESC, s.ig, s.pont DESC, s.betu DESC, s.kod
          LIMIT p_db
     )
-    SELECT l.kod, l.nev, l.pont, l.mennyiseg, l.mas_meret,
-           count(*) OVER (PARTITION BY l.mennyiseg, l.pont) > 1
+    SELECT l.kod, l.nev, l.pont, l.e, l.mas, count(*) OVER (PARTITION BY l.e, l.rend, l.ig, l.pont) > 1
       FROM vegso l
-     ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod;
+     ORDER BY l.e DESC, l.rend DESC, l.ig, l.pont DESC, l.betu DESC, l.kod;
 END
 $$;
 
 -- Raised whenever the functions above change what they return.
 CREATE OR REPLACE FUNCTION public.kavro_tetel_javaslat_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 1;
+RETURN 2;
