@@ -18,7 +18,7 @@ void UnpairedLogistics(TZQuery &list, bool decisions, const std::vector<int> &co
         // The list's columns are kod and nev whatever the kind names them.
         sql(kind.NameColumn == "nev" ? "SELECT {t4}.{kod}, {t4}.{nev} FROM {t4}"
                                      : "SELECT {t4}.{kod} AS kod, {t4}.{nev} AS nev FROM {t4}"),
-        sql("WHERE {t4}.{kod} <> 0 AND {t4}.{nev} IS NOT NULL"),
+        sql("WHERE {t4}.{kod} <> 0"),
         sql("    AND NOT EXISTS (SELECT 1 FROM {pairs} AS pair WHERE pair.{k4} = {t4}.{kod} AND %1)")
             .arg(CompletePair(kind, QStringLiteral("pair"))),
         decisions ? sql("    AND NOT EXISTS (SELECT 1 FROM {decided} AS decided "

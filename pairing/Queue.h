@@ -12,7 +12,7 @@ class TZQuery;
 namespace pairing {
 
 // Sets the list's statement: the logistics partners (items) of the kind (code
-// not 0, with a name) without a complete pair, each once, by name; with codes,
+// not 0; a row without a name too, last) without a complete pair, each once, by name; with codes,
 // only those. Its columns are kod and nev. decisions: the decisions' table is
 // set up (schema/decision.sql), and those decided to have no counterpart are
 // left out. The list still needs its connection.

@@ -63,6 +63,9 @@ BEGIN
     END LOOP;
 END
 $$;
+-- An item may have no name (lang_0000040e is nullable, unlike partner_4.nev):
+-- it is in the queue and can be decided all the same.
+ALTER TABLE public.tetel_nincs_par ALTER COLUMN nev_4 DROP NOT NULL;
 -- The queue walks the logistics items by name, then code.
 CREATE INDEX IF NOT EXISTS tetel_4_nev_kod_idx ON public.tetel_4 (lang_0000040e, kod);
 -- Who held the item when the pair was stored (the trigger fills it).

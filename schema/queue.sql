@@ -126,7 +126,7 @@ END
 $$;
 
 -- Claims up to p_db logistics partners without a complete pair or a decision for the holder
--- p_munkamenet, in queue order: from the partner p_honnan on (itself included;
+-- p_munkamenet, in queue order (by name, then code; those without a name last): from the partner p_honnan on (itself included;
 -- NULL or an unknown code: from the start), then from the start up to it.
 -- Passed by: partners another holder has a live lease on, and those in
 -- p_kihagyott (the ones this holder skipped), which come only when nothing
@@ -153,6 +153,7 @@ DECLARE
     b_nev text;     -- and before this one; NULL: to the end
     b_kod integer;
     kihagyott boolean;
+    nevtelen boolean;   -- walking the rows without a name (after the named ones, by code)
     c record;
     seen integer;
 BEGIN
@@ -175,44 +176,63 @@ BEGIN
         CONTINUE WHEN fazis IN (2, 4) AND p_kod IS NULL;
         CONTINUE WHEN fazis >= 3 AND (cardinality(kaptam) > 0 OR cardinality(p_kihagyott) = 0);
         kihagyott := fazis >= 3;
-        IF fazis IN (1, 3) THEN
-            a_nev := p_nev; a_kod := p_kod::bigint - 1; b_nev := NULL; b_kod := NULL;
-        ELSE
-            a_nev := NULL; a_kod := NULL; b_nev := p_nev; b_kod := p_kod;
-        END IF;
-        LOOP
-            seen := 0;
-            FOR c IN
-                SELECT p4.kod, p4.nev::text AS nev
-                  FROM public.partner_4 p4
-                 WHERE p4.kod <> 0 AND p4.nev IS NOT NULL
-                   AND (a_nev IS NULL OR (p4.nev, p4.kod) > (a_nev, a_kod))
-                   AND (b_nev IS NULL OR (p4.nev, p4.kod) < (b_nev, b_kod))
-                   AND (p4.kod = ANY (p_kihagyott)) = kihagyott
-                   AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
-                                    WHERE k.partner_kod_4 = p4.kod
-                                      AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
-                   AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = p4.kod)
-                   AND NOT EXISTS (SELECT 1 FROM public.partner_foglalas f
-                                    WHERE f.partner_kod_4 = p4.kod AND f.munkamenet <> p_munkamenet
-                                      AND f.lejar > statement_timestamp())
-                 ORDER BY p4.nev, p4.kod
-                 LIMIT batch
+        -- The order is the list's: the named rows by (name, code), then those
+        -- without a name (NULL sorts last) by code; each part is walked on
+        -- its own, so the name index's range stays usable.
+        FOREACH nevtelen IN ARRAY ARRAY[false, true] LOOP
+            EXIT WHEN cardinality(kaptam) >= p_db;
+            a_nev := NULL; a_kod := NULL; b_nev := NULL; b_kod := NULL;
+            IF fazis IN (1, 3) THEN
+                -- From the position on: a nameless position has the named part before it.
+                CONTINUE WHEN p_kod IS NOT NULL AND p_nev IS NULL AND NOT nevtelen;
+                IF p_kod IS NOT NULL AND (p_nev IS NULL) = nevtelen THEN
+                    a_nev := p_nev; a_kod := p_kod::bigint - 1;
+                END IF;
+            ELSE
+                -- Up to the position: a named position has the nameless part after it.
+                CONTINUE WHEN p_nev IS NOT NULL AND nevtelen;
+                IF (p_nev IS NULL) = nevtelen THEN
+                    b_nev := p_nev; b_kod := p_kod;
+                END IF;
+            END IF;
             LOOP
-                seen := seen + 1;
-                a_nev := c.nev;
-                a_kod := c.kod;
-                -- Another claim, a renewal or a store is on it right now: its
-                -- holder will have it.
-                CONTINUE WHEN c.kod = ANY (kaptam)
-                           OR NOT public.kavro_foglalas_vesz(c.kod, p_munkamenet, p_gep, p_felhasznalo, p_folyamat);
-                kaptam := kaptam || c.kod;
-                f_kod := c.kod;
-                f_nev := c.nev;
-                RETURN NEXT;
-                EXIT WHEN cardinality(kaptam) >= p_db;
+                seen := 0;
+                FOR c IN
+                    SELECT p4.kod, p4.nev::text AS nev
+                      FROM public.partner_4 p4
+                     WHERE p4.kod <> 0
+                       AND ((NOT nevtelen AND p4.nev IS NOT NULL
+                             AND (a_nev IS NULL OR (p4.nev, p4.kod) > (a_nev, a_kod))
+                             AND (b_nev IS NULL OR (p4.nev, p4.kod) < (b_nev, b_kod)))
+                         OR (nevtelen AND p4.nev IS NULL
+                             AND (a_kod IS NULL OR p4.kod > a_kod)
+                             AND (b_kod IS NULL OR p4.kod < b_kod)))
+                       AND (p4.kod = ANY (p_kihagyott)) = kihagyott
+                       AND NOT EXISTS (SELECT 1 FROM public.partner_kodok k
+                                        WHERE k.partner_kod_4 = p4.kod
+                                          AND public.kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))
+                       AND NOT EXISTS (SELECT 1 FROM public.partner_nincs_par d WHERE d.partner_kod_4 = p4.kod)
+                       AND NOT EXISTS (SELECT 1 FROM public.partner_foglalas f
+                                        WHERE f.partner_kod_4 = p4.kod AND f.munkamenet <> p_munkamenet
+                                          AND f.lejar > statement_timestamp())
+                     ORDER BY p4.nev, p4.kod
+                     LIMIT batch
+                LOOP
+                    seen := seen + 1;
+                    a_nev := c.nev;
+                    a_kod := c.kod;
+                    -- Another claim, a renewal or a store is on it right now: its
+                    -- holder will have it.
+                    CONTINUE WHEN c.kod = ANY (kaptam)
+                               OR NOT public.kavro_foglalas_vesz(c.kod, p_munkamenet, p_gep, p_felhasznalo, p_folyamat);
+                    kaptam := kaptam || c.kod;
+                    f_kod := c.kod;
+                    f_nev := c.nev;
+                    RETURN NEXT;
+                    EXIT WHEN cardinality(kaptam) >= p_db;
+                END LOOP;
+                EXIT WHEN seen < batch OR cardinality(kaptam) >= p_db;
             END LOOP;
-            EXIT WHEN seen < batch OR cardinality(kaptam) >= p_db;
         END LOOP;
     END LOOP;
 

@@ -3,7 +3,8 @@
 // of decisions stored and refused, their rows, journal and undo; a later
 // pairing that ends one; two windows on one item at each isolation level; the
 // items' progress counts after every kind of write; the items' leases given
-// back only by a store or a decision; the set-up missing named.
+// back only by a store or a decision; items without a name worked to the
+// merge's end; the set-up missing named.
 
 #include "support/TestSupport.h"
 
@@ -11,7 +12,9 @@
 #include "db/Win1250.h"
 #include "pairing/Operator.h"
 #include "pairing/PairingService.h"
+#include "db/ZDataset.h"
 #include "pairing/Progress.h"
+#include "pairing/Queue.h"
 #include "pairing/WorkQueue.h"
 
 #include <libpq-fe.h>
@@ -382,6 +385,51 @@ private slots:
         QCOMPARE(Value(QStringLiteral("SELECT count(*) FROM tetel_foglalas")), QStringLiteral("0"));
         QCOMPARE(Value(QStringLiteral("SELECT count(*) FROM tetel_kodok_naplo WHERE foglalo LIKE '%@%'")),
                  QStringLiteral("1"));
+    }
+
+    // An item without a name (NULL or blank) counts among those left, so it is
+    // in the queue too: the list and the claims agree on its place (the NULL
+    // ones last, by code), a claim from a nameless one walks on from it, it can
+    // be decided, and when every item is decided nothing is left or claimed.
+    void namelessItemsAreWorkedToTheEnd()
+    {
+        AdminExec(kDb, QStringLiteral("INSERT INTO tetel_4 (kod, lang_0000040e) VALUES (16, NULL), (14, NULL), "
+                                      "(15, '  ')"));
+        auto connection = Connect();
+        TZQuery list;
+        list.SetConnection(connection.get());
+        pairing::UnpairedLogistics(list, true, {}, Items());
+        list.Open();
+        std::vector<int> listed;
+        for (int row = 0; row < list.RecordCount(); ++row)
+            listed.push_back(list.CellBytes(row, list.FieldIndex(QStringLiteral("kod"))).toInt());
+        const std::vector<int> order{15, 12, 13, 14, 16};
+        QCOMPARE(listed, order);
+
+        pairing::WorkQueue queue(*connection, pairing::QueueOwner::ThisProgram(), Items());
+        std::vector<int> claimed;
+        for (const pairing::Partner &item : queue.Claim(0, 10))
+            claimed.push_back(item.Kod);
+        QCOMPARE(claimed, order);
+        claimed.clear();
+        for (const pairing::Partner &item : queue.Claim(14, 3))
+            claimed.push_back(item.Kod);
+        QCOMPARE(claimed, (std::vector<int>{14, 16, 15}));
+        claimed.clear();
+        for (const pairing::Partner &item : queue.Claim(13, 3))
+            claimed.push_back(item.Kod);
+        QCOMPARE(claimed, (std::vector<int>{13, 14, 16}));
+
+        pairing::PairingService service(*connection);
+        for (int kod : order)
+            service.DecideNone(Logistics(kod), pairing::Origin::Suggestion, {service.Server()}, Items());
+        QCOMPARE(Rows(QStringLiteral("SELECT kod_4 || '|' || coalesce(nev_4, '<null>') FROM tetel_nincs_par "
+                                     "WHERE kod_4 IN (14, 15) ORDER BY 1")),
+                 (QStringList{QStringLiteral("14|<null>"), QStringLiteral("15|  ")}));
+        const pairing::MergeProgress progress = pairing::ReadMergeProgress(*connection, Items());
+        QCOMPARE((QList<qint64>{progress.Total, progress.Left}), (QList<qint64>{6, 0}));
+        QCOMPARE(queue.Claim(0, 10).size(), size_t(0));
+        QCOMPARE(KeptCounts(), RecountedCounts());
     }
 
     // Without items.sql's decision functions the decision and the progress

@@ -15,8 +15,13 @@ namespace suggestions {
 
 inline QString Count(int n) { return QLocale(QLocale::Hungarian).toString(n); }
 
-// A name in a message: its exact text, also where the lists show it rewritten.
-inline QString Name(const TParamValue &nev) { return nev ? ExactText(*nev) : QString(); }
+// A name in a message: its exact text, also where the lists show it rewritten;
+// a row without a name (NULL or blank) says so.
+inline QString Name(const TParamValue &nev)
+{
+    const QString text = nev ? ExactText(*nev) : QString();
+    return text.trimmed().isEmpty() ? QStringLiteral("(név nélkül)") : text;
+}
 
 // A code of a pair row; 0 for NULL.
 inline int CodeOf(const TParamValue &kod) { return kod ? kod->toInt() : 0; }

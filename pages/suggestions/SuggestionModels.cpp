@@ -81,9 +81,12 @@ void QueueModel::Merge(TZQuery &list, const std::vector<int> &codes)
 
 int QueueModel::PlaceOf(const Row &row, const QCollator &collator) const
 {
+    // As the server orders them: the rows without a name (NULL) last, by code.
     const QString name = NameOf(row);
     const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), row, [&](const Row &a, const Row &) {
-        const int order = collator.compare(NameOf(a), name);
+        if ((a.Length < 0) != (row.Length < 0))
+            return row.Length < 0;
+        const int order = row.Length < 0 ? 0 : collator.compare(NameOf(a), name);
         return order < 0 || (order == 0 && a.Kod < row.Kod);
     });
     return int(at - m_rows.begin());
@@ -153,8 +156,10 @@ QVariant QueueModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0:
-            return skipped ? QStringLiteral("%1  (kihagyva)").arg(NameOf(row)) : NameOf(row);
+        case 0: {
+            const QString name = NameOf(row).trimmed().isEmpty() ? QStringLiteral("(név nélkül)") : NameOf(row);
+            return skipped ? QStringLiteral("%1  (kihagyva)").arg(name) : name;
+        }
         case 1:
             return row.Kod;
         }
