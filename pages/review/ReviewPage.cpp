@@ -220,8 +220,10 @@ void ReviewPage::SetService(pairing::PairingService *service)
 
 void ReviewPage::SetKind(const pairing::PairKind &kind)
 {
-    if (kind == *m_kind || m_busy)
+    if (kind == *m_kind || m_busy) {
+        (Items() ? m_itemsChoice : m_partnersChoice)->setChecked(true); // the choice shows what the page serves
         return;
+    }
     // The other kind's pairs go back now, not when their leases run out.
     ReleaseAll();
     m_queue.reset();
