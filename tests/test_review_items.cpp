@@ -4,12 +4,15 @@
 // tetel_kodok row each, the half rows gone) and records the unticked as
 // rejected, Ctrl+Z restores exactly, an item paired or decided after the
 // refresh is not offered or refused on its row, two windows get disjoint
-// pages, and a missing or empty band says what to run.
+// pages (also claiming at the same moment), and a missing or empty band says
+// what to run.
 
 #include "app/Unit1.h"
 #include "pages/review/ReviewModel.h"
 #include "pages/review/ReviewPage.h"
 #include "pairing/Suggestions.h"
+#include "pairing/WorkQueue.h"
+#include "db/ZConnection.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -18,7 +21,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace testsupport;
 
@@ -225,6 +233,47 @@ private slots:
         QTest::keyClick(page()->View(), Qt::Key_Right, Qt::ControlModifier);
         QCOMPARE(Codes(page()), Range(151, 160) + Range(101, 140)); // the rest, then round from the start
         QCOMPARE(boxes->errors, QStringList());
+    }
+
+    // Four sessions claiming pages of ten at the same moment, each from the
+    // start: no item on two pages, all forty distinct; the claims never wait.
+    void claimsAtTheSameMomentAreDisjoint()
+    {
+        form.reset();
+        AdminExec(kDb, QStringLiteral("TRUNCATE tetel_foglalas"));
+        std::mutex mutex;
+        std::map<int, int> claimedBy;
+        QStringList problems;
+        std::atomic<int> ready{0};
+        {
+            std::vector<std::unique_ptr<Meanwhile>> running;
+            for (int w = 0; w < 4; ++w)
+                running.push_back(std::make_unique<Meanwhile>([&, w] {
+                    TZConnection connection;
+                    UseTestServer(connection, kDb);
+                    connection.Connect();
+                    pairing::WorkQueue queue(connection, pairing::QueueOwner::ThisProgram(),
+                                             pairing::PairKind::Items());
+                    for (++ready; ready < 4;) // all at once
+                        std::this_thread::yield();
+                    const std::vector<pairing::SurePair> page = pairing::ClaimSurePage(queue, 0, 10);
+                    std::lock_guard lock(mutex);
+                    if (page.size() != 10)
+                        problems << QStringLiteral("window %1 got %2").arg(w).arg(page.size());
+                    for (const pairing::SurePair &pair : page) {
+                        if (*pair.Kind != pairing::PairKind::Items())
+                            problems << QStringLiteral("%1 not an item pair").arg(pair.Logistics.Kod);
+                        if (const auto [at, added] = claimedBy.emplace(pair.Logistics.Kod, w); !added)
+                            problems << QStringLiteral("%1 on windows %2 and %3").arg(pair.Logistics.Kod).arg(at->second).arg(w);
+                    }
+                }));
+            for (auto &window : running)
+                if (const QString error = window->Error(); !error.isEmpty())
+                    problems << error;
+        }
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join('\n')));
+        QCOMPARE(int(claimedBy.size()), 40);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_foglalas")), 40);
     }
 
     // A band not filled, a set-up missing: the page names what to run. The
