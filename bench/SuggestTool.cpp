@@ -1,12 +1,14 @@
 // kavro_suggest: the quality and the speed of the candidate ranking, through the
 // very function the suggestions page calls (pairing::Candidates).
 //
-//   kavro_suggest gen DIR [--pairs 2000] [--partners 5000] [--stored 0] [--seed 1] [--own-names]
+//   kavro_suggest gen DIR [--pairs 2000] [--partners 5000] [--stored 0] [--seed 1] [--own-names] [--tax]
 //       writes a labelled set: DIR/partner_3.csv, DIR/partner_4.csv (kod;nev),
 //       DIR/pairs.csv (kod_3;kod_4, the true pairs not yet stored) and
 //       DIR/stored.csv (kod_3;kod_4, --stored of the true pairs, already paired
 //       in partner_kodok), UTF-8 with a header line. With --partners 1000000
 //       --pairs 600000 --stored 598000 it is the 1M-per-side benchmark set.
+//       --tax: a third column adoszam, the firm's tax number as each system
+//       keeps it (TaxNumbers below); the names are the same as without it.
 //   kavro_suggest gen DIR --items [--families 400] [--seed 1]
 //       a labelled item set instead (bench/ItemSets.cpp): DIR/tetel_3.csv,
 //       DIR/tetel_4.csv (kod;nev), DIR/pairs.csv (kod_3;kod_4)
@@ -452,6 +454,66 @@ private:
     std::mt19937 m_rng;
 };
 
+// Tax numbers as two systems keep them: 8 digits of the taxpayer (the 8th a
+// check digit), the VAT code and the county (12345676-2-41). The billing
+// system's clerks type them in more carefully than the logistics system's.
+// Drawn from a generator of their own, so that a set with tax numbers has the
+// very names of the same set without them.
+class TaxNumbers {
+public:
+    explicit TaxNumbers(unsigned seed) : m_rng(seed * 7919u + 17u) {}
+
+    bool Chance(double p) { return std::uniform_real_distribution<double>(0, 1)(m_rng) < p; }
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+    // A new taxpayer's first 8 digits, the 8th the check digit of the seven.
+    QString Taxpayer()
+    {
+        static const int weights[] = {9, 7, 3, 1, 9, 7, 3};
+        QString digits;
+        int sum = 0;
+        for (int w : weights) {
+            const int d = digits.isEmpty() ? 1 + Pick(9) : Pick(10);
+            digits += QChar(u'0' + d);
+            sum += w * d;
+        }
+        return digits + QChar(u'0' + (10 - sum % 10) % 10);
+    }
+    // The VAT code and county of a registration.
+    QString Suffix()
+    {
+        static const char *counties[] = {"02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13",
+                                         "14", "15", "16", "17", "18", "19", "20", "22", "41", "42", "43", "44"};
+        const int vat = Chance(0.8) ? 2 : Chance(0.5) ? 1 : 3;
+        return QString::number(vat) + QString::fromLatin1(counties[Pick(int(std::size(counties)))]);
+    }
+    // How one system holds a firm's number (taxpayer + suffix). noisy: the
+    // logistics system. Empty when it has none.
+    QString Spell(const QString &taxpayer, const QString &suffix, bool noisy)
+    {
+        if (Chance(noisy ? 0.12 : 0.05))
+            return {};
+        QString digits = taxpayer + (noisy && Chance(0.05) ? Suffix() : suffix); // an old registration
+        if (Chance(noisy ? 0.015 : 0.005)) {
+            // One digit mistyped, or two neighbours swapped.
+            const int at = Pick(int(digits.size()) - 1);
+            if (Chance(0.5))
+                digits[at] = QChar(u'0' + (digits[at].digitValue() + 1 + Pick(9)) % 10);
+            else
+                std::swap(digits[at], digits[at + 1]);
+        }
+        const int style = Pick(100);
+        if (style < (noisy ? 45 : 75))
+            return digits.left(8) + QLatin1Char('-') + digits.mid(8, 1) + QLatin1Char('-') + digits.mid(9);
+        if (style < 90)
+            return digits;
+        return digits.left(8) + QLatin1Char(' ') + digits.mid(8, 1) + QLatin1Char(' ') + digits.mid(9);
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
 void WriteCsv(const QString &path, const QString &header, const QStringList &lines)
 {
     QFile file(path);
@@ -541,20 +603,46 @@ int Generate(const QStringList &args)
     };
     const std::vector<int> codes3 = codes(partners, 100001), codes4 = codes(partners, 500001);
 
+    // --tax: each firm its own taxpayer, but a firm of the other systems may
+    // be a branch or successor of a shared firm, with its number (a shared
+    // taxpayer, another registration).
+    const bool withTax = args.contains(QStringLiteral("--tax"));
+    TaxNumbers tax(unsigned(IntOption(args, QStringLiteral("--seed"), 1)));
+    struct Registration {
+        QString taxpayer, suffix;
+    };
+    std::vector<Registration> sharedTax(pairs);
+    for (Registration &r : sharedTax)
+        r = {tax.Taxpayer(), tax.Suffix()};
+    auto ownTax = [&] {
+        if (tax.Chance(0.03)) {
+            const Registration &of = sharedTax[tax.Pick(pairs)];
+            return Registration{of.taxpayer, tax.Suffix()};
+        }
+        return Registration{tax.Taxpayer(), tax.Suffix()};
+    };
+    auto row = [&](int code, const QString &name, const Registration &r, bool noisy) {
+        QString line = QStringLiteral("%1;%2").arg(code).arg(name);
+        if (withTax)
+            line += QLatin1Char(';') + tax.Spell(r.taxpayer, r.suffix, noisy);
+        return line;
+    };
+
     QStringList rows3, rows4, truth, done;
     for (int i = 0; i < pairs; ++i) {
-        rows3 << QStringLiteral("%1;%2").arg(codes3[i]).arg(gen.Spell(shared[i], false));
-        rows4 << QStringLiteral("%1;%2").arg(codes4[i]).arg(gen.Spell(shared[i], true));
+        rows3 << row(codes3[i], gen.Spell(shared[i], false), sharedTax[i], false);
+        rows4 << row(codes4[i], gen.Spell(shared[i], true), sharedTax[i], true);
         (i < labelled ? truth : done) << QStringLiteral("%1;%2").arg(codes3[i]).arg(codes4[i]);
     }
     for (int i = 0; i < int(billingOnly.size()); ++i)
-        rows3 << QStringLiteral("%1;%2").arg(codes3[pairs + i]).arg(gen.Spell(billingOnly[i], false));
+        rows3 << row(codes3[pairs + i], gen.Spell(billingOnly[i], false), ownTax(), false);
     for (int i = 0; i < int(logisticsOnly.size()); ++i)
-        rows4 << QStringLiteral("%1;%2").arg(codes4[pairs + i]).arg(gen.Spell(logisticsOnly[i], true));
+        rows4 << row(codes4[pairs + i], gen.Spell(logisticsOnly[i], true), ownTax(), true);
     rows3.sort();
     rows4.sort();
-    WriteCsv(dir + QStringLiteral("/partner_3.csv"), QStringLiteral("kod;nev"), rows3);
-    WriteCsv(dir + QStringLiteral("/partner_4.csv"), QStringLiteral("kod;nev"), rows4);
+    const QString header = withTax ? QStringLiteral("kod;nev;adoszam") : QStringLiteral("kod;nev");
+    WriteCsv(dir + QStringLiteral("/partner_3.csv"), header, rows3);
+    WriteCsv(dir + QStringLiteral("/partner_4.csv"), header, rows4);
     WriteCsv(dir + QStringLiteral("/pairs.csv"), QStringLiteral("kod_3;kod_4"), truth);
     WriteCsv(dir + QStringLiteral("/stored.csv"), QStringLiteral("kod_3;kod_4"), done);
     std::printf("%d billing, %d logistics partners, %d true pairs (%d stored) in %s\n", int(rows3.size()),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Precision and coverage of the sure band on a labelled set.
 #
-#   scripts/band-eval.sh DIR [--wrong] [--build-dir DIR]
+#   scripts/band-eval.sh DIR [--wrong] [--no-tax] [--build-dir DIR]
 #
 # DIR as for scripts/suggest-eval.sh: partner_3.csv, partner_4.csv (kod;nev),
 # pairs.csv (kod_3;kod_4, the true pairs not stored yet) and, when there,
@@ -15,6 +15,9 @@
 #   none_offered N, none_right N (offered partners missing from pairs.csv),
 #   none_wrong N, none_precision X (right / offered),
 #   none_coverage X (right / unpaired logistics partners missing from pairs.csv)
+# and refresh_s, the refresh's time. A set with tax numbers (kavro_suggest gen
+# --tax) is refreshed with its adoszam columns named as the owner names them
+# (kavro.adoszam_3, kavro.adoszam_4); --no-tax leaves them unnamed.
 # --wrong also lists the wrong pairs with their names and scores.
 #
 #   build/bench/kavro_suggest gen /tmp/band-set --partners 20000 --pairs 8000 --seed 1
@@ -31,8 +34,8 @@ set -euo pipefail
 need_argument 4 "$@"
 set_dir=$(cd "$1" && pwd)
 shift
-build_dir=build wrong=0
-parse_options band-eval --wrong:wrong=1 --build-dir=build_dir -- "$@"
+build_dir=build wrong=0 no_tax=0
+parse_options band-eval --wrong:wrong=1 --no-tax:no_tax=1 --build-dir=build_dir -- "$@"
 labelled_set band-eval "$set_dir"
 
 cd "$(dirname "$0")/.."
@@ -70,7 +73,13 @@ load_labelled_set band_eval "$set_dir" >&2
 for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d band_eval -f "schema/$script" >&2
 done
-psql_super -d band_eval -c "CALL kavro_biztos_frissit()" >&2
+refresh_options=
+if (( ! no_tax )) && [[ $(head -1 "$set_dir/partner_3.csv") == "kod;nev;adoszam"* ]]; then
+    refresh_options='-c kavro.adoszam_3=adoszam -c kavro.adoszam_4=adoszam'
+fi
+start=$(date +%s.%N)
+PGOPTIONS="$refresh_options" psql_super -d band_eval -c "CALL kavro_biztos_frissit()" >&2
+echo "refresh_s $(echo "$(date +%s.%N) - $start" | bc | xargs printf '%.1f')"
 
 psql_super -d band_eval -At \
     -c "CREATE TEMP TABLE igaz (kod_3 integer, kod_4 integer)" \

@@ -2,14 +2,23 @@
 # scripts/common.sh and a cluster environment); not run on its own.
 
 # Loads a labelled set of kavro_suggest gen into database $1 (superuser over
-# the socket directory): partner_3.csv and partner_4.csv (kod;nev), and
+# the socket directory): partner_3.csv and partner_4.csv (kod;nev, or
+# kod;nev;adoszam), and
 # stored.csv (kod_3;kod_4), when there, as complete pairs in partner_kodok.
 #   load_labelled_set DATABASE DIR
 load_labelled_set() {
     local db=$1 dir=$2 opts="WITH (FORMAT csv, HEADER true, DELIMITER ';', ENCODING 'UTF8')"
     local psql=("$KAVRO_PGBIN/psql" -X -q -v ON_ERROR_STOP=1 -h "$KAVRO_PGSOCK" -U postgres -d "$db")
-    "${psql[@]}" -c "\\copy partner_3 (kod, nev) FROM '$dir/partner_3.csv' $opts" \
-                 -c "\\copy partner_4 (kod, nev) FROM '$dir/partner_4.csv' $opts"
+    local cols="kod, nev"
+    # A set with tax numbers (kavro_suggest gen --tax): a column adoszam on
+    # both sides, as an owner's tables would have it.
+    if [[ $(head -1 "$dir/partner_3.csv") == "kod;nev;adoszam"* ]]; then
+        "${psql[@]}" -c "ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20)" \
+                     -c "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20)"
+        cols="kod, nev, adoszam"
+    fi
+    "${psql[@]}" -c "\\copy partner_3 ($cols) FROM '$dir/partner_3.csv' $opts" \
+                 -c "\\copy partner_4 ($cols) FROM '$dir/partner_4.csv' $opts"
     if [[ -r $dir/stored.csv ]]; then
         "${psql[@]}" -c "CREATE TEMP TABLE s (kod_3 integer, kod_4 integer)" \
                      -c "\\copy s FROM '$dir/stored.csv' $opts" \

@@ -63,6 +63,7 @@ private slots:
     void newWindowStartsAfterWhatWasStored();
     void journalOfAnEarlierVersionWidened();
     void rejectedPairIsNeverOfferedAgain();
+    void farPartnersMakeTheNoCounterpartBand_data();
     void farPartnersMakeTheNoCounterpartBand();
     void missingSetupNamesTheScript_data();
     void missingSetupNamesTheScript();
@@ -403,25 +404,59 @@ void TestBand::rejectedPairIsNeverOfferedAgain()
                                                         "VALUES (102, 2)"));
 }
 
-// The stranger, whose name is far from every billing name, is in the band of
-// partners without a counterpart; a partner with a candidate near it is not,
-// nor one whose only candidate is a slip away, nor one already paired. A page
-// of it is claimed through the work queue.
+// The band of partners without a counterpart needs the tax numbers: without
+// their columns named it stays empty. With them, the stranger (a valid number
+// no billing partner has, a name like none) is in it; "Katonafog. Kft.", a
+// name run together and cut short whose counterpart "Katona Fogászati Kft."
+// scores low, is in it only when that counterpart's valid number differs;
+// the partners with near names are never. A page of it is claimed through
+// the work queue.
+void TestBand::farPartnersMakeTheNoCounterpartBand_data()
+{
+    QTest::addColumn<QString>("counterpart"); // the tax number of billing 20 (empty: none)
+    QTest::addColumn<QString>("own");         // that of logistics 120
+    QTest::addColumn<bool>("far");            // 120 in the band
+
+    QTest::newRow("counterpart without a number") << QString() << "12345676-2-41" << false;
+    QTest::newRow("counterpart with another valid number") << "76543212-2-13" << "12345676-2-41" << true;
+    QTest::newRow("the same taxpayer, another registration") << "12345676-1-02" << "12345676 2 41" << false;
+    QTest::newRow("two digits swapped, the check digit fits") << "05123450-2-41" << "50123450241" << false;
+    QTest::newRow("one digit off a mistyped number") << "12395676-2-41" << "12345676-2-41" << false;
+    QTest::newRow("own number mistyped") << "76543212-2-13" << "12395676-2-41" << false;
+    QTest::newRow("no own number") << "76543212-2-13" << QString() << false;
+}
+
 void TestBand::farPartnersMakeTheNoCounterpartBand()
 {
-    const QStringList far = AdminRows(kDb, QStringLiteral("SELECT partner_kod_4 FROM kavro_biztos_nincs ORDER BY 1"));
-    QVERIFY2(far.contains(QStringLiteral("115")), qPrintable(far.join(QLatin1Char(','))));
-    for (const char *near : {"101", "102", "103", "104", "109", "113", "116", "117"})
-        QVERIFY2(!far.contains(QLatin1String(near)), near);
+    QFETCH(QString, counterpart);
+    QFETCH(QString, own);
+    QFETCH(bool, far);
+    const QString band = QStringLiteral("SELECT partner_kod_4 FROM kavro_biztos_nincs ORDER BY 1");
+    auto number = [](const QString &n) { return n.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + n + QLatin1Char('\''); };
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN adoszam varchar(20);"
+                                  "ALTER TABLE partner_4 ADD COLUMN adoszam varchar(20);"
+                                  "INSERT INTO partner_3 VALUES (20, 'Katona Fogászati Kft.', %1);"
+                                  "INSERT INTO partner_4 VALUES (120, 'Katonafog. Kft.', %2);"
+                                  "UPDATE partner_4 SET adoszam = '24680242-2-05' WHERE kod = 115;"
+                                  "CALL kavro_biztos_frissit();")
+                  .arg(number(counterpart), number(own)));
+    QCOMPARE(AdminRows(kDb, band), QStringList());
+
+    AdminExec(kDb, QStringLiteral("SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
+                                  "CALL kavro_biztos_frissit();"));
+    const QStringList rows = AdminRows(kDb, band);
+    QCOMPARE(rows, far ? QStringList({"115", "120"}) : QStringList({"115"}));
+
     QVERIFY(pairing::CheckNoneBandSetup(*m_conn).Ready);
     pairing::WorkQueue queue(*m_conn);
     const std::vector<SurePair> page = pairing::ClaimNonePage(queue, 0);
-    QCOMPARE(int(page.size()), far.size());
-    QCOMPARE(page.front().Logistics.Kod, far.front().toInt());
+    QCOMPARE(int(page.size()), rows.size());
+    QCOMPARE(page.front().Logistics.Kod, 115);
     QCOMPARE(page.front().Billing.Kod, 0);
-    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QString::number(far.size()));
-    QCOMPARE(pairing::NoneRemaining(*m_conn), far.size());
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QString::number(rows.size()));
+    QCOMPARE(pairing::NoneRemaining(*m_conn), rows.size());
     queue.ReleaseAll();
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam; ALTER TABLE partner_4 DROP COLUMN adoszam;"));
 }
 
 void TestBand::missingSetupNamesTheScript_data()

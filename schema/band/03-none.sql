@@ -1,63 +1,247 @@
 -- The sure "no counterpart" band: unpaired, undecided logistics partners
--- whose best billing candidates are all far from them, so that an operator
--- can confirm "Nincs párja" fifty at a time. Filled by kavro_biztos_frissit in
--- the same refresh as the sure pairs (kavro_biztos_nincs_szamol, on the
--- refresh's work tables).
+-- that no billing partner can be, so that an operator can confirm "Nincs
+-- párja" fifty at a time. Filled by kavro_biztos_frissit in the same refresh
+-- as the sure pairs (kavro_biztos_nincs_szamol, on the refresh's work
+-- tables), set-based: a few statements over both sides, no ranking per
+-- partner.
 --
--- Far, as chosen on generated labelled sets: the partner met no crowd of
--- namesakes (every candidate of its blocks was scored), none of its blocked
--- candidates scores kavro_biztos_min_pont() - kavro_biztos_min_elony() or
--- more, and the first five of the suggestions page's own ranking
--- (kavro_javaslatok) all score below kavro_biztos_nincs_max_pont(), none of
--- them with every word matched or a word one slip apart from one of the
--- partner's (kavro_biztos_szavak_egyeznek, kavro_biztos_csuszasok): a name
--- spelt with typos scores as low as a stranger's, but its words stay one slip
--- from its counterpart's.
+-- The names alone cannot tell a partner without a counterpart from one whose
+-- counterpart is spelt beyond recognition (a stranger of the same trade and
+-- legal form scores as high), so the band needs the tax numbers: the owner
+-- names their columns (kavro.adoszam_3 of partner_3, kavro.adoszam_4 of
+-- partner_4, e.g. ALTER DATABASE ... SET kavro.adoszam_3 = 'adoszam'), and
+-- without them the band stays empty. Far, as chosen on generated labelled
+-- sets:
+--   the partner's number is valid (kavro_adoszam_ervenyes: the 8th digit
+--   checks the seven before it, so a digit mistyped shows) and no unpaired
+--   billing number is the same taxpayer's, two neighbouring digits swapped,
+--   or one digit off where that one fails its check;
+--   it met no crowd of namesakes in the refresh's blocks;
+--   and no billing partner without a valid number may be its counterpart:
+--   none scores kavro_biztos_nincs_max_pont() or more with it, found through
+--   the refresh's blocks or through a rare word of its name (kavro_biztos_
+--   nincs_ritka: few names use it; a trade word or a town tells no firm
+--   apart) that the billing name has, the same or one slip apart, or has as
+--   two neighbouring words run together; nor do the two cores written
+--   without spaces begin one another ("Katonafog." for "Katona Fogászati").
+-- A billing partner with a valid number of its own is not this partner's
+-- counterpart, however its name reads.
 
 CREATE TABLE IF NOT EXISTS public.kavro_biztos_nincs (
     partner_kod_4 integer     PRIMARY KEY,
     nev_4         text        NOT NULL,
-    pont          real        NOT NULL, -- the best candidate's score, 0..1 (0: no candidate)
+    pont          real        NOT NULL, -- the best blocked candidate's score, 0..1 (0: no candidate)
     frissitve     timestamptz NOT NULL
 );
 
+-- A blocked candidate without a valid tax number scoring this much or more
+-- may be the counterpart whose number is missing.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_max_pont() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-    SET search_path = pg_catalog, pg_temp
 RETURN 0.45::real;
 
--- Called by kavro_biztos_frissit, inside it: reads its work tables (pg_temp.kb_4,
--- kb_pont, kb_zsufolt4) and replaces the band's rows.
+-- Whether a tax number's first 8 digits are a taxpayer's: the 8th digit is
+-- the check digit of the seven before it (weights 9, 7, 3, 1, 9, 7, 3). One
+-- digit mistyped always fails it; most neighbours swapped do.
+CREATE OR REPLACE FUNCTION public.kavro_adoszam_ervenyes(adoszam text) RETURNS boolean
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+BEGIN ATOMIC
+    SELECT length(d) >= 8
+           AND (10 - (9 * substr(d, 1, 1)::integer + 7 * substr(d, 2, 1)::integer + 3 * substr(d, 3, 1)::integer
+                      + substr(d, 4, 1)::integer + 9 * substr(d, 5, 1)::integer + 7 * substr(d, 6, 1)::integer
+                      + 3 * substr(d, 7, 1)::integer) % 10) % 10 = substr(d, 8, 1)::integer
+      FROM (SELECT regexp_replace(adoszam, '[^0-9]', '', 'g') AS d) s;
+END;
+
+-- A taxpayer's 8 digits and the same with two neighbouring digits swapped.
+CREATE OR REPLACE FUNCTION public.kavro_adoszam_cserek(d text) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+BEGIN ATOMIC
+    SELECT d || ARRAY(SELECT overlay(d PLACING substr(d, i + 1, 1) || substr(d, i, 1) FROM i FOR 2)
+                        FROM generate_series(1, length(d) - 1) AS i
+                       WHERE substr(d, i, 1) <> substr(d, i + 1, 1));
+END;
+
+-- A taxpayer's 8 digits with each digit in turn unknown ('_'): two numbers
+-- one digit apart share one of these.
+CREATE OR REPLACE FUNCTION public.kavro_adoszam_maszkok(d text) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+BEGIN ATOMIC
+    SELECT ARRAY(SELECT overlay(d PLACING '_' FROM i FOR 1) FROM generate_series(1, length(d)) AS i);
+END;
+
+-- A word is rare when at most this share of all unpaired names (both sides)
+-- use it, and never fewer than kavro_biztos_nincs_min_ritka() names.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_ritka() RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN 2000; -- one name in 2,000
+
+CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_min_ritka() RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN 3;
+
+-- The words of a core as the band compares them (periods and "és" left out)
+-- with their place, and the core written without spaces.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szavak(mag text) RETURNS text[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+RETURN array_remove(array_remove(string_to_array(replace(mag, '.', ''), ' '), 'es'), '');
+
+-- Called by kavro_biztos_frissit, inside it: reads its work tables (pg_temp.kb_3,
+-- kb_4, kb_par, kb_pont, kb_zsufolt4) and replaces the band's rows.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szamol(p_frissitve timestamptz) RETURNS bigint
     LANGUAGE plpgsql VOLATILE
+    -- The refresh turns nested loops off, and a word's variants are a nested
+    -- loop: costed that high, each statement was compiled (JIT) for a minute.
+    SET jit = off
     SET search_path = pg_catalog, pg_temp
 AS $$
 DECLARE
     n bigint;
+    ritka bigint;
+    side integer;
+    ado_3 text := nullif(current_setting('kavro.adoszam_3', true), '');
+    ado_4 text := nullif(current_setting('kavro.adoszam_4', true), '');
+    tax boolean;
 BEGIN
     DELETE FROM public.kavro_biztos_nincs;
-    -- The ranking runs for each partner that passes the cheap checks (about
-    -- 9 ms each): at a million per side that is the larger part of the
-    -- refresh, which the owner may leave out (PGOPTIONS='-c kavro.biztos_nincs=ki').
+    -- The owner may leave the band out of a refresh (PGOPTIONS='-c kavro.biztos_nincs=ki').
     IF current_setting('kavro.biztos_nincs', true) = 'ki' THEN
         RETURN 0;
     END IF;
-    INSERT INTO public.kavro_biztos_nincs (partner_kod_4, nev_4, pont, frissitve)
-        SELECT c.kod, c.nev, coalesce(j.legjobb, 0), p_frissitve
+    tax := ado_3 IS NOT NULL AND ado_4 IS NOT NULL;
+    IF tax AND (NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = 'public.partner_3'::regclass
+                                AND attname = ado_3 AND attnum > 0 AND NOT attisdropped)
+                OR NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = 'public.partner_4'::regclass
+                                   AND attname = ado_4 AND attnum > 0 AND NOT attisdropped)) THEN
+        RAISE EXCEPTION 'kavro_biztos_frissit: tax number column kavro.adoszam_3 = % or kavro.adoszam_4 = % does not exist',
+            ado_3, ado_4;
+    END IF;
+    IF to_regclass('pg_temp.kn_ado3') IS NOT NULL THEN
+        DROP TABLE IF EXISTS pg_temp.kn_ado3, pg_temp.kn_ado4, pg_temp.kn_adov3, pg_temp.kn_jelolt, pg_temp.kn_gyak,
+                             pg_temp.kn_ritka4, pg_temp.kn_nincs3, pg_temp.kn_v3, pg_temp.kn_k3,
+                             pg_temp.kn_kozel;
+    END IF;
+
+    -- Without tax numbers the names alone cannot tell a partner without a
+    -- counterpart from one whose counterpart is spelt beyond recognition
+    -- (docs/band.md): the band stays empty.
+    IF NOT tax THEN
+        RAISE NOTICE 'kavro_biztos_frissit: no tax number columns named (kavro.adoszam_3, kavro.adoszam_4): the no-counterpart band stays empty';
+        RETURN 0;
+    END IF;
+    -- Both sides' tax numbers: the first 8 digits, whether they are valid.
+    FOREACH side IN ARRAY ARRAY[3, 4] LOOP
+        EXECUTE format($q$
+            CREATE TEMP TABLE kn_ado%1$s ON COMMIT DROP AS
+                SELECT a.kod, public.kavro_adoszam8(p.%2$I::text) AS ado,
+                       coalesce(public.kavro_adoszam_ervenyes(p.%2$I::text), false) AS ervenyes
+                  FROM pg_temp.kb_%1$s a JOIN public.partner_%1$s p ON p.kod = a.kod
+            $q$, side, CASE side WHEN 3 THEN ado_3 ELSE ado_4 END);
+        EXECUTE format('ANALYZE kn_ado%s', side);
+    END LOOP;
+    -- The billing numbers, and where one fails its check digit (a typo), the
+    -- number with each digit in turn unknown. A partner's valid number is
+    -- near one of them when it is the same, two neighbouring digits swapped
+    -- (which the check digit may let through), or one digit off an invalid
+    -- one. Two valid numbers are never one digit apart: that fails the check.
+    CREATE TEMP TABLE kn_adov3 ON COMMIT DROP AS
+        SELECT DISTINCT hashtextextended(v, 0) AS h
+          FROM kn_ado3 x,
+               unnest(CASE WHEN x.ervenyes THEN ARRAY[x.ado] ELSE x.ado || public.kavro_adoszam_maszkok(x.ado) END) AS v
+         WHERE x.ado IS NOT NULL;
+    ANALYZE kn_adov3;
+
+    -- The partners with a valid number that no unpaired billing number is
+    -- one slip from, that met no crowd of namesakes, and whose blocked
+    -- candidates scoring kavro_biztos_nincs_max_pont() or more all have a
+    -- valid number (then their other number tells them apart).
+    CREATE TEMP TABLE kn_jelolt ON COMMIT DROP AS
+        SELECT c.kod, c.nev, public.kavro_biztos_nincs_szavak(c.mag) AS szavak
           FROM pg_temp.kb_4 c
-          LEFT JOIN LATERAL (
-                SELECT max(s.j_pont) AS legjobb,
-                       bool_or(public.kavro_biztos_szavak_egyeznek(c.mag, public.kavro_nev_mag(s.j_nev))
-                               OR EXISTS (SELECT 1 FROM public.kavro_biztos_csuszasok(c.mag,
-                                                                                      public.kavro_nev_mag(s.j_nev))))
-                           AS kozel
-                  FROM public.kavro_javaslatok(c.kod, 5) s) j ON true
-         WHERE NOT EXISTS (SELECT 1 FROM pg_temp.kb_pont p WHERE p.kod_4 = c.kod)
+          JOIN kn_ado4 y ON y.kod = c.kod AND y.ervenyes
+         WHERE NOT EXISTS (SELECT 1 FROM pg_temp.kb_zsufolt4 z WHERE z.kod = c.kod)
            AND NOT EXISTS (SELECT 1 FROM public.kavro_nem_par r WHERE r.partner_kod_4 = c.kod AND r.partner_kod_3 = 0)
-           AND NOT EXISTS (SELECT 1 FROM pg_temp.kb_zsufolt4 z WHERE z.kod = c.kod)
-           AND coalesce(j.legjobb, 0) < public.kavro_biztos_nincs_max_pont()
-           AND NOT coalesce(j.kozel, false);
+           AND y.kod NOT IN (SELECT y4.kod
+                               FROM kn_ado4 y4,
+                                    unnest(public.kavro_adoszam_cserek(y4.ado) || public.kavro_adoszam_maszkok(y4.ado)) AS v
+                               JOIN kn_adov3 h ON h.h = hashtextextended(v, 0)
+                              WHERE y4.ervenyes);
+    DELETE FROM kn_jelolt j
+     USING pg_temp.kb_par p, kn_ado3 x, pg_temp.kb_3 a, pg_temp.kb_4 c
+     WHERE p.kod_4 = j.kod AND x.kod = p.kod_3 AND NOT x.ervenyes AND a.kod = p.kod_3 AND c.kod = p.kod_4
+       AND public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma) >= public.kavro_biztos_nincs_max_pont();
+    ANALYZE kn_jelolt;
+
+    -- How many unpaired names of both sides use each word, each name once.
+    CREATE TEMP TABLE kn_gyak ON COMMIT DROP AS
+        SELECT w, count(*) AS n
+          FROM (SELECT DISTINCT 3 AS oldal, a.kod, w FROM pg_temp.kb_3 a, unnest(public.kavro_biztos_nincs_szavak(a.mag)) AS w
+                UNION ALL
+                SELECT DISTINCT 4, c.kod, w FROM pg_temp.kb_4 c, unnest(public.kavro_biztos_nincs_szavak(c.mag)) AS w) s
+         GROUP BY w;
+    ANALYZE kn_gyak;
+    ritka := greatest(public.kavro_biztos_nincs_min_ritka(),
+                      ((SELECT count(*) FROM pg_temp.kb_3) + (SELECT count(*) FROM pg_temp.kb_4))
+                      / public.kavro_biztos_nincs_ritka());
+
+    -- The rare words of the partners left.
+    CREATE TEMP TABLE kn_ritka4 ON COMMIT DROP AS
+        SELECT j.kod, w FROM kn_jelolt j, unnest(j.szavak) AS w JOIN kn_gyak g USING (w) WHERE g.n <= ritka;
+    ANALYZE kn_ritka4;
+
+    -- The billing names without a valid number, whose counterpart no number
+    -- can rule out: their rare words and neighbouring words run together,
+    -- one slip tolerated (kavro_biztos_valtozatok), and their cores without spaces (two words also turned round), by their
+    -- first six letters. A rare word one slip from a common one (a town, a
+    -- trade) is mostly that word misspelt and tells no firm apart.
+    CREATE TEMP TABLE kn_nincs3 ON COMMIT DROP AS
+        SELECT a.kod, public.kavro_biztos_nincs_szavak(a.mag) AS szavak
+          FROM pg_temp.kb_3 a JOIN kn_ado3 x ON x.kod = a.kod AND NOT x.ervenyes;
+    CREATE TEMP TABLE kn_v3 ON COMMIT DROP AS
+        SELECT DISTINCT hashtextextended(v, 0) AS h, t.kod
+          FROM (SELECT n.kod, w AS t FROM kn_nincs3 n, unnest(n.szavak) AS w JOIN kn_gyak g USING (w) WHERE g.n <= ritka
+                UNION ALL
+                SELECT n.kod, n.szavak[i] || n.szavak[i + 1] FROM kn_nincs3 n, generate_series(1, cardinality(n.szavak) - 1) AS i) t,
+               unnest(public.kavro_biztos_valtozatok(t.t)) AS v;
+    ANALYZE kn_v3;
+    CREATE TEMP TABLE kn_k3 ON COMMIT DROP AS
+        SELECT DISTINCT left(k, 6) AS eleje, k
+          FROM kn_nincs3 n,
+               unnest(ARRAY[array_to_string(n.szavak, ''),
+                            CASE WHEN cardinality(n.szavak) = 2 THEN n.szavak[2] || n.szavak[1] END]) AS k
+         WHERE length(k) >= 6;
+    ANALYZE kn_k3;
+
+    -- The partners that meet such a name.
+    CREATE TEMP TABLE kn_kozel ON COMMIT DROP AS
+        SELECT m.kod
+          FROM (SELECT DISTINCT r.kod, v3.kod AS kod_3
+                  FROM kn_ritka4 r, unnest(public.kavro_biztos_valtozatok(r.w)) AS v
+                  JOIN kn_v3 v3 ON v3.h = hashtextextended(v, 0)) m
+          JOIN pg_temp.kb_3 a ON a.kod = m.kod_3
+          JOIN pg_temp.kb_4 c ON c.kod = m.kod
+         WHERE public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma) >= public.kavro_biztos_nincs_max_pont()
+        UNION
+        SELECT q.kod
+          FROM (SELECT j.kod, array_to_string(j.szavak, '') AS t FROM kn_jelolt j) q
+          JOIN kn_k3 k3 ON k3.eleje = left(q.t, 6)
+         WHERE length(q.t) >= 6 AND (starts_with(k3.k, q.t) OR starts_with(q.t, k3.k));
+    ANALYZE kn_kozel;
+
+    INSERT INTO public.kavro_biztos_nincs (partner_kod_4, nev_4, pont, frissitve)
+        SELECT j.kod, j.nev, 0, p_frissitve
+          FROM kn_jelolt j
+         WHERE NOT EXISTS (SELECT 1 FROM kn_kozel k WHERE k.kod = j.kod);
     GET DIAGNOSTICS n = ROW_COUNT;
+    -- The best blocked candidate's score, for the page.
+    UPDATE public.kavro_biztos_nincs b SET pont = s.pont
+      FROM (SELECT p.kod_4, max(public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma)) AS pont
+              FROM pg_temp.kb_par p
+              JOIN pg_temp.kb_3 a ON a.kod = p.kod_3
+              JOIN pg_temp.kb_4 c ON c.kod = p.kod_4
+             WHERE p.kod_4 IN (SELECT partner_kod_4 FROM public.kavro_biztos_nincs)
+             GROUP BY p.kod_4) s
+     WHERE s.kod_4 = b.partner_kod_4;
     RETURN n;
 END
 $$;
