@@ -158,12 +158,13 @@ RETURN 50;
 -- change; the program asks for it to learn that the band is set up (2: the
 -- open rows as a view, pages claimed through the work queue's leases; 3: two
 -- words both sides use, one slip apart, are not taken for a typo; 4: pairs
--- rejected on a page (kavro_nem_par) and the "no counterpart" band). The
+-- rejected on a page (kavro_nem_par) and the "no counterpart" band; 5: that
+-- band set-based, from the tax numbers the owner names). The
 -- program needs 2 at least: the rule's changes take effect at the next
 -- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 4;
+RETURN 5;
 
 -- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
 -- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
@@ -209,6 +210,9 @@ $$;
 -- such pair scored, the best two of each partner on both sides kept. The band
 -- is replaced in one statement at the end: readers see the old band until
 -- then and are never blocked. A NOTICE after each step says how far it is.
+-- The "no counterpart" band is filled last, from the same work tables
+-- (band/03-none.sql), when the owner names the tax number columns
+-- (kavro.adoszam_3, kavro.adoszam_4).
 CREATE OR REPLACE PROCEDURE public.kavro_biztos_frissit()
     LANGUAGE plpgsql
     SET work_mem = '256MB'
