@@ -10,6 +10,8 @@
 #include "app/Unit1.h"
 #include "pages/review/ReviewModel.h"
 #include "pages/review/ReviewPage.h"
+#include "pages/suggestions/SuggestionModels.h"
+#include "pages/suggestions/SuggestionsPage.h"
 #include "pairing/Suggestions.h"
 #include "pairing/WorkQueue.h"
 #include "db/ZConnection.h"
@@ -233,6 +235,38 @@ private slots:
         QTest::keyClick(page()->View(), Qt::Key_Right, Qt::ControlModifier);
         QCOMPARE(Codes(page()), Range(151, 160) + Range(101, 140)); // the rest, then round from the start
         QCOMPARE(boxes->errors, QStringList());
+    }
+
+    // The window's pages hear each other's item pairs: a pair stored on the
+    // suggestions page is refused on its row here, and taken back here it
+    // leaves the suggestions page's session count.
+    void pagesHearEachOthersItemPairs()
+    {
+        SuggestionsPage *suggestions = form->Javaslatok;
+        form->PageControl1->setCurrentWidget(suggestions);
+        suggestions->SetKind(pairing::PairKind::Items());
+        QTRY_VERIFY(suggestions->CurrentQueueRow() >= 0 && suggestions->Candidates()->Count() > 0);
+        const QString progress = QStringLiteral("párosítva ebben a munkamenetben: %1\u00A0tétel");
+        auto *line = suggestions->findChild<QLabel *>(QStringLiteral("Progress"));
+        suggestions->CandidateView()->setFocus();
+        QTest::keyClick(suggestions->CandidateView(), Qt::Key_1);
+        QTest::keyClick(suggestions->CandidateView(), Qt::Key_Return);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QVERIFY2(line->text().contains(progress.arg(1)), qPrintable(line->text()));
+        const QStringList pair = AdminRows(kDb, QStringLiteral("SELECT kod_4 FROM tetel_kodok WHERE kod_3 <> 0 AND kod_4 IS NOT NULL"));
+        QCOMPARE(pair.size(), 1);
+        const int row = page()->Model()->Find(pair.first().toInt());
+        QVERIFY(row >= 0); // on this window's review page
+        QVERIFY2(State(page(), row).contains(QStringLiteral("ebben az ablakban")), qPrintable(State(page(), row)));
+
+        form->PageControl1->setCurrentWidget(page());
+        QTRY_COMPARE(Codes(page()).size(), 50);
+        page()->View()->setFocus();
+        QTest::keyClick(page()->View(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_kodok WHERE kod_3 <> 0 AND kod_4 IS NOT NULL")), 0);
+        form->PageControl1->setCurrentWidget(suggestions);
+        QTRY_VERIFY2(line->text().contains(progress.arg(0)), qPrintable(line->text()));
     }
 
     // Four sessions claiming pages of ten at the same moment, each from the

@@ -18,7 +18,13 @@ PairingPage::PairingPage(TZConnection &connection, QWidget *parent) : QWidget(pa
 
 void PairingPage::HookUp(pairing::PairingService *service)
 {
-    pairing::Listen(m_service, service, this, &PairingPage::PartnersChanged);
+    // The partners' changes through Listen; the other kinds' are heard here
+    // (Listen lets go of the earlier service's connections, these too).
+    if (pairing::Listen(m_service, service, this, &PairingPage::PartnersChanged))
+        connect(service, &pairing::PairingService::PairsChanged, this, [this](const pairing::PartnerChange &change) {
+            if (*change.Kind != pairing::PairKind::Partners())
+                PartnersChanged(change);
+        });
 }
 
 bool PairingPage::UndoReady(const QString &nothing)

@@ -28,8 +28,8 @@ protected:
         explicit Busy(PairingPage &page) : BusyScope(&page, page.m_busy) {}
     };
 
-    // The page hears this service's changes (PartnersChanged) from now on and
-    // the earlier one's no more.
+    // The page hears this service's changes of every kind (PartnersChanged,
+    // which tells the kind) from now on and the earlier one's no more.
     void HookUp(pairing::PairingService *service);
     virtual void PartnersChanged(const pairing::PartnerChange &change) = 0;
     // Whether an undo may start now; with nothing to take back the status

@@ -192,12 +192,6 @@ ReviewPage::~ReviewPage() = default;
 
 void ReviewPage::SetService(pairing::PairingService *service)
 {
-    // The partners' changes come through HookUp; the items' are heard here.
-    if (m_service != service && service)
-        connect(service, &pairing::PairingService::PairsChanged, this, [this](const pairing::PartnerChange &change) {
-            if (*change.Kind != pairing::PairKind::Partners())
-                PartnersChanged(change);
-        });
     HookUp(service);
     if (!m_loaded || !service->IsBound() || m_pageServer == service->Server())
         return;
