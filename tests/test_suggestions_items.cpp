@@ -183,6 +183,33 @@ private slots:
         QCOMPARE(TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par"}), partners);
     }
 
+    // A logistics item without a name is in the queue, last, and says so;
+    // it is decided like any other, and Ctrl+Z puts it back in its place
+    // (after the named ones, as the server lists it).
+    void namelessItemIsDecidedAndComesBackLast()
+    {
+        AdminExec(kDb, QStringLiteral("INSERT INTO tetel_4 (kod, lang_0000040e) VALUES (1000, NULL)"));
+        page()->SetKind(pairing::PairKind::Items());
+        QCOMPARE(QueueCodes(), QList<int>({1001, 1002, 1000}));
+        QCOMPARE(page()->Queue()->index(2, 0).data().toString(), QStringLiteral("(név nélkül)"));
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Right, Qt::ControlModifier);
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(page()->Queue()->PartnerAt(page()->CurrentQueueRow()).Kod, 1000);
+        QCOMPARE(Text("PartnerTitle"), QStringLiteral("Számlázó jelöltek ehhez: (név nélkül) (kód 1000)"));
+        QTest::keyClick(page()->CandidateView(), Qt::Key_0);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT kod_4 || '|' || coalesce(nev_4, '<null>') FROM tetel_nincs_par")),
+                 QStringList{QStringLiteral("1000|<null>")});
+        QVERIFY2(Text("Status").startsWith(QStringLiteral("Rögzítve: „(név nélkül)” – nincs párja")),
+                 qPrintable(Text("Status")));
+        QCOMPARE(QueueCodes(), QList<int>({1001, 1002}));
+
+        QTest::keyClick(page()->CandidateView(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(QueueCodes(), QList<int>({1001, 1002, 1000}));
+        QVERIFY(Text("MergeProgress").contains(QStringLiteral("hátravan: 3")));
+    }
+
     // Ctrl+F on logistics item 1001: words begun, a quantity in another
     // spelling or unit, a code; only unpaired items; each hit with the score
     // and reasons it has among the candidates (a tie is the list's own).
