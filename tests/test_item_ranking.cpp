@@ -225,6 +225,9 @@ void TestItemRanking::pairedAndMissingItems()
 void TestItemRanking::bandTakesOnlyUndoubtedPairs()
 {
     AdminExec(kDb, QStringLiteral("CALL kavro_tetel_biztos_frissit()"));
+    // Its work tables go with it.
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT relname FROM pg_class WHERE relname ~ '^kavro_tetel_(munka|lista|top)'")),
+             QStringList());
     const QStringList band = AdminRows(kDb, QStringLiteral("SELECT kod_4 || '>' || kod_3 FROM kavro_tetel_biztos"));
     // Sure: the same words and quantities, every twin of another size far behind.
     for (const char *sure : {"1010>10", "1030>30", "1040>40", "1050>50", "1060>60", "1070>70"})

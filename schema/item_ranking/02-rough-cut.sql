@@ -73,3 +73,42 @@ BEGIN
     END IF;
 END
 $$;
+
+-- The same rough cut over the work table of the items' band refresh
+-- (kavro_tetel_biztos_frissit): every unpaired billing item taken apart
+-- once (kod, nev, szavak, meret, kulcs, menny), its index on the plain
+-- columns, so that a million look-ups neither take the names apart again nor
+-- pass over paired items. The p_db nearest by the same rules as
+-- kavro_tetel_durva, with the words (szavak) in place of the name taken
+-- apart. A function rather than a join: the refresh runs it in parallel
+-- workers, which a subquery with a LIMIT of its own would not.
+CREATE OR REPLACE FUNCTION public.kavro_tetel_durva_munka(p_kulcs text, p_meret text, p_menny text[], p_azonos boolean,
+                                                           p_db integer)
+    RETURNS TABLE (kod integer, nev text, szavak text, tav real, e integer)
+    LANGUAGE plpgsql STABLE PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF p_azonos THEN
+        RETURN QUERY
+        SELECT c.kod, c.nev, c.szavak, c.tav, 2
+          FROM (SELECT m.kod, m.nev, m.szavak, m.kulcs OPERATOR(public.<->) p_kulcs AS tav
+                  FROM public.kavro_tetel_munka_3 m
+                 WHERE m.meret = p_meret
+                 ORDER BY m.kulcs OPERATOR(public.<->) p_kulcs
+                 LIMIT p_db + 10) c
+         ORDER BY 4, 1
+         LIMIT p_db;
+    ELSE
+        RETURN QUERY
+        SELECT x.kod, x.nev, x.szavak, x.tav, x.e
+          FROM (SELECT m.kod, m.nev, m.szavak, m.kulcs OPERATOR(public.<->) p_kulcs AS tav,
+                       public.kavro_tetel_egyezes(p_menny, m.menny) AS e
+                  FROM public.kavro_tetel_munka_3 m
+                 ORDER BY m.kulcs OPERATOR(public.<->) p_kulcs
+                 LIMIT 60) x
+         ORDER BY x.tav + CASE WHEN x.e = 0 THEN 0.25 ELSE 0 END, x.kod
+         LIMIT p_db;
+    END IF;
+END
+$$;

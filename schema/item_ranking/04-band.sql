@@ -59,8 +59,18 @@ CREATE OR REPLACE FUNCTION public.kavro_tetel_biztos_min_elony() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN 0.12::real;
 
--- Fills the band anew from the top 5 of every unpaired logistics item.
--- Tells its steps as it goes.
+-- Fills the band anew from the top 5 of every unpaired logistics item, the
+-- ranking's (kavro_tetel_javaslatok) worked out for all of them at once:
+-- every unpaired item of both sides taken apart once into a work table, the
+-- billing side's with the rough cut's index on plain columns; then for each
+-- logistics item the rough cut over it (kavro_tetel_durva_munka): the 25
+-- nearest keys of the same quantities, scored; for the ones with fewer than
+-- 5 candidates among them, the best 25 of the 60 nearest keys of all by the
+-- rough score, scored too; the first 5 in the ranking's order are the list
+-- the rules read. (Only unpaired billing items are in the work table, so
+-- these are the nearest unpaired, where the ranking leaves out the paired
+-- ones among its nearest 60.) Tells its steps as it goes. Two refreshes at
+-- once take turns.
 CREATE OR REPLACE PROCEDURE public.kavro_tetel_biztos_frissit()
     LANGUAGE plpgsql
     SET search_path = pg_catalog, pg_temp
@@ -68,44 +78,96 @@ AS $$
 DECLARE
     n bigint;
 BEGIN
-    DROP TABLE IF EXISTS pg_temp.kavro_tetel_lista;
-    -- The items are scored in parallel workers, as many as the server
-    -- allows (max_parallel_workers): scored one by one, each takes some
-    -- milliseconds, and a million of them took hours in one session.
+    PERFORM pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('kavro_tetel_biztos_frissit'));
+    -- Scored in parallel workers, as many as the server allows
+    -- (max_parallel_workers). The work tables are ordinary (unlogged) ones
+    -- because workers cannot read a session's temporary tables; they go at
+    -- the end, and with the transaction when it fails.
     PERFORM set_config('parallel_setup_cost', '0', true), set_config('parallel_tuple_cost', '0', true),
             set_config('min_parallel_table_scan_size', '0', true),
-            set_config('max_parallel_workers_per_gather', current_setting('max_parallel_workers'), true);
-    CREATE TEMP TABLE kavro_tetel_lista AS
-    SELECT t.kod AS kod_4, t.lang_0000040e::text AS nev_4, j.kod AS kod_3, j.nev AS nev_3, j.pont, j.mennyiseg, j.hely,
-           public.kavro_tetel_biztos_pont(j.pont, j.mennyiseg) AS bp
-      FROM public.tetel_4 t
-           CROSS JOIN LATERAL public.kavro_tetel_javaslatok(t.kod, 5) WITH ORDINALITY
-                              AS j(kod, nev, pont, mennyiseg, mas_meret, holtverseny, hely)
-     WHERE NOT EXISTS (SELECT 1 FROM public.tetel_kodok k WHERE k.kod_4 = t.kod AND coalesce(k.kod_3, 0) <> 0);
+            set_config('max_parallel_workers_per_gather', current_setting('max_parallel_workers'), true),
+            set_config('maintenance_work_mem', '256MB', true);
+    DROP TABLE IF EXISTS public.kavro_tetel_munka_3, public.kavro_tetel_munka_4, public.kavro_tetel_munka_5,
+                         public.kavro_tetel_munka_6, public.kavro_tetel_lista;
+
+    -- OFFSET 0: each name taken apart once, in the workers.
+    CREATE UNLOGGED TABLE public.kavro_tetel_munka_3 AS
+    SELECT s.kod, s.nev, split_part(s.b, ' | ', 1) AS szavak, split_part(s.b, ' | ', 2) AS meret,
+           public.kavro_bontas_kulcs(s.b) AS kulcs, coalesce(public.kavro_bontas_mennyisegek(s.b), '{}') AS menny
+      FROM (SELECT t.kod, t.lang_0000040e::text AS nev, public.kavro_tetel_bontas(t.lang_0000040e) AS b
+              FROM public.tetel_3 t
+             WHERE t.lang_0000040e IS NOT NULL AND NOT public.kavro_tetel_parositva_3(t.kod)
+            OFFSET 0) s;
+    CREATE INDEX ON public.kavro_tetel_munka_3 USING gist (meret, kulcs public.gist_trgm_ops (siglen = 256));
+    ANALYZE public.kavro_tetel_munka_3;
+    CREATE UNLOGGED TABLE public.kavro_tetel_munka_4 AS
+    SELECT s.kod, s.nev, split_part(s.b, ' | ', 1) AS szavak, split_part(s.b, ' | ', 2) AS meret,
+           public.kavro_bontas_kulcs(s.b) AS kulcs, coalesce(public.kavro_bontas_mennyisegek(s.b), '{}') AS menny
+      FROM (SELECT t.kod, t.lang_0000040e::text AS nev, public.kavro_tetel_bontas(t.lang_0000040e) AS b
+              FROM public.tetel_4 t
+             WHERE btrim(t.lang_0000040e) <> ''
+               AND NOT EXISTS (SELECT 1 FROM public.tetel_kodok k WHERE k.kod_4 = t.kod AND coalesce(k.kod_3, 0) <> 0)
+            OFFSET 0) s;
+    ANALYZE public.kavro_tetel_munka_4;
+
+    -- The same quantities: the 25 nearest keys, scored.
+    CREATE UNLOGGED TABLE public.kavro_tetel_lista AS
+    SELECT w.kod AS kod_4, c.kod AS kod_3, c.nev AS nev_3, c.szavak AS szavak_3, c.e AS mennyiseg, (1 - c.tav)::real AS betu,
+           public.kavro_mag_szopont(c.szavak, w.szavak)::real AS pont
+      FROM public.kavro_tetel_munka_4 w
+           CROSS JOIN LATERAL public.kavro_tetel_durva_munka(w.kulcs, w.meret, w.menny, true, 25) c;
+    CREATE INDEX ON public.kavro_tetel_lista (kod_4);
+    ANALYZE public.kavro_tetel_lista;
+    -- Fewer than 5 candidates: the nearest keys of all too (those items
+    -- first, so that only they are searched again).
+    CREATE UNLOGGED TABLE public.kavro_tetel_munka_6 AS
+    SELECT w.*
+      FROM public.kavro_tetel_munka_4 w
+           LEFT JOIN (SELECT l.kod_4, count(*) AS db FROM public.kavro_tetel_lista l WHERE l.pont >= 0.3 GROUP BY l.kod_4) g
+                  ON g.kod_4 = w.kod
+     WHERE coalesce(g.db, 0) < 5;
+    ANALYZE public.kavro_tetel_munka_6;
+    CREATE UNLOGGED TABLE public.kavro_tetel_munka_5 AS
+    SELECT w.kod AS kod_4, c.kod AS kod_3, c.nev AS nev_3, c.szavak AS szavak_3, c.e AS mennyiseg, (1 - c.tav)::real AS betu,
+           public.kavro_mag_szopont(c.szavak, w.szavak)::real AS pont
+      FROM public.kavro_tetel_munka_6 w
+           CROSS JOIN LATERAL public.kavro_tetel_durva_munka(w.kulcs, w.meret, w.menny, false, 25) c
+     WHERE NOT EXISTS (SELECT 1 FROM public.kavro_tetel_lista l WHERE l.kod_4 = w.kod AND l.kod_3 = c.kod);
+    INSERT INTO public.kavro_tetel_lista SELECT * FROM public.kavro_tetel_munka_5;
+    DROP TABLE public.kavro_tetel_munka_5, public.kavro_tetel_munka_6;
+
+    -- Each item's first 5 in the ranking's order.
+    CREATE TEMP TABLE kavro_tetel_top ON COMMIT DROP AS
+    SELECT x.kod_4, w.nev AS nev_4, w.szavak AS szavak_4, x.kod_3, x.nev_3, x.szavak_3, x.pont, x.mennyiseg, x.hely,
+           public.kavro_tetel_biztos_pont(x.pont, x.mennyiseg) AS bp
+      FROM (SELECT l.*, row_number() OVER (PARTITION BY l.kod_4 ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod_3) AS hely
+              FROM public.kavro_tetel_lista l
+             WHERE l.pont >= 0.3) x
+           JOIN public.kavro_tetel_munka_4 w ON w.kod = x.kod_4
+     WHERE x.hely <= 5;
     GET DIAGNOSTICS n = ROW_COUNT;
     RAISE NOTICE 'A tételek jelöltjei: % sor.', n;
-    CREATE INDEX ON kavro_tetel_lista (kod_4);
-    CREATE INDEX ON kavro_tetel_lista (kod_3);
-    ANALYZE kavro_tetel_lista;
+    DROP TABLE public.kavro_tetel_munka_3, public.kavro_tetel_munka_4, public.kavro_tetel_lista;
+    CREATE INDEX ON kavro_tetel_top (kod_4);
+    CREATE INDEX ON kavro_tetel_top (kod_3);
+    ANALYZE kavro_tetel_top;
 
     DELETE FROM public.kavro_tetel_biztos;
     INSERT INTO public.kavro_tetel_biztos (kod_4, kod_3, nev_4, nev_3, pont, masodik, frissitve)
     SELECT b.kod_4, b.kod_3, b.nev_4, b.nev_3, b.pont, m.masodik, now()
-      FROM kavro_tetel_lista b
-           CROSS JOIN LATERAL (SELECT max(CASE WHEN o.kod_4 = b.kod_4
-                                                    AND public.kavro_tetel_szavak_benne(public.kavro_tetel_szavak(b.nev_3),
-                                                                                        public.kavro_tetel_szavak(o.nev_3))
+      FROM kavro_tetel_top b
+           CROSS JOIN LATERAL (SELECT max(CASE WHEN o.kod_4 = b.kod_4 AND public.kavro_tetel_szavak_benne(b.szavak_3, o.szavak_3)
                                                THEN o.bp + 0.2 - public.kavro_tetel_biztos_min_elony()
                                                ELSE o.bp END) AS masodik
-                                 FROM kavro_tetel_lista o
+                                 FROM kavro_tetel_top o
                                 WHERE (o.kod_4 = b.kod_4 AND o.hely > 1)
                                    OR (o.kod_3 = b.kod_3 AND o.kod_4 <> b.kod_4)) m
      WHERE b.hely = 1 AND b.mennyiseg = 2 AND b.pont >= public.kavro_tetel_biztos_min_pont()
        AND coalesce(m.masodik, 0) <= b.bp - public.kavro_tetel_biztos_min_elony()
-       AND public.kavro_tetel_szavak_egyeznek(public.kavro_tetel_szavak(b.nev_4), public.kavro_tetel_szavak(b.nev_3));
+       AND public.kavro_tetel_szavak_egyeznek(b.szavak_4, b.szavak_3);
     GET DIAGNOSTICS n = ROW_COUNT;
     RAISE NOTICE 'A tételek biztos párjai: %.', n;
-    DROP TABLE kavro_tetel_lista;
+    DROP TABLE kavro_tetel_top;
 END
 $$;
 
