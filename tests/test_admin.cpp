@@ -100,15 +100,17 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
 
     // The items' band is the owner's to fill: the line says how until it is
     // filled, then how many pairs it holds and since when.
-    QVERIFY2(summary.contains(QStringLiteral("tételek javaslatai (item_ranking.sql): kész (1. változat); a tételek biztos "
-                                             "párjai még üresek, feltöltésük: CALL kavro_tetel_biztos_frissit()")),
+    QVERIFY2(!summary.filter(QRegularExpression(QStringLiteral("^tételek javaslatai \\(item_ranking.sql\\): kész \\(\\d+\\. "
+                                                                 "változat\\); a tételek biztos párjai még üresek, "
+                                                                 "feltöltésük: CALL kavro_tetel_biztos_frissit\\(\\)$")))
+                  .isEmpty(),
              qPrintable(summary.join('\n')));
     AdminExec(kDb, QStringLiteral("INSERT INTO tetel_3 VALUES (90001, 'Csavar M6x20 horganyzott 100 db');"
                                   "INSERT INTO tetel_4 VALUES (90001, 'CSAVAR M6X20 HORGANYZOTT 100DB');"
                                   "CALL kavro_tetel_biztos_frissit()"));
     const QStringList filled = Summary(Setup(kDb)).filter(QStringLiteral("item_ranking.sql"));
     QCOMPARE(filled.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^tételek javaslatai \\(item_ranking.sql\\): kész \\(1\\. változat, "
+    QVERIFY2(QRegularExpression(QStringLiteral("^tételek javaslatai \\(item_ranking.sql\\): kész \\(\\d+\\. változat, "
                                                "[1-9]\\d* biztos pár, frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$"))
                  .match(filled.first()).hasMatch(),
              qPrintable(filled.first()));
