@@ -74,9 +74,7 @@ for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d band_eval -f "schema/$script" >&2
 done
 refresh_options=
-if (( ! no_tax )) && [[ $(head -1 "$set_dir/partner_3.csv") == "kod;nev;adoszam"* ]]; then
-    refresh_options='-c kavro.adoszam_3=adoszam -c kavro.adoszam_4=adoszam'
-fi
+(( no_tax )) || refresh_options=$(tax_refresh_options "$set_dir")
 start=$(date +%s.%N)
 PGOPTIONS="$refresh_options" psql_super -d band_eval -c "CALL kavro_biztos_frissit()" >&2
 echo "refresh_s $(echo "$(date +%s.%N) - $start" | bc | xargs printf '%.1f')"

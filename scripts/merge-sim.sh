@@ -6,7 +6,8 @@
 #   scripts/merge-sim.sh DIR [--build-dir DIR]
 #
 # DIR as for scripts/suggest-eval.sh. Loads the set into a throwaway cluster,
-# runs the set-up scripts, fills the bands as the owner, then prints partners,
+# runs the set-up scripts, fills the bands as the owner (with a set's tax
+# number columns named, kavro_suggest gen --tax), then prints partners,
 # decided, wrong_pairs, wrong_none, bulk_rows, single_decisions, searches,
 # search_missed, program_wait_s, page_store_ms_median, operator_hours_per_100k.
 #
@@ -35,6 +36,6 @@ load_labelled_set merge_sim "$set_dir" >&2
 for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d merge_sim -f "schema/$script" >&2
 done
-psql_super -d merge_sim -c "CALL kavro_biztos_frissit()" >&2
+PGOPTIONS=$(tax_refresh_options "$set_dir") psql_super -d merge_sim -c "CALL kavro_biztos_frissit()" >&2
 
 "$build_dir/bench/kavro_merge_sim" --db merge_sim --pairs "$set_dir/pairs.csv"

@@ -39,3 +39,13 @@ load_item_set() {
                  -c "\\copy tetel_4 (kod, lang_0000040e) FROM '$dir/tetel_4.csv' $opts" \
                  -c "ANALYZE tetel_3; ANALYZE tetel_4"
 }
+
+# The options that name a labelled set's tax number columns for the owner's
+# refresh (kavro.adoszam_3, kavro.adoszam_4), as PGOPTIONS takes them; empty
+# for a set without them.
+#   PGOPTIONS=$(tax_refresh_options DIR) psql ... -c 'CALL kavro_biztos_frissit()'
+tax_refresh_options() {
+    if [[ $(head -1 "$1/partner_3.csv") == "kod;nev;adoszam"* ]]; then
+        echo '-c kavro.adoszam_3=adoszam -c kavro.adoszam_4=adoszam'
+    fi
+}

@@ -34,8 +34,8 @@ CREATE TABLE IF NOT EXISTS public.kavro_biztos_nincs (
     frissitve     timestamptz NOT NULL
 );
 
--- A blocked candidate without a valid tax number scoring this much or more
--- may be the counterpart whose number is missing.
+-- A billing partner without a valid tax number that scores this much or more
+-- with a logistics partner may be its counterpart, the number missing.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_max_pont() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN 0.45::real;
@@ -80,18 +80,17 @@ CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_min_ritka() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN 3;
 
--- The words of a core as the band compares them (periods and "és" left out)
--- with their place, and the core written without spaces.
+-- The words of a core as the band compares them: periods and "és" left out.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szavak(mag text) RETURNS text[]
     LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
 RETURN array_remove(array_remove(string_to_array(replace(mag, '.', ''), ' '), 'es'), '');
 
 -- Called by kavro_biztos_frissit, inside it: reads its work tables (pg_temp.kb_3,
--- kb_4, kb_par, kb_pont, kb_zsufolt4) and replaces the band's rows.
+-- kb_4, kb_par, kb_zsufolt4) and replaces the band's rows.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szamol(p_frissitve timestamptz) RETURNS bigint
     LANGUAGE plpgsql VOLATILE
     -- The refresh turns nested loops off, and a word's variants are a nested
-    -- loop: costed that high, each statement was compiled (JIT) for a minute.
+    -- loop: costed that high, a statement was compiled (JIT) for over a minute.
     SET jit = off
     SET search_path = pg_catalog, pg_temp
 AS $$
