@@ -415,31 +415,36 @@ void TestBand::farPartnersMakeTheNoCounterpartBand_data()
 {
     QTest::addColumn<QString>("counterpart"); // the tax number of billing 20 (empty: none)
     QTest::addColumn<QString>("own");         // that of logistics 120
+    QTest::addColumn<QString>("other");       // that of billing 21, a name like neither
     QTest::addColumn<bool>("far");            // 120 in the band
 
-    QTest::newRow("counterpart without a number") << QString() << "12345676-2-41" << false;
-    QTest::newRow("counterpart with another valid number") << "76543212-2-13" << "12345676-2-41" << true;
-    QTest::newRow("the same taxpayer, another registration") << "12345676-1-02" << "12345676 2 41" << false;
-    QTest::newRow("two digits swapped, the check digit fits") << "05123450-2-41" << "50123450241" << false;
-    QTest::newRow("one digit off a mistyped number") << "12395676-2-41" << "12345676-2-41" << false;
-    QTest::newRow("own number mistyped") << "76543212-2-13" << "12395676-2-41" << false;
-    QTest::newRow("no own number") << "76543212-2-13" << QString() << false;
+    const QString valid = QStringLiteral("76543212-2-13");
+    QTest::newRow("counterpart without a number") << QString() << "12345676-2-41" << QString() << false;
+    QTest::newRow("counterpart with another valid number") << valid << "12345676-2-41" << QString() << true;
+    QTest::newRow("the same taxpayer, another registration") << "12345676-1-02" << "12345676 2 41" << QString() << false;
+    QTest::newRow("two digits swapped, the check digit fits") << "05123450-2-41" << "50123450241" << QString() << false;
+    QTest::newRow("one digit off a mistyped number") << valid << "12345676-2-41" << "12395676-2-41" << false;
+    QTest::newRow("two digits off a mistyped number") << valid << "12345676-2-41" << "12395686-2-41" << true;
+    QTest::newRow("own number mistyped") << valid << "12395676-2-41" << QString() << false;
+    QTest::newRow("no own number") << valid << QString() << QString() << false;
 }
 
 void TestBand::farPartnersMakeTheNoCounterpartBand()
 {
     QFETCH(QString, counterpart);
     QFETCH(QString, own);
+    QFETCH(QString, other);
     QFETCH(bool, far);
     const QString band = QStringLiteral("SELECT partner_kod_4 FROM kavro_biztos_nincs ORDER BY 1");
     auto number = [](const QString &n) { return n.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + n + QLatin1Char('\''); };
-    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN adoszam varchar(20);"
-                                  "ALTER TABLE partner_4 ADD COLUMN adoszam varchar(20);"
-                                  "INSERT INTO partner_3 VALUES (20, 'Katona Fogászati Kft.', %1);"
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "INSERT INTO partner_3 VALUES (20, 'Katona Fogászati Kft.', %1),"
+                                  " (21, 'Zöldkert Faiskola Bt.', %3);"
                                   "INSERT INTO partner_4 VALUES (120, 'Katonafog. Kft.', %2);"
                                   "UPDATE partner_4 SET adoszam = '24680242-2-05' WHERE kod = 115;"
                                   "CALL kavro_biztos_frissit();")
-                  .arg(number(counterpart), number(own)));
+                  .arg(number(counterpart), number(own), number(other)));
     QCOMPARE(AdminRows(kDb, band), QStringList());
 
     AdminExec(kDb, QStringLiteral("SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
