@@ -226,7 +226,7 @@ void TestItemRanking::bandTakesOnlyUndoubtedPairs()
 {
     AdminExec(kDb, QStringLiteral("CALL kavro_tetel_biztos_frissit()"));
     // Its work tables go with it.
-    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT relname FROM pg_class WHERE relname ~ '^kavro_tetel_(munka|lista|top)'")),
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT relname FROM pg_class WHERE relname ~ '^kavro_tetel_(munka|lista|top|elso)'")),
              QStringList());
     const QStringList band = AdminRows(kDb, QStringLiteral("SELECT kod_4 || '>' || kod_3 FROM kavro_tetel_biztos"));
     // Sure: the same words and quantities, every twin of another size far behind.

@@ -77,6 +77,7 @@ CREATE OR REPLACE PROCEDURE public.kavro_tetel_biztos_frissit()
 AS $$
 DECLARE
     n bigint;
+    kezdet timestamptz := clock_timestamp();
 BEGIN
     PERFORM pg_catalog.pg_advisory_xact_lock(pg_catalog.hashtext('kavro_tetel_biztos_frissit'));
     -- Scored in parallel workers, as many as the server allows
@@ -88,7 +89,8 @@ BEGIN
             set_config('max_parallel_workers_per_gather', current_setting('max_parallel_workers'), true),
             set_config('maintenance_work_mem', '256MB', true);
     DROP TABLE IF EXISTS public.kavro_tetel_munka_3, public.kavro_tetel_munka_4, public.kavro_tetel_munka_5,
-                         public.kavro_tetel_munka_6, public.kavro_tetel_lista;
+                         public.kavro_tetel_munka_6, public.kavro_tetel_lista, public.kavro_tetel_top,
+                         public.kavro_tetel_elso;
 
     -- OFFSET 0: each name taken apart once, in the workers.
     CREATE UNLOGGED TABLE public.kavro_tetel_munka_3 AS
@@ -137,7 +139,7 @@ BEGIN
     DROP TABLE public.kavro_tetel_munka_5, public.kavro_tetel_munka_6;
 
     -- Each item's first 5 in the ranking's order.
-    CREATE TEMP TABLE kavro_tetel_top ON COMMIT DROP AS
+    CREATE UNLOGGED TABLE public.kavro_tetel_top AS
     SELECT x.kod_4, w.nev AS nev_4, w.szavak AS szavak_4, x.kod_3, x.nev_3, x.szavak_3, x.pont, x.mennyiseg, x.hely,
            public.kavro_tetel_biztos_pont(x.pont, x.mennyiseg) AS bp
       FROM (SELECT l.*, row_number() OVER (PARTITION BY l.kod_4 ORDER BY l.mennyiseg DESC, l.pont DESC, l.betu DESC, l.kod_3) AS hely
@@ -146,28 +148,33 @@ BEGIN
            JOIN public.kavro_tetel_munka_4 w ON w.kod = x.kod_4
      WHERE x.hely <= 5;
     GET DIAGNOSTICS n = ROW_COUNT;
-    RAISE NOTICE 'A tételek jelöltjei: % sor.', n;
+    RAISE NOTICE 'A tételek jelöltjei: % sor (% s).', n, round(extract(epoch FROM clock_timestamp() - kezdet)::numeric, 1);
     DROP TABLE public.kavro_tetel_munka_3, public.kavro_tetel_munka_4, public.kavro_tetel_lista;
-    CREATE INDEX ON kavro_tetel_top (kod_4);
-    CREATE INDEX ON kavro_tetel_top (kod_3);
-    ANALYZE kavro_tetel_top;
+    CREATE INDEX ON public.kavro_tetel_top (kod_4);
+    CREATE INDEX ON public.kavro_tetel_top (kod_3);
+    ANALYZE public.kavro_tetel_top;
+    -- The first candidates that may be sure, their words compared (some
+    -- 0.1 ms a pair) in the workers.
+    CREATE UNLOGGED TABLE public.kavro_tetel_elso AS
+    SELECT b.*
+      FROM public.kavro_tetel_top b
+     WHERE b.hely = 1 AND b.mennyiseg = 2 AND b.pont >= public.kavro_tetel_biztos_min_pont()
+       AND public.kavro_tetel_szavak_egyeznek(b.szavak_4, b.szavak_3);
 
     DELETE FROM public.kavro_tetel_biztos;
     INSERT INTO public.kavro_tetel_biztos (kod_4, kod_3, nev_4, nev_3, pont, masodik, frissitve)
     SELECT b.kod_4, b.kod_3, b.nev_4, b.nev_3, b.pont, m.masodik, now()
-      FROM kavro_tetel_top b
+      FROM public.kavro_tetel_elso b
            CROSS JOIN LATERAL (SELECT max(CASE WHEN o.kod_4 = b.kod_4 AND public.kavro_tetel_szavak_benne(b.szavak_3, o.szavak_3)
                                                THEN o.bp + 0.2 - public.kavro_tetel_biztos_min_elony()
                                                ELSE o.bp END) AS masodik
-                                 FROM kavro_tetel_top o
+                                 FROM public.kavro_tetel_top o
                                 WHERE (o.kod_4 = b.kod_4 AND o.hely > 1)
                                    OR (o.kod_3 = b.kod_3 AND o.kod_4 <> b.kod_4)) m
-     WHERE b.hely = 1 AND b.mennyiseg = 2 AND b.pont >= public.kavro_tetel_biztos_min_pont()
-       AND coalesce(m.masodik, 0) <= b.bp - public.kavro_tetel_biztos_min_elony()
-       AND public.kavro_tetel_szavak_egyeznek(b.szavak_4, b.szavak_3);
+     WHERE coalesce(m.masodik, 0) <= b.bp - public.kavro_tetel_biztos_min_elony();
     GET DIAGNOSTICS n = ROW_COUNT;
-    RAISE NOTICE 'A tételek biztos párjai: %.', n;
-    DROP TABLE kavro_tetel_top;
+    RAISE NOTICE 'A tételek biztos párjai: % (% s).', n, round(extract(epoch FROM clock_timestamp() - kezdet)::numeric, 1);
+    DROP TABLE public.kavro_tetel_top, public.kavro_tetel_elso;
 END
 $$;
 
