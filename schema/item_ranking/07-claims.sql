@@ -62,8 +62,9 @@ $$;
 --   and more (a brand the name leaves out): from the first one while they
 --   have its quantities and words within 0.2 of it, until one that nobody
 --   claims and those as good as it; when the first one is the name's own
---   exact match, only if another is as good, and then only those (another
---   logistics item of the same words claims it no more than this one does).
+--   exact match (every word met in full), only if another is as good, and
+--   then only those (another logistics item of the same words claims it no
+--   more than this one does).
 --   When none of those read is free, the top stays as it is.
 --   at the cut after p_db, when candidates as good as the last one listed
 --   are left out and they hold every word of the name and more: those
@@ -82,6 +83,8 @@ DECLARE
     b text[];
     szavak text;
     elso text;
+    holtverseny boolean;
+    tobb boolean;
     pontos boolean;
     szabad integer;
     db integer := 0;
@@ -92,16 +95,24 @@ BEGIN
     END IF;
     -- The names taken apart, as the scoring did, each when first needed.
     b := array_fill(NULL::text, ARRAY[n]);
-    FOR i IN 1 .. n LOOP
-        IF i IN (1, p_db) THEN
-            b[i] := (SELECT public.kavro_tetel_bontas(t.lang_0000040e) FROM public.tetel_3 t WHERE t.kod = p_kod[i]);
-        END IF;
-    END LOOP;
-    szavak := public.kavro_tetel_szavak(p_nev_4);
-    elso := split_part(b[1], ' | ', 1);
-    pontos := p_e[1] = 2 AND public.kavro_tetel_szavak_egyeznek(szavak, elso);
-    IF (pontos AND p_e[2] = p_e[1] AND p_pont[2] = p_pont[1])
-       OR (NOT pontos AND public.kavro_tetel_szavak_benne(szavak, elso) AND NOT public.kavro_tetel_szavak_benne(elso, szavak)) THEN
+    -- Whether the first one holds every word of the name and more (tobb),
+    -- whether it is the name's exact match with every word met in full
+    -- (pontos), whether another is as good.
+    holtverseny := p_e[2] = p_e[1] AND p_pont[2] = p_pont[1];
+    IF p_e[1] = 2 AND p_pont[1] >= 1 THEN
+        pontos := true; -- every word met in full
+        tobb := false;
+    ELSE
+        b[1] := (SELECT public.kavro_tetel_bontas(t.lang_0000040e) FROM public.tetel_3 t WHERE t.kod = p_kod[1]);
+        szavak := public.kavro_tetel_szavak(p_nev_4);
+        elso := split_part(b[1], ' | ', 1);
+        -- Holding more needs more words.
+        tobb := cardinality(string_to_array(elso, ' ')) > cardinality(string_to_array(szavak, ' '))
+                AND public.kavro_tetel_szavak_benne(szavak, elso)
+                AND NOT public.kavro_tetel_szavak_benne(elso, szavak);
+        pontos := false;
+    END IF;
+    IF (pontos AND holtverseny) OR tobb THEN
         FOR i IN 1 .. least(n, 10) LOOP
             EXIT WHEN p_e[i] <> p_e[1] OR p_pont[i] < p_pont[1] - CASE WHEN pontos THEN 0 ELSE 0.2 END
                       OR p_pont[i] < p_pont[szabad];
@@ -116,7 +127,13 @@ BEGIN
             r := array_fill(false, ARRAY[n]);
         END IF;
     END IF;
+    IF n > p_db AND p_e[p_db + 1] = p_e[p_db] AND p_pont[p_db + 1] = p_pont[p_db] THEN
+        b[p_db] := coalesce(b[p_db], (SELECT public.kavro_tetel_bontas(t.lang_0000040e) FROM public.tetel_3 t
+                                       WHERE t.kod = p_kod[p_db]));
+        szavak := coalesce(szavak, public.kavro_tetel_szavak(p_nev_4));
+    END IF;
     IF n > p_db AND p_e[p_db + 1] = p_e[p_db] AND p_pont[p_db + 1] = p_pont[p_db]
+       AND cardinality(string_to_array(split_part(b[p_db], ' | ', 1), ' ')) > cardinality(string_to_array(szavak, ' '))
        AND public.kavro_tetel_szavak_benne(szavak, split_part(b[p_db], ' | ', 1))
        AND NOT public.kavro_tetel_szavak_benne(split_part(b[p_db], ' | ', 1), szavak) THEN
         FOR i IN 1 .. least(n, p_db + 10) LOOP
