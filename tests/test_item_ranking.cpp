@@ -189,13 +189,19 @@ void TestItemRanking::competingClaimsDecideAmongLookAlikes()
                 rows4 << QStringLiteral("(%1, 'Hőszigetelő lemez EPS homlokzati %2 5 cm')").arg(4401 + i).arg(brands[i]);
         }
     }
-    rows3 << QStringLiteral("(400, 'Hőszigetelő lemez EPS homlokzati 50 mm')");
+    rows3 << QStringLiteral("(400, 'Hőszigetelő lemez EPS homlokzati 50 mm')")
+          << QStringLiteral("(500, 'Mosogatószer citromos 1 l'), (501, 'Mosogatószer citrusos 1 l')");
+    rows4 << QStringLiteral("(5500, 'MOSOGATÓSZER CITROMOS 1L'), (5510, 'Mosogatószer citr. 1000 ml')");
     rows4 << QStringLiteral("(2210, 'Szemeteszsák erős kék 35 l 20 db')") << QStringLiteral("(4400, 'HOSZIGETELO LEMEZ EPS HOMLOKZATI 50MM')")
           << QStringLiteral("(4410, 'Hőszigetelő lemez EPS homl. 50 mm')");
     AdminExec(kDb, QStringLiteral("INSERT INTO tetel_3 VALUES %1; INSERT INTO tetel_4 VALUES %2")
                        .arg(rows3.join(QLatin1Char(',')), rows4.join(QLatin1Char(','))));
 
     QCOMPARE(Ranked(2210).first(), QStringLiteral("205:2:-"));
+    // A word cut short that begins two variants: the one whose own
+    // logistics item is there yields, though its letters are nearer.
+    QCOMPARE(Ranked(5510).first(), QStringLiteral("501:2:-"));
+    QCOMPARE(Ranked(5500).first(), QStringLiteral("500:2:-"));
     QCOMPARE(Ranked(2201).first(), QStringLiteral("201:2:-"));
     QCOMPARE(Ranked(4400).first(), QStringLiteral("400:2:-"));
     const QStringList cut = Ranked(4410);
