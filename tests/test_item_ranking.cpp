@@ -163,6 +163,9 @@ void TestItemRanking::nearTwinsNeverOutrankAndAreMarked()
     for (const QString &row : noSuchSize)
         QVERIFY2(!row.contains(QStringLiteral(":2:")), qPrintable(row));
     QVERIFY(noSuchSize.contains(QStringLiteral("1:0:6x20")));
+    // The differing number is named in the unit as a name writes it (W, not
+    // the key's w), so the operator reads "12 W" beside the 9 W bulb.
+    QVERIFY2(Ranked(1030).contains(QStringLiteral("31:0:12 W")), qPrintable(Ranked(1030).join(QLatin1Char(' '))));
     // The logistics name lacks the size: no candidate agrees; those that
     // lack a quantity rank above the one of another pack count.
     QCOMPARE(Ranked(1201).mid(0, 3).join(QLatin1Char(' ')).count(QStringLiteral(":1:")), 3);

@@ -174,7 +174,11 @@ BEGIN ATOMIC
                           WHEN 'menet' THEN 'M' || split_part(y, ':', 2)
                           WHEN '%' THEN split_part(y, ':', 2) || '%'
                           WHEN 'col' THEN split_part(y, ':', 2) || '"'
-                          ELSE split_part(y, ':', 2) || ' ' || split_part(y, ':', 1) END, ', ' ORDER BY y)
+                          -- the base units as a name writes them, not as the keys hold them
+                          ELSE split_part(y, ':', 2) || ' ' ||
+                               CASE split_part(y, ':', 1) WHEN 'w' THEN 'W' WHEN 'v' THEN 'V' WHEN 'k' THEN 'K'
+                                                          WHEN 'ah' THEN 'Ah' WHEN 'gm2' THEN 'g/m2' WHEN 'par' THEN 'pár'
+                                                          ELSE split_part(y, ':', 1) END END, ', ' ORDER BY y)
       FROM unnest(b) AS y
      WHERE NOT y = ANY (a) AND split_part(y, ':', 1) IN (SELECT split_part(x, ':', 1) FROM unnest(a) AS x);
 END;
