@@ -25,7 +25,14 @@ WITH szerep AS (
            to_regprocedure('public.kavro_tetel_javaslatok(integer, integer)') AS tetel_javaslatok,
            to_regprocedure('public.kavro_tetel_kereses(text, integer, integer)') AS tetel_kereses,
            to_regclass('public.tetel_3_meret_kulcs_idx') AS tetel_index,
-           to_regclass('public.kavro_tetel_biztos') AS tetel_biztos
+           to_regclass('public.kavro_tetel_biztos') AS tetel_biztos,
+           -- The items' band as the review page reads, claims, rejects and
+           -- takes a rejection back.
+           to_regclass('public.kavro_tetel_biztos_nyitott') AS tetel_nyitott,
+           to_regclass('public.kavro_tetel_nem_par') AS tetel_nem_par,
+           to_regprocedure('public.kavro_tetel_biztos_foglal(text, text, text, integer, integer, integer)') AS tetel_biztos_foglal,
+           to_regprocedure('public.kavro_tetel_nem_par_rogzit(integer[], integer[], text, text)') AS tetel_nem_par_rogzit,
+           to_regprocedure('public.kavro_tetel_nem_par_visszavon(integer[], integer[], text, text)') AS tetel_nem_par_visszavon
       FROM szerep s
 ), ertek AS (
     SELECT r.*,
@@ -48,7 +55,13 @@ WITH szerep AS (
                                            FROM public.kavro_tetel_biztos', false, true, '')))[1]::text END AS tbiztos,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_javaslatok, 'EXECUTE')
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_kereses, 'EXECUTE')
-                                 AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos, 'SELECT'), false) END AS tetel_jog,
+                                 AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos, 'SELECT')
+                                 AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_nyitott, 'SELECT')
+                                 AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par, 'SELECT')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos_foglal, 'EXECUTE')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par_rogzit, 'EXECUTE')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par_visszavon, 'EXECUTE'),
+                                 false) END AS tetel_jog,
            CASE WHEN r.van THEN coalesce(has_column_privilege('Kavrosoftix_egyesit_User', r.naplo, 'muvelet', 'INSERT'), false) END AS naplo_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.nincs_par, 'EXECUTE'), false) END AS dontes_jog,
@@ -86,9 +99,12 @@ WITH szerep AS (
     UNION ALL
     SELECT 4.2, 'tételek javaslatai (item_ranking.sql)',
            tv IS NOT NULL AND tetel_javaslatok IS NOT NULL AND tetel_kereses IS NOT NULL AND tetel_index IS NOT NULL
-           AND tbiztos IS NOT NULL AND coalesce(tetel_jog, false),
+           AND tbiztos IS NOT NULL AND tetel_nyitott IS NOT NULL AND tetel_nem_par IS NOT NULL
+           AND tetel_biztos_foglal IS NOT NULL AND tetel_nem_par_rogzit IS NOT NULL AND tetel_nem_par_visszavon IS NOT NULL
+           AND coalesce(tetel_jog, false),
            CASE WHEN tv IS NULL OR tetel_javaslatok IS NULL OR tetel_kereses IS NULL OR tetel_index IS NULL
-                     OR tbiztos IS NULL
+                     OR tbiztos IS NULL OR tetel_nyitott IS NULL OR tetel_nem_par IS NULL OR tetel_biztos_foglal IS NULL
+                     OR tetel_nem_par_rogzit IS NULL OR tetel_nem_par_visszavon IS NULL
                     THEN 'hiányzik: futtassa le: kavro-admin setup'
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT tetel_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'

@@ -6,6 +6,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -114,6 +115,21 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
                                                "[1-9]\\d* biztos pár, frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$"))
                  .match(filled.first()).hasMatch(),
              qPrintable(filled.first()));
+
+    // The review page's pieces of the items' band belong to the line too: a
+    // right taken from the role, then a piece gone, each told.
+    QFile status(QStringLiteral(KAVRO_SCHEMA_SOURCE "/status.sql"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QString statusSql = QString::fromUtf8(status.readAll());
+    const auto itemLine = [&] {
+        return AdminRows(kDb, statusSql).filter(QStringLiteral("item_ranking.sql")).value(0);
+    };
+    AdminExec(kDb, QStringLiteral("REVOKE EXECUTE ON FUNCTION kavro_tetel_nem_par_visszavon(integer[], integer[], text, "
+                                  "text) FROM \"Kavrosoftix_egyesit_User\""));
+    QCOMPARE(itemLine(), QStringLiteral("tételek javaslatai (item_ranking.sql)|HIBA|a program szerepe nem hívhatja: "
+                                        "futtassa újra: kavro-admin setup"));
+    AdminExec(kDb, QStringLiteral("DROP VIEW kavro_tetel_biztos_nyitott"));
+    QCOMPARE(itemLine(), QStringLiteral("tételek javaslatai (item_ranking.sql)|HIBA|hiányzik: futtassa le: kavro-admin setup"));
 }
 
 void TestAdmin::failedScriptStillEndsWithTheSummary()
