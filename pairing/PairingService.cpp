@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 
 namespace pairing {
 
@@ -158,12 +159,14 @@ StoredPair PairingService::Store(const PairRequest &request, const std::vector<S
         stored = StoreOne(request);
     } catch (const ECommitOutcomeUnknown &e) {
         // Perhaps stored: the next Ctrl+Z is about this pair, and finds out.
-        m_history.push_back({{e.Pair}, Server(), {}});
+        Keep({{e.Pair}, Server(), {}, 0});
         Tell(ChangeOf(e.Pair, request.From, false));
+        emit HistoryChanged();
         throw;
     }
-    m_history.push_back({{stored}, Server(), {}});
+    Keep({{stored}, Server(), {}, 0});
     Tell(ChangeOf(stored, request.From, false));
+    emit HistoryChanged();
     return stored;
 }
 
@@ -188,16 +191,17 @@ std::vector<PairingService::RowOutcome> PairingService::StorePage(const std::vec
         return outcome;
     RequireStoreOnServer(requests.empty() ? SurePairRequests({rejected.front()}).front() : requests.front(),
                          readFrom);
-    Entry page{{}, Server(), {}};
+    Entry page{{}, Server(), {}, 0};
     std::vector<PartnerChange> changes;
     // Whatever was stored before a failure is still one entry to take back,
     // and the other pages hear of it.
     auto keep = [&] {
         if (page.Pairs.empty() && page.Rejected.empty())
             return;
-        m_history.push_back(std::move(page));
+        Keep(std::move(page));
         for (const PartnerChange &change : changes)
             Tell(change);
+        emit HistoryChanged();
     };
     try {
         for (size_t i = 0; i < requests.size(); ++i) {
@@ -263,6 +267,7 @@ PairingService::Undone PairingService::UndoLast(Origin by)
             m_history.pop_back();
         for (const StoredPair &pair : undone.Pairs)
             Tell(ChangeOf(pair, by, true));
+        emit HistoryChanged();
     };
     try {
         while (!last.Pairs.empty()) {
@@ -294,6 +299,44 @@ PairingService::Undone PairingService::UndoLast(Origin by)
     return undone;
 }
 
+void PairingService::Keep(Entry entry)
+{
+    // One counter for the window's services: a mark never comes back.
+    static std::atomic<quint64> marks{0};
+    entry.Mark = ++marks;
+    m_history.push_back(std::move(entry));
+}
+
+bool PairingService::Holds(quint64 mark) const
+{
+    return mark != 0 && std::any_of(m_history.begin(), m_history.end(), [&](const Entry &e) { return e.Mark == mark; });
+}
+
+QString PairingService::NewestText() const
+{
+    if (m_history.empty())
+        return {};
+    const Entry &newest = m_history.back();
+    Undone whole;
+    whole.Pairs = newest.Pairs;
+    whole.Rejections = newest.Rejected;
+    return UndoneText(whole);
+}
+
+std::vector<PairingService::Entry> PairingService::TakeHistory()
+{
+    std::vector<Entry> history = std::move(m_history);
+    m_history.clear();
+    emit HistoryChanged();
+    return history;
+}
+
+void PairingService::AdoptHistory(std::vector<Entry> history)
+{
+    m_history = std::move(history);
+    emit HistoryChanged();
+}
+
 void PairingService::Tell(const PartnerChange &change)
 {
     if (*change.Kind == PairKind::Partners())
@@ -320,23 +363,38 @@ PartnerChange ChangeOf(const StoredPair &pair, Origin by, bool undone)
 
 QString UndoneText(const PairingService::Undone &undone)
 {
+    // A page of the "no counterpart" band is told as decisions, not pairs.
+    const bool decisions = std::all_of(undone.Pairs.begin(), undone.Pairs.end(),
+                                       [](const StoredPair &p) { return p.NoCounterpart; }) &&
+                           std::all_of(undone.Rejections.begin(), undone.Rejections.end(),
+                                       [](const RejectedPair &r) { return r.BillingKod == 0; });
+    const QString unit = decisions ? QStringLiteral("döntés") : QStringLiteral("pár");
     if (undone.Pairs.empty())
-        return QStringLiteral("a biztos párok utolsó tárolt oldalán elutasított %1 pár").arg(int(undone.Rejections.size()));
+        return decisions ? QStringLiteral("a „Biztosan nincs párja” lista utolsó rögzített oldaláról visszaküldött %1 "
+                                          "logisztikai %2")
+                               .arg(int(undone.Rejections.size()))
+                               .arg(undone.Rejections.empty() ? QStringLiteral("partner")
+                                                              : undone.Rejections.front().Kind->Thing)
+                         : QStringLiteral("a biztos párok utolsó tárolt oldalán elutasított %1 pár")
+                               .arg(int(undone.Rejections.size()));
     QString text = undone.Pairs.size() == 1 && undone.Pairs[0].NoCounterpart && undone.Rejections.empty()
                        ? QStringLiteral("„%1”: nincs párja").arg(Shown(undone.Pairs[0].Inserted.Nev4))
                    : undone.Pairs.size() == 1 && undone.Rejections.empty()
                        ? QStringLiteral("„%1” – „%2”").arg(Shown(undone.Pairs[0].Inserted.Nev4),
                                                            Shown(undone.Pairs[0].Inserted.Nev3))
+                   : decisions
+                       ? QStringLiteral("a „Biztosan nincs párja” lista utolsó rögzített oldala, %1 döntés (nincs párja)")
+                             .arg(int(undone.Pairs.size()))
                        : QStringLiteral("a biztos párok utolsó tárolt oldala, %1 pár").arg(int(undone.Pairs.size()));
     if (!undone.Refusals.isEmpty())
-        text += QStringLiteral("; %1 pár nem vonható vissza: %2")
+        text += QStringLiteral("; %1 %2 nem vonható vissza: %3")
                     .arg(undone.Refusals.size())
-                    .arg(undone.Refusals.join(QStringLiteral("; ")));
+                    .arg(unit, undone.Refusals.join(QStringLiteral("; ")));
     if (!undone.Failure.isEmpty())
-        text += QStringLiteral("; a többi %1 pár visszavonása megszakadt, azok tárolva maradtak (Ctrl+Z: újra "
-                               "megpróbálja): %2")
+        text += QStringLiteral("; a többi %1 %2 visszavonása megszakadt, azok %3 maradtak (Ctrl+Z: újra "
+                               "megpróbálja): %4")
                     .arg(undone.Left)
-                    .arg(undone.Failure);
+                    .arg(unit, decisions ? QStringLiteral("rögzítve") : QStringLiteral("tárolva"), undone.Failure);
     return text;
 }
 

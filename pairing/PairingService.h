@@ -114,6 +114,13 @@ public:
                                       const std::vector<SurePair> &rejected = {});
 
     bool CanUndo() const { return !m_history.empty(); }
+    // The newest entry's mark, 0 with none: a page that promised Ctrl+Z takes
+    // its store back keeps the mark, and the promise holds while it is newest.
+    quint64 NewestMark() const { return m_history.empty() ? 0 : m_history.back().Mark; }
+    bool Holds(quint64 mark) const;
+    // What Ctrl+Z takes back now, in the words UndoneText uses once it has;
+    // empty with nothing to take back.
+    QString NewestText() const;
     // What an undo took back: one pair, or every pair of a page, newest first.
     struct Undone {
         std::vector<StoredPair> Pairs;
@@ -139,15 +146,19 @@ public:
         std::vector<StoredPair> Pairs;
         ServerIdentity Server;
         std::vector<RejectedPair> Rejected; // of a page of the sure band: its rejections
+        quint64 Mark = 0; // unique in the window, kept from one service to the next
     };
-    std::vector<Entry> TakeHistory() { return std::move(m_history); }
-    void AdoptHistory(std::vector<Entry> history) { m_history = std::move(history); }
+    std::vector<Entry> TakeHistory();
+    void AdoptHistory(std::vector<Entry> history);
 
 signals:
     // After every store and undo of partners that went through.
     void PartnersChanged(const pairing::PartnerChange &change);
     // After every store and undo that went through, of either kind.
     void PairsChanged(const pairing::PartnerChange &change);
+    // After the history changed in any way: an entry added or taken back (also
+    // a pair that could not be taken back any more), or handed over.
+    void HistoryChanged();
 
 private:
     void RequireSessionOnServer();
@@ -160,6 +171,8 @@ private:
     bool InHistory(const PairKind &kind, int kod3, int kod4) const;
     // Tells the listeners of the change's kind.
     void Tell(const PartnerChange &change);
+    // The entry becomes the newest, with a mark of its own.
+    void Keep(Entry entry);
 
     TZConnection &m_connection;
     ServerIdentity m_server;

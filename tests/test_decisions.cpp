@@ -2,12 +2,13 @@
 // pairing::PairingService and the suggestions page): the decision's rows and
 // journal, its undo, the refusals, a later pairing that ends it, two windows
 // on the same partner at once (any isolation, through a proxy), the progress
-// counts after every kind of write, and the page's key 0.
+// counts after every kind of write, and the page's key 0 with its lines.
 
 #include "support/CommitCut.h"
 #include "support/TestSupport.h"
 
 #include "app/Unit1.h"
+#include "pages/partner/PartnerUndo.h"
 #include "db/Win1250.h"
 #include "pages/suggestions/SuggestionModels.h"
 #include "pages/suggestions/SuggestionsPage.h"
@@ -467,6 +468,55 @@ private slots:
         QCOMPARE(page->CurrentQueueRow(), -1);
         QCOMPARE(Label(*form, "PartnerTitle"), pairing::MergeCompleteText());
         QVERIFY(Label(*form, "MergeProgress").contains(QStringLiteral("hátravan: 0")));
+    }
+    // The page's lines follow what changed elsewhere: a refusal re-reads the
+    // counts with the queue, and the status never promises an undo that Ctrl+Z
+    // (one history for the window's pages) would not do.
+    void pageLinesFollowOtherPages()
+    {
+        AdminExec(kDb, QStringLiteral("INSERT INTO partner_4 (kod, nev) VALUES (14, 'Zéta')"));
+        Boxes boxes;
+        auto form = OpenSuggestionsWindow(kDb);
+        QVERIFY(form);
+        SuggestionsPage *page = form->Javaslatok;
+        const auto merge = [&] { return Label(*form, "MergeProgress"); };
+        const auto status = [&] { return Label(*form, "Status"); };
+        QCOMPARE(ShownPartner(*form), 12);
+        QVERIFY2(merge().contains(QStringLiteral("hátravan: 3")), qPrintable(merge()));
+
+        // Béta paired by another operator meanwhile: refused, and both the queue
+        // and the counts show it.
+        AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (2, 'Béta Bt', 12, 'Béta Bt.')"));
+        QTest::keyClick(page->CandidateView(), Qt::Key_0);
+        QVERIFY(!boxes.TakeError().isEmpty());
+        QCOMPARE(ShownPartner(*form), 13);
+        QVERIFY2(merge().contains(QStringLiteral("hátravan: 2")), qPrintable(merge()));
+
+        // Gamma decided here, taken back on the partner page.
+        QTest::keyClick(page->CandidateView(), Qt::Key_0);
+        QCOMPARE(status(), QStringLiteral("Rögzítve: „Gamma” – nincs párja (Ctrl+Z: visszavonás)."));
+        QVERIFY2(merge().contains(QStringLiteral("hátravan: 1")), qPrintable(merge()));
+        form->findChild<PartnerUndo *>()->UndoLastPairing();
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(status(), QStringLiteral("Rögzítve: „Gamma” – nincs párja. Ezt azóta egy másik oldalon visszavonták, "
+                                          "vagy már nem vonható vissza. Nincs több visszavonható párosítás."));
+        QTRY_VERIFY2(merge().contains(QStringLiteral("hátravan: 2")), qPrintable(merge()));
+
+        // Zéta, shown meanwhile, decided here; then another page decides Gamma:
+        // Ctrl+Z now takes Gamma back, and the line says so before and after.
+        QTRY_VERIFY(page->Queue()->Find(13) >= 0);
+        QCOMPARE(ShownPartner(*form), 14);
+        QTest::keyClick(page->CandidateView(), Qt::Key_0);
+        QCOMPARE(Decisions(), QStringList{"14|Zéta"});
+        form->Pairing->DecideNone(Logistics(13), pairing::Origin::PartnerPage, {});
+        QCOMPARE(status(), QStringLiteral("Rögzítve: „Zéta” – nincs párja. Ctrl+Z most ezt vonja vissza: „Gamma”: "
+                                          "nincs párja."));
+        QTRY_VERIFY2(merge().contains(QStringLiteral("hátravan: 0")), qPrintable(merge()));
+        QTest::keyClick(page->CandidateView(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(boxes.errors, QStringList());
+        QCOMPARE(Decisions(), QStringList{"14|Zéta"});
+        QCOMPARE(status(), QStringLiteral("Visszavonva: „Gamma”: nincs párja."));
+        QVERIFY2(merge().contains(QStringLiteral("hátravan: 1")), qPrintable(merge()));
     }
 };
 

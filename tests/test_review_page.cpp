@@ -5,7 +5,9 @@
 // the same pairs, the missing set-up, and which words are marked as differing.
 
 #include "app/Unit1.h"
+#include "db/Win1250.h"
 #include "db/ZConnection.h"
+#include "pages/partner/PartnerUndo.h"
 #include "pages/review/ReviewModel.h"
 #include "pages/review/ReviewPage.h"
 #include "pages/review/WordMarks.h"
@@ -110,6 +112,7 @@ private slots:
     void pageUndoBrokenMidway();
     void twoWindowsNeverShowTheSamePairs();
     void noCounterpartPageStoresTheTickedAsDecisions();
+    void undoPromiseFollowsOtherPages();
     void nothingToShowFollowsTheCountOfTheSameRead();
     void partialStoreIsReadableAtTheDefaultSize();
     void tabGoesRoundThePageAndTheListShowsTheFocus();
@@ -559,6 +562,10 @@ void TestReviewPage::noCounterpartPageStoresTheTickedAsDecisions()
     // no lease, no decision, not offered on this page again.
     QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT partner_kod_3, partner_kod_4 FROM kavro_nem_par")),
              QStringList({QStringLiteral("0|302")}));
+    // Told as decisions, not as pairs stored.
+    QVERIFY2(Text(none, "Status").startsWith(QStringLiteral("Rögzítve: 2 döntés (nincs párja). Visszaküldve a javaslatok "
+                                                          "közé (ez a lista többé nem kínálja): 1 partner. Ctrl+Z")),
+             qPrintable(Text(none, "Status")));
     QCOMPARE(none->Model()->Count(), 0);
     QTRY_COMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas WHERE partner_kod_4 = 302 "
                                       "AND lejar > now()")),
@@ -569,6 +576,32 @@ void TestReviewPage::noCounterpartPageStoresTheTickedAsDecisions()
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM kavro_nem_par")), 0);
     QCOMPARE(none->Model()->Count(), 3);
     QVERIFY(!none->Model()->At(1).Ticked);
+    QVERIFY2(Text(none, "Status").startsWith(QStringLiteral("Visszavonva: a „Biztosan nincs párja” lista utolsó "
+                                                          "rögzített oldala, 2 döntés (nincs párja).")),
+             qPrintable(Text(none, "Status")));
+}
+
+// Ctrl+Z takes back the window's newest store, whichever page made it: the
+// status line's promise follows what another page stores and takes back.
+void TestReviewPage::undoPromiseFollowsOtherPages()
+{
+    Key(Qt::Key_Return);
+    QCOMPARE(boxes->errors, QStringList());
+    const QString stored = QStringLiteral("Tárolva: 50 pár. Ctrl+Z: az oldal visszavonása.");
+    QCOMPARE(Text(page(), "Status"), stored);
+    pairing::PairRequest other;
+    other.Billing = {900, ToWin1250(QStringLiteral("Más Cég Bt."))};
+    other.Logistics = {160, ToWin1250(QStringLiteral("DUNAI FUVAROZO 60 KFT"))};
+    form->Pairing->Store(other, {});
+    QCOMPARE(Text(page(), "Status"), QStringLiteral("Tárolva: 50 pár. Ctrl+Z most ezt vonja vissza: „DUNAI FUVAROZO 60 "
+                                                    "KFT” – „Más Cég Bt.”."));
+    form->findChild<PartnerUndo *>()->UndoLastPairing();
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Text(page(), "Status"), stored);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(boxes->errors, QStringList());
+    QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
+    QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 50 pár.")));
 }
 
 void TestReviewPage::twoWindowsNeverShowTheSamePairs()

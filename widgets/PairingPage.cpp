@@ -20,11 +20,14 @@ void PairingPage::HookUp(pairing::PairingService *service)
 {
     // The partners' changes through Listen; the other kinds' are heard here
     // (Listen lets go of the earlier service's connections, these too).
-    if (pairing::Listen(m_service, service, this, &PairingPage::PartnersChanged))
+    if (pairing::Listen(m_service, service, this, &PairingPage::PartnersChanged)) {
         connect(service, &pairing::PairingService::PairsChanged, this, [this](const pairing::PartnerChange &change) {
             if (*change.Kind != pairing::PairKind::Partners())
                 PartnersChanged(change);
         });
+        connect(service, &pairing::PairingService::HistoryChanged, this, &PairingPage::KeepPromiseTrue);
+    }
+    KeepPromiseTrue();
 }
 
 bool PairingPage::UndoReady(const QString &nothing)
@@ -38,7 +41,52 @@ bool PairingPage::UndoReady(const QString &nothing)
     return true;
 }
 
-void PairingPage::Say(const QString &text) { m_status->setText(text); }
+void PairingPage::Say(const QString &text)
+{
+    m_promised = 0;
+    m_status->setText(text);
+}
+
+void PairingPage::SayUndoable(const QString &before, const QString &promise, const QString &after)
+{
+    m_status->setText(before + promise + after);
+    m_promised = m_service ? m_service->NewestMark() : 0;
+    m_before = before;
+    m_promise = promise;
+    m_after = after;
+}
+
+void PairingPage::ReplaceEnd(const QString &end, const QString &by)
+{
+    const QString text = m_status->text();
+    if (!text.endsWith(end))
+        return;
+    if (m_promised && m_after.endsWith(end))
+        m_after = m_after.chopped(end.size()) + by; // the promise is kept
+    m_status->setText(text.chopped(end.size()) + by);
+}
+
+void PairingPage::KeepPromiseTrue()
+{
+    if (!m_promised)
+        return;
+    // Ctrl+Z takes back the newest entry of the window's one history,
+    // whichever page made it; the promise holds again once what came after
+    // it has been taken back.
+    if (m_service && m_service->NewestMark() == m_promised) {
+        m_status->setText(m_before + m_promise + m_after);
+        return;
+    }
+    QString now = m_before;
+    if (!now.endsWith(QLatin1Char('.')))
+        now += QLatin1Char('.');
+    if (!m_service || !m_service->Holds(m_promised))
+        now += QStringLiteral(" Ezt azóta egy másik oldalon visszavonták, vagy már nem vonható vissza.");
+    now += m_service && m_service->CanUndo()
+               ? QStringLiteral(" Ctrl+Z most ezt vonja vissza: %1.").arg(m_service->NewestText())
+               : QStringLiteral(" Nincs több visszavonható párosítás.");
+    m_status->setText(now + m_after);
+}
 
 void PairingPage::MakeKindChoice()
 {

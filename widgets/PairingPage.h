@@ -36,6 +36,13 @@ protected:
     // line says nothing.
     bool UndoReady(const QString &nothing);
     void Say(const QString &text);
+    // Says before + promise + after, the promise telling that Ctrl+Z takes
+    // back what the page just did (the window's newest history entry). When
+    // the history changes elsewhere (another page stores or takes back), the
+    // promise gives way to what Ctrl+Z takes back now, or to none.
+    void SayUndoable(const QString &before, const QString &promise, const QString &after = {});
+    // The status line's end replaced, a kept promise kept (with the new end).
+    void ReplaceEnd(const QString &end, const QString &by);
     // The choice "Partnerek / Tételek" (PartnersChoice, ItemsChoice; Alt+P,
     // Alt+T), partners chosen; for the page's layout to place and its handler
     // to follow.
@@ -47,4 +54,10 @@ protected:
     QLabel *m_status; // "Status", for the page's layout to place
     QRadioButton *m_partnersChoice = nullptr;
     QRadioButton *m_itemsChoice = nullptr;
+
+private:
+    void KeepPromiseTrue();
+
+    quint64 m_promised = 0; // the history entry the status line promises to take back
+    QString m_before, m_promise, m_after;
 };

@@ -337,8 +337,8 @@ void ReviewPage::CountLater()
             m_countStale = false;
             UpdateProgress();
             // What the status says of an empty page follows the new count.
-            if (m_model->Count() == 0 && m_status->text().endsWith(nothing))
-                Say(m_status->text().chopped(nothing.size()) + NothingToShow());
+            if (m_model->Count() == 0)
+                ReplaceEnd(nothing, NothingToShow());
         });
     });
 }
@@ -436,7 +436,8 @@ void ReviewPage::Store()
     m_connection.PingServerAndReconnect(QStringLiteral("Biztos párok"));
     std::vector<pairing::PairingService::RowOutcome> outcome;
     {
-        Say(QStringLiteral("Tárolás folyamatban: %1 pár…").arg(Count(int(pairs.size()))));
+        Say(NoCounterpart() ? QStringLiteral("Rögzítés folyamatban: %1 döntés (nincs párja)…").arg(Count(int(pairs.size())))
+                            : QStringLiteral("Tárolás folyamatban: %1 pár…").arg(Count(int(pairs.size()))));
         m_status->repaint();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct RestoreCursor {
@@ -488,10 +489,18 @@ void ReviewPage::Store()
             m_model->SetState(rejectedRows[i], ReviewModel::State::Rejected);
     if (stored > 0 || (!stop && !rejected.empty()))
         m_storedPageAfter.push_back(m_pageAfter);
-    const QString rejectedSaid = stop || rejected.empty()
-                                     ? QString()
-                                     : QStringLiteral(" Elutasítva (nem ez a pár, a lista többé nem kínálja): %1 pár.")
-                                           .arg(Count(int(rejected.size())));
+    const QString rejectedSaid =
+        stop || rejected.empty() ? QString()
+        : NoCounterpart()
+            ? QStringLiteral(" Visszaküldve a javaslatok közé (ez a lista többé nem kínálja): %1 %2.")
+                  .arg(Count(int(rejected.size())), m_kind->Thing)
+            : QStringLiteral(" Elutasítva (nem ez a pár, a lista többé nem kínálja): %1 pár.")
+                  .arg(Count(int(rejected.size())));
+    // What a stored row is on this page: a pair, or a decision that it has none.
+    const QString storedSaid = NoCounterpart() ? QStringLiteral("Rögzítve: %1 döntés (nincs párja)").arg(Count(stored))
+                                               : QStringLiteral("Tárolva: %1 pár").arg(Count(stored));
+    const QString unit = NoCounterpart() ? QStringLiteral("döntés") : QStringLiteral("pár");
+    const QString notStored = NoCounterpart() ? QStringLiteral("nem rögzült") : QStringLiteral("nem tárolódott");
     // A refused pair is no longer open either: another operator paired it.
     if (m_remaining >= 0)
         m_remaining = std::max(0, m_remaining - stored - refused - (stop ? 0 : int(rejected.size())));
@@ -501,31 +510,35 @@ void ReviewPage::Store()
         const QString what = QStringLiteral("„%1” – „%2”").arg(Name(stopPair->Logistics.Nev), Name(stopPair->Billing.Nev));
         const QString said =
             stop->Unknown
-                ? QStringLiteral("Tárolva: %1 pár; %2 nem tudni, tárolódott-e; %3 pár nem tárolódott.")
-                      .arg(Count(stored), what, Count(open))
-                : QStringLiteral("Tárolva: %1 pár; %2 pár nem tárolódott, mert a tárolás megszakadt.")
-                      .arg(Count(stored), Count(open));
+                ? QStringLiteral("%1; %2 nem tudni, %3-e; %4 %5 %6.")
+                      .arg(storedSaid, what, NoCounterpart() ? QStringLiteral("rögzült") : QStringLiteral("tárolódott"),
+                           Count(open), unit, notStored)
+                : QStringLiteral("%1; %2 %3 %4, mert a %5 megszakadt.")
+                      .arg(storedSaid, Count(open), unit, notStored,
+                           NoCounterpart() ? QStringLiteral("rögzítés") : QStringLiteral("tárolás"));
         Say(said);
         QString box = stop->Unknown
-                          ? QStringLiteral("A tárolás megszakadt. Tárolva: %1 pár. A(z) %2 pár: %3. A többi %4 pár "
-                                           "nem tárolódott.")
-                                .arg(Count(stored), what, pairing::WithoutNothingChanged(stop->Failure), Count(open))
-                          : QStringLiteral("A tárolás a(z) %1 párnál megszakadt: %2. Tárolva: %3 pár, a többi %4 "
-                                           "pár nem tárolódott.")
-                                .arg(what, pairing::WithoutNothingChanged(stop->Failure), Count(stored), Count(open));
+                          ? QStringLiteral("A %7 megszakadt. %1. A(z) %2 %3: %4. A többi %5 %3 %6.")
+                                .arg(storedSaid, what, unit, pairing::WithoutNothingChanged(stop->Failure), Count(open),
+                                     notStored, NoCounterpart() ? QStringLiteral("rögzítés") : QStringLiteral("tárolás"))
+                          : QStringLiteral("A %1 a(z) %2 %3 megszakadt: %4. %5, a többi %6 %7 %8.")
+                                .arg(NoCounterpart() ? QStringLiteral("rögzítés") : QStringLiteral("tárolás"), what,
+                                     NoCounterpart() ? QStringLiteral("döntésnél") : QStringLiteral("párnál"),
+                                     pairing::WithoutNothingChanged(stop->Failure), storedSaid, Count(open), unit,
+                                     notStored);
         if (refused > 0)
-            box += QStringLiteral(" %1 pár közben mást kapott.").arg(Count(refused));
-        box += QStringLiteral(" Az Állapot oszlop soronként mutatja, mi történt; Enter: a nyitva maradt bejelöltek "
-                              "tárolása, Ctrl+Z: az oldal tárolt párjainak visszavonása.");
+            box += NoCounterpart() ? QStringLiteral(" %1 partnert közben párosították vagy döntöttek róla.").arg(Count(refused))
+                                   : QStringLiteral(" %1 pár közben mást kapott.").arg(Count(refused));
+        box += NoCounterpart() ? QStringLiteral(" Az Állapot oszlop soronként mutatja, mi történt; Enter: a nyitva maradt "
+                                                "bejelöltek rögzítése, Ctrl+Z: az oldal rögzített döntéseinek visszavonása.")
+                               : QStringLiteral(" Az Állapot oszlop soronként mutatja, mi történt; Enter: a nyitva maradt "
+                                                "bejelöltek tárolása, Ctrl+Z: az oldal tárolt párjainak visszavonása.");
         throw Exception(box);
     }
     if (refused == 0) {
         ClaimPage(m_lastKod);
-        QString said =
-            QStringLiteral("Tárolva: %1 pár.%2 Ctrl+Z: az oldal visszavonása.").arg(Count(stored), rejectedSaid);
-        if (m_model->Count() == 0)
-            said += QLatin1Char(' ') + NothingToShow();
-        Say(said);
+        SayUndoable(storedSaid + QLatin1Char('.') + rejectedSaid, QStringLiteral(" Ctrl+Z: az oldal visszavonása."),
+                    m_model->Count() == 0 ? QLatin1Char(' ') + NothingToShow() : QString());
         return;
     }
     // The refused rows stay in sight with their reasons until the operator
@@ -536,10 +549,16 @@ void ReviewPage::Store()
             m_view->scrollTo(m_view->currentIndex());
             break;
         }
+    m_merge->Read(m_connection, *m_kind); // the other operators' pairs count too
     UpdateProgress();
-    Say(QStringLiteral("Tárolva: %1 pár; %2 pár nem tárolódott, mert közben más párosította (lásd az Állapot "
-                       "oszlopot).%3 Ctrl+→: a következő oldal, Ctrl+Z: az oldal visszavonása.")
-            .arg(Count(stored), Count(refused), rejectedSaid));
+    SayUndoable(NoCounterpart()
+                    ? QStringLiteral("%1; %2 döntés nem rögzült, mert közben más párosította vagy döntött róla (lásd "
+                                     "az Állapot oszlopot).%3 Ctrl+→: a következő oldal.")
+                          .arg(storedSaid, Count(refused), rejectedSaid)
+                    : QStringLiteral("%1; %2 pár nem tárolódott, mert közben más párosította (lásd az Állapot "
+                                     "oszlopot).%3 Ctrl+→: a következő oldal.")
+                          .arg(storedSaid, Count(refused), rejectedSaid),
+                QStringLiteral(" Ctrl+Z: az oldal visszavonása."));
 }
 
 void ReviewPage::SkipPage()

@@ -81,6 +81,7 @@ void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
             Say(QStringLiteral("Semmi sem tárolódott; a lista a párok mostani állapotát mutatja."));
             Dispatch([&] {
                 const int row = m_current;
+                m_merge->Read(m_connection, *m_kind); // another operator's pair or decision counts too
                 RereadPartners({request.Logistics.Kod});
                 ShowPartner(m_current >= 0 ? m_current : std::min(row, m_queue->Count() - 1));
             });
@@ -105,17 +106,17 @@ void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
                                                          "újrakapcsolódás után ellenőrizve: %1 tárolva. ")
                                               .arg(none ? QStringLiteral("a döntés") : QStringLiteral("a pár"))
                                         : QString()) +
-        (none ? QStringLiteral("Rögzítve: „%1” – nincs párja (Ctrl+Z: visszavonás).").arg(Name(request.Logistics.Nev))
-              : QStringLiteral("Tárolva: „%1” – „%2” (Ctrl+Z: visszavonás).")
-                    .arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
-    Say(said);
+        (none ? QStringLiteral("Rögzítve: „%1” – nincs párja").arg(Name(request.Logistics.Nev))
+              : QStringLiteral("Tárolva: „%1” – „%2”").arg(Name(request.Logistics.Nev), Name(request.Billing.Nev)));
+    const QString promise = QStringLiteral(" (Ctrl+Z: visszavonás).");
+    SayUndoable(said, promise);
     try {
         m_merge->Read(m_connection, *m_kind);
         ShowPartner(std::min(row, m_queue->Count() - 1));
     } catch (const Exception &e) {
         throw Exception(pairing::StoredButNotRead(stored, e.Message()));
     }
-    Say(said);
+    SayUndoable(said, promise);
 }
 
 void SuggestionsPage::Skip()
