@@ -5,6 +5,7 @@
 // counts after every kind of write, and the page's key 0 with its lines.
 
 #include "support/CommitCut.h"
+#include "support/KindRows.h"
 #include "support/TestSupport.h"
 
 #include "app/Unit1.h"
@@ -48,64 +49,20 @@ BEGIN
 END $$;
 )SQL";
 
-QStringList Rows(const QString &sql) { return AdminRows(kDb, sql); }
 QString Value(const QString &sql) { return AdminValue(kDb, sql); }
 
-QStringList Decisions() { return Rows(QStringLiteral("SELECT partner_kod_4 || '|' || nev_4 FROM partner_nincs_par ORDER BY 1")); }
-QStringList Journal()
-{
-    return Rows(QStringLiteral("SELECT muvelet || '|' || coalesce(partner_kod_3::text, '-') || '|' || partner_kod_4 || "
-                               "'|' || coalesce(jsonb_array_length(csere)::text, '-') FROM partner_kodok_naplo "
-                               "ORDER BY azonosito"));
-}
-
-// The counts as decision.sql keeps them, and as counting the tables gives them.
-QString KeptCounts() { return Value(QStringLiteral("SELECT osszes || '/' || parositott || '/' || nincs_par FROM kavro_haladas('', '')")); }
-QString RecountedCounts()
-{
-    return Value(QStringLiteral(
-        "SELECT (SELECT count(*) FROM partner_4 WHERE kod <> 0) || '/' || "
-        "(SELECT count(*) FROM partner_4 p WHERE kod <> 0 AND EXISTS (SELECT 1 FROM partner_kodok k "
-        " WHERE k.partner_kod_4 = p.kod AND kavro_teljes_par(k.partner_kod_3, k.partner_kod_4))) || '/' || "
-        "(SELECT count(*) FROM partner_4 p JOIN partner_nincs_par d ON d.partner_kod_4 = p.kod WHERE p.kod <> 0)"));
-}
-
-QString Checksum() { return TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par", "partner_kodok_naplo"}); }
-
-pairing::Partner Logistics(int kod)
-{
-    return {kod, ToWin1250(Value(QStringLiteral("SELECT nev FROM partner_4 WHERE kod = %1").arg(kod)))};
-}
-
+QStringList Decisions() { return DecisionRows(kDb, pairing::PairKind::Partners()); }
+QStringList Journal() { return JournalRows(kDb, pairing::PairKind::Partners()); }
+QString KeptCounts() { return testsupport::KeptCounts(kDb, pairing::PairKind::Partners()); }
+QString RecountedCounts() { return testsupport::RecountedCounts(kDb, pairing::PairKind::Partners()); }
+QString Checksum() { return DecisionTablesChecksum(kDb, pairing::PairKind::Partners()); }
+pairing::Partner Logistics(int kod) { return LogisticsOf(kDb, pairing::PairKind::Partners(), kod); }
 pairing::PairRequest PairOf(int kod3, int kod4, bool requireUnpaired)
 {
-    pairing::PairRequest request;
-    request.Billing = {kod3, ToWin1250(Value(QStringLiteral("SELECT nev FROM partner_3 WHERE kod = %1").arg(kod3)))};
-    request.Logistics = Logistics(kod4);
-    request.From = requireUnpaired ? pairing::Origin::Suggestion : pairing::Origin::PartnerPage;
-    request.RequireUnpaired = requireUnpaired;
-    return request;
+    return PairRequestOf(kDb, pairing::PairKind::Partners(), kod3, kod4, requireUnpaired);
 }
-
-pairing::PairRequest NoneOf(int kod4)
-{
-    pairing::PairRequest request;
-    request.Logistics = Logistics(kod4);
-    request.From = pairing::Origin::Suggestion;
-    request.NoCounterpart = true;
-    request.RequireUnpaired = true;
-    return request;
-}
-
-std::unique_ptr<TZConnection> Connect(int port = 0)
-{
-    auto connection = std::make_unique<TZConnection>();
-    UseTestServer(*connection, kDb);
-    if (port)
-        connection->Port = port;
-    connection->Connect();
-    return connection;
-}
+pairing::PairRequest NoneOf(int kod4) { return NoneRequestOf(kDb, pairing::PairKind::Partners(), kod4); }
+std::unique_ptr<TZConnection> Connect(int port = 0) { return ConnectTo(kDb, port); }
 
 QString Label(const TForm1 &form, const char *name)
 {

@@ -6,6 +6,7 @@
 // back only by a store or a decision; items without a name worked to the
 // merge's end; the set-up missing named.
 
+#include "support/KindRows.h"
 #include "support/TestSupport.h"
 
 #include "db/Exceptions.h"
@@ -60,63 +61,19 @@ QStringList ItemPairs()
     return Rows(QStringLiteral("SELECT coalesce(kod_3::text, '-') || '|' || coalesce(nev_3, '<null>') || '|' || kod_4 "
                                "|| '|' || coalesce(nev_4, '<null>') FROM tetel_kodok ORDER BY kod_4, kod_3"));
 }
-QStringList Decisions() { return Rows(QStringLiteral("SELECT kod_4 || '|' || nev_4 FROM tetel_nincs_par ORDER BY 1")); }
-QStringList Journal()
-{
-    return Rows(QStringLiteral("SELECT muvelet || '|' || coalesce(kod_3::text, '-') || '|' || kod_4 || '|' || "
-                               "coalesce(jsonb_array_length(csere)::text, '-') FROM tetel_kodok_naplo ORDER BY azonosito"));
-}
-QString Checksum() { return TablesChecksum(kDb, {"tetel_kodok", "tetel_nincs_par", "tetel_kodok_naplo"}); }
-QString PartnerSide() { return TablesChecksum(kDb, {"partner_kodok", "partner_nincs_par", "partner_kodok_naplo"}); }
-
-// The counts as items.sql keeps them, and as counting the tables gives them.
-QString KeptCounts()
-{
-    return Value(QStringLiteral("SELECT osszes || '/' || parositott || '/' || nincs_par FROM kavro_tetel_haladas('', '')"));
-}
-QString RecountedCounts()
-{
-    return Value(QStringLiteral(
-        "SELECT (SELECT count(*) FROM tetel_4 WHERE kod <> 0) || '/' || "
-        "(SELECT count(*) FROM tetel_4 p WHERE kod <> 0 AND EXISTS (SELECT 1 FROM tetel_kodok k "
-        " WHERE k.kod_4 = p.kod AND kavro_teljes_par(k.kod_3, k.kod_4))) || '/' || "
-        "(SELECT count(*) FROM tetel_4 p JOIN tetel_nincs_par d ON d.kod_4 = p.kod WHERE p.kod <> 0)"));
-}
-
-pairing::Partner Logistics(int kod)
-{
-    return {kod, ToWin1250(Value(QStringLiteral("SELECT lang_0000040e FROM tetel_4 WHERE kod = %1").arg(kod)))};
-}
-
+QStringList Decisions() { return DecisionRows(kDb, Items()); }
+QStringList Journal() { return JournalRows(kDb, Items()); }
+QString Checksum() { return DecisionTablesChecksum(kDb, Items()); }
+QString PartnerSide() { return DecisionTablesChecksum(kDb, pairing::PairKind::Partners()); }
+QString KeptCounts() { return testsupport::KeptCounts(kDb, Items()); }
+QString RecountedCounts() { return testsupport::RecountedCounts(kDb, Items()); }
+pairing::Partner Logistics(int kod) { return LogisticsOf(kDb, Items(), kod); }
 pairing::PairRequest PairOf(int kod3, int kod4, bool requireUnpaired)
 {
-    pairing::PairRequest request;
-    request.Kind = &Items();
-    request.Billing = {kod3, ToWin1250(Value(QStringLiteral("SELECT lang_0000040e FROM tetel_3 WHERE kod = %1").arg(kod3)))};
-    request.Logistics = Logistics(kod4);
-    request.From = requireUnpaired ? pairing::Origin::Suggestion : pairing::Origin::PartnerPage;
-    request.RequireUnpaired = requireUnpaired;
-    return request;
+    return PairRequestOf(kDb, Items(), kod3, kod4, requireUnpaired);
 }
-
-pairing::PairRequest NoneOf(int kod4)
-{
-    pairing::PairRequest request;
-    request.Kind = &Items();
-    request.Logistics = Logistics(kod4);
-    request.From = pairing::Origin::Suggestion;
-    request.NoCounterpart = true;
-    request.RequireUnpaired = true;
-    return request;
-}
-
-std::unique_ptr<TZConnection> Connect()
-{
-    auto connection = std::make_unique<TZConnection>();
-    UseTestServer(*connection, kDb);
-    connection->Connect();
-    return connection;
-}
+pairing::PairRequest NoneOf(int kod4) { return NoneRequestOf(kDb, Items(), kod4); }
+std::unique_ptr<TZConnection> Connect() { return ConnectTo(kDb); }
 
 } // namespace
 

@@ -1,0 +1,94 @@
+#include "support/KindRows.h"
+
+#include "support/TestSupport.h"
+
+#include "db/Win1250.h"
+
+namespace testsupport {
+
+namespace {
+
+QString Sql(const pairing::PairKind &kind, const char *text)
+{
+    return QString::fromUtf8(pairing::KindSql(kind, QByteArray(text)));
+}
+
+pairing::Partner SideThing(const QString &database, const pairing::PairKind &kind, const char *table, int kod)
+{
+    const QString sql = Sql(kind, "SELECT {nev} FROM %1 WHERE {kod} = %2").arg(QString::fromLatin1(table)).arg(kod);
+    return {kod, ToWin1250(AdminValue(database, sql))};
+}
+
+} // namespace
+
+pairing::Partner LogisticsOf(const QString &database, const pairing::PairKind &kind, int kod)
+{
+    return SideThing(database, kind, kind.Table4.constData(), kod);
+}
+
+pairing::PairRequest PairRequestOf(const QString &database, const pairing::PairKind &kind, int kod3, int kod4,
+                                   bool requireUnpaired)
+{
+    pairing::PairRequest request;
+    request.Kind = &kind;
+    request.Billing = SideThing(database, kind, kind.Table3.constData(), kod3);
+    request.Logistics = LogisticsOf(database, kind, kod4);
+    request.From = requireUnpaired ? pairing::Origin::Suggestion : pairing::Origin::PartnerPage;
+    request.RequireUnpaired = requireUnpaired;
+    return request;
+}
+
+pairing::PairRequest NoneRequestOf(const QString &database, const pairing::PairKind &kind, int kod4)
+{
+    pairing::PairRequest request;
+    request.Kind = &kind;
+    request.Logistics = LogisticsOf(database, kind, kod4);
+    request.From = pairing::Origin::Suggestion;
+    request.NoCounterpart = true;
+    request.RequireUnpaired = true;
+    return request;
+}
+
+QStringList DecisionRows(const QString &database, const pairing::PairKind &kind)
+{
+    return AdminRows(database, Sql(kind, "SELECT {k4} || '|' || {n4} FROM {decided} ORDER BY 1"));
+}
+
+QStringList JournalRows(const QString &database, const pairing::PairKind &kind)
+{
+    return AdminRows(database, Sql(kind, "SELECT muvelet || '|' || coalesce({k3}::text, '-') || '|' || {k4} || '|' "
+                                         "|| coalesce(jsonb_array_length(csere)::text, '-') FROM {journal} "
+                                         "ORDER BY azonosito"));
+}
+
+QString DecisionTablesChecksum(const QString &database, const pairing::PairKind &kind)
+{
+    return TablesChecksum(database, {QString::fromLatin1(kind.PairTable), QString::fromLatin1(kind.Decided),
+                                     QString::fromLatin1(kind.Journal)});
+}
+
+QString KeptCounts(const QString &database, const pairing::PairKind &kind)
+{
+    return AdminValue(database, Sql(kind, "SELECT osszes || '/' || parositott || '/' || nincs_par FROM {progress}('', '')"));
+}
+
+QString RecountedCounts(const QString &database, const pairing::PairKind &kind)
+{
+    return AdminValue(database, Sql(kind,
+        "SELECT (SELECT count(*) FROM {t4} WHERE {kod} <> 0) || '/' || "
+        "(SELECT count(*) FROM {t4} p WHERE {kod} <> 0 AND EXISTS (SELECT 1 FROM {pairs} k "
+        " WHERE k.{k4} = p.{kod} AND kavro_teljes_par(k.{k3}, k.{k4}))) || '/' || "
+        "(SELECT count(*) FROM {t4} p JOIN {decided} d ON d.{k4} = p.{kod} WHERE p.{kod} <> 0)"));
+}
+
+std::unique_ptr<TZConnection> ConnectTo(const QString &database, int port)
+{
+    auto connection = std::make_unique<TZConnection>();
+    UseTestServer(*connection, database);
+    if (port)
+        connection->Port = port;
+    connection->Connect();
+    return connection;
+}
+
+} // namespace testsupport
