@@ -15,6 +15,7 @@
 #include "pairing/Suggestions.h"
 #include "pairing/WorkQueue.h"
 #include "db/ZConnection.h"
+#include "support/ReviewRows.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -56,31 +57,7 @@ INSERT INTO kavro_tetel_biztos (kod_4, kod_3, nev_4, nev_3, pont, masodik, friss
 
 const QString kItemPairs = QStringLiteral("SELECT kod_3, nev_3, kod_4, nev_4 FROM tetel_kodok ORDER BY 1, 3");
 
-QList<int> Codes(const ReviewPage *page)
-{
-    QList<int> codes;
-    for (int row = 0; row < page->Model()->Count(); ++row)
-        codes << page->Model()->At(row).Pair.Logistics.Kod;
-    return codes;
-}
-
-QList<int> Range(int from, int to, QList<int> without = {})
-{
-    QList<int> codes;
-    for (int kod = from; kod <= to; ++kod)
-        if (!without.contains(kod))
-            codes << kod;
-    return codes;
-}
-
-QString Text(const ReviewPage *page, const char *name) { return page->findChild<QLabel *>(QLatin1String(name))->text(); }
-
 int Count(const QString &sql) { return AdminValue(kDb, sql).toInt(); }
-
-QString State(const ReviewPage *page, int row)
-{
-    return page->Model()->index(row, ReviewModel::ColState).data().toString();
-}
 
 } // namespace
 

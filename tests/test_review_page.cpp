@@ -11,6 +11,7 @@
 #include "pages/review/ReviewModel.h"
 #include "pages/review/ReviewPage.h"
 #include "pages/review/WordMarks.h"
+#include "support/ReviewRows.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -44,27 +45,6 @@ INSERT INTO kavro_biztos (partner_kod_4, partner_kod_3, nev_4, nev_3, pont, maso
     SELECT 100 + i, i, format('DUNAI FUVAROZO %s KFT', i), format('Dunai Fuvarozó %s Kft.', i), 0.95, NULL, now()
       FROM generate_series(1, 60) AS i;
 )SQL";
-
-QList<int> Codes(const ReviewPage *page)
-{
-    QList<int> codes;
-    for (int row = 0; row < page->Model()->Count(); ++row)
-        codes << page->Model()->At(row).Pair.Logistics.Kod;
-    return codes;
-}
-
-QList<int> Range(int from, int to)
-{
-    QList<int> codes;
-    for (int kod = from; kod <= to; ++kod)
-        codes << kod;
-    return codes;
-}
-
-QString Text(const ReviewPage *page, const char *name)
-{
-    return page->findChild<QLabel *>(QLatin1String(name))->text();
-}
 
 int Count(const QString &sql) { return AdminValue(kDb, sql).toInt(); }
 
