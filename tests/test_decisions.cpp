@@ -84,12 +84,7 @@ private slots:
         LoadSetupScript(kDb, QStringLiteral("decision.sql"));
     }
     void init() { AdminExec(kDb, QString::fromUtf8(kFixture)); }
-    void cleanup()
-    {
-        AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
-                                                             "RESET default_transaction_isolation")
-                                                  .arg(kDb));
-    }
+    void cleanup() { ResetRoleIsolation(kDb); }
 
     // The decision replaces the partner's half rows by the data's own form,
     // records who and which name, journals itself, is heard, counts; the undo
@@ -257,33 +252,17 @@ private slots:
         QFETCH(QString, second);
         QFETCH(QString, isolation);
         QFETCH(bool, proxy);
-        if (!isolation.isEmpty())
-            AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE "
-                                                                 "%1 SET default_transaction_isolation = '%2'")
-                                                      .arg(kDb, isolation));
+        SetRoleIsolation(kDb, isolation);
         std::unique_ptr<ProxiedLine> through;
         if (proxy)
             through = std::make_unique<ProxiedLine>();
         auto request = [](const QString &what) { return what == QLatin1String("none") ? NoneOf(12) : PairOf(2, 12, true); };
-        const pairing::PairRequest firstRequest = request(first), secondRequest = request(second);
-        AdminExec(kDb, QStringLiteral("CREATE TRIGGER t_slow_insert BEFORE INSERT ON partner_kodok "
-                                      "FOR EACH STATEMENT EXECUTE FUNCTION t_sleep(0.5)"));
-        auto mine = Connect(proxy ? through->Port() : 0);
-        auto theirs = Connect(proxy ? through->Port() : 0);
-        QCOMPARE(QByteArray(PQgetvalue(theirs->Execute("SHOW default_transaction_isolation").get(), 0, 0)),
-                 isolation.isEmpty() ? QByteArray("read committed") : isolation.toLatin1());
-        QString refusal;
-        {
-            Meanwhile firstWindow([&] { pairing::StorePair(*theirs, firstRequest); });
-            QVERIFY(WaitForSleepingSession(kDb));
-            try {
-                pairing::StorePair(*mine, secondRequest);
-            } catch (const pairing::EPairingRefused &e) {
-                refusal = e.Message();
-            }
-            QCOMPARE(firstWindow.Error(), QString());
-        }
-        QVERIFY2(refusal.contains(QStringLiteral("Semmi sem változott")), qPrintable(refusal));
+        const TwoWindows windows =
+            StoreInTwoWindowsAtOnce(kDb, pairing::PairKind::Partners(), request(first), request(second),
+                                    proxy ? through->Port() : 0);
+        QCOMPARE(windows.isolation, isolation.isEmpty() ? QStringLiteral("read committed") : isolation);
+        QCOMPARE(windows.error, QString());
+        QVERIFY2(windows.refusal.contains(QStringLiteral("Semmi sem változott")), qPrintable(windows.refusal));
         const bool none = first == QLatin1String("none");
         QCOMPARE(PairTable(kDb), none ? QStringList({"0|- nincs partner -|12|Béta Bt.", "1|Alfa Kft|11|Alfa Kft."})
                                       : QStringList({"1|Alfa Kft|11|Alfa Kft.", "2|Béta Bt|12|Béta Bt."}));

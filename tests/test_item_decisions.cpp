@@ -89,12 +89,7 @@ private slots:
         LoadSetupScript(kDb, QStringLiteral("items.sql"));
     }
     void init() { AdminExec(kDb, QString::fromUtf8(kFixture)); }
-    void cleanup()
-    {
-        AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
-                                                             "RESET default_transaction_isolation")
-                                                  .arg(kDb));
-    }
+    void cleanup() { ResetRoleIsolation(kDb); }
 
     // A decision through the service replaces the item's rows by (0, the
     // billing side's name for "no item", code, name), records itself with its
@@ -239,29 +234,12 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         QFETCH(QString, isolation);
-        AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE "
-                                                             "%1 SET default_transaction_isolation = '%2'")
-                                                  .arg(kDb, isolation));
+        SetRoleIsolation(kDb, isolation);
         auto request = [](const QString &what) { return what == QLatin1String("none") ? NoneOf(12) : PairOf(2, 12, true); };
-        const pairing::PairRequest firstRequest = request(first), secondRequest = request(second);
-        AdminExec(kDb, QStringLiteral("CREATE TRIGGER t_slow_insert BEFORE INSERT ON tetel_kodok "
-                                      "FOR EACH STATEMENT EXECUTE FUNCTION t_sleep(0.5)"));
-        auto mine = Connect();
-        auto theirs = Connect();
-        QCOMPARE(QByteArray(PQgetvalue(theirs->Execute("SHOW default_transaction_isolation").get(), 0, 0)),
-                 isolation.toLatin1());
-        QString refusal;
-        {
-            Meanwhile firstWindow([&] { pairing::StorePair(*theirs, firstRequest); });
-            QVERIFY(WaitForSleepingSession(kDb));
-            try {
-                pairing::StorePair(*mine, secondRequest);
-            } catch (const pairing::EPairingRefused &e) {
-                refusal = e.Message();
-            }
-            QCOMPARE(firstWindow.Error(), QString());
-        }
-        QVERIFY2(refusal.contains(QStringLiteral("Semmi sem változott")), qPrintable(refusal));
+        const TwoWindows windows = StoreInTwoWindowsAtOnce(kDb, Items(), request(first), request(second));
+        QCOMPARE(windows.isolation, isolation);
+        QCOMPARE(windows.error, QString());
+        QVERIFY2(windows.refusal.contains(QStringLiteral("Semmi sem változott")), qPrintable(windows.refusal));
         const bool none = first == QLatin1String("none");
         QCOMPARE(ItemPairs(), none ? QStringList({"1|Alma|11|ALMA 1KG", "0|<null>|12|Körte 1kg"})
                                    : QStringList({"1|Alma|11|ALMA 1KG", "2|Körte|12|Körte 1kg"}));

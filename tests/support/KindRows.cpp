@@ -2,7 +2,11 @@
 
 #include "support/TestSupport.h"
 
+#include "db/Exceptions.h"
 #include "db/Win1250.h"
+#include "pairing/Pairing.h"
+
+#include <libpq-fe.h>
 
 namespace testsupport {
 
@@ -89,6 +93,48 @@ std::unique_ptr<TZConnection> ConnectTo(const QString &database, int port)
         connection->Port = port;
     connection->Connect();
     return connection;
+}
+
+void SetRoleIsolation(const QString &database, const QString &isolation)
+{
+    if (!isolation.isEmpty())
+        AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
+                                                             "SET default_transaction_isolation = '%2'")
+                                                  .arg(database, isolation));
+}
+
+void ResetRoleIsolation(const QString &database)
+{
+    AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
+                                                         "RESET default_transaction_isolation")
+                                              .arg(database));
+}
+
+TwoWindows StoreInTwoWindowsAtOnce(const QString &database, const pairing::PairKind &kind,
+                                   const pairing::PairRequest &theirs, const pairing::PairRequest &mine, int port)
+{
+    AdminExec(database, Sql(kind, "CREATE TRIGGER t_slow_insert BEFORE INSERT ON {pairs} "
+                                  "FOR EACH STATEMENT EXECUTE FUNCTION t_sleep(0.5)"));
+    auto myWindow = ConnectTo(database, port);
+    auto theirWindow = ConnectTo(database, port);
+    TwoWindows outcome;
+    outcome.isolation =
+        QString::fromLatin1(PQgetvalue(theirWindow->Execute("SHOW default_transaction_isolation").get(), 0, 0));
+    {
+        Meanwhile first([&] { pairing::StorePair(*theirWindow, theirs); });
+        if (!WaitForSleepingSession(database)) {
+            outcome.error = QStringLiteral("their window never held its transaction");
+            return outcome;
+        }
+        try {
+            pairing::StorePair(*myWindow, mine);
+        } catch (const pairing::EPairingRefused &e) {
+            outcome.refusal = e.Message();
+        }
+        if (outcome.error.isEmpty())
+            outcome.error = first.Error();
+    }
+    return outcome;
 }
 
 } // namespace testsupport

@@ -37,4 +37,20 @@ QString RecountedCounts(const QString &database, const pairing::PairKind &kind);
 // A connection to the test server's database (through port when given).
 std::unique_ptr<TZConnection> ConnectTo(const QString &database, int port = 0);
 
+// The role's default isolation in the database set (empty: the server's),
+// or back to the server's.
+void SetRoleIsolation(const QString &database, const QString &isolation);
+void ResetRoleIsolation(const QString &database);
+
+// Two windows store at the same moment: theirs first, its insert into the
+// pair table held back half a second (the fixture's t_sleep trigger
+// function), mine meanwhile; both connect through port when given.
+struct TwoWindows {
+    QString isolation; // what their session started with
+    QString error;     // what went wrong in their window or in waiting for it
+    QString refusal;   // what mine was refused with; empty when stored
+};
+TwoWindows StoreInTwoWindowsAtOnce(const QString &database, const pairing::PairKind &kind,
+                                   const pairing::PairRequest &theirs, const pairing::PairRequest &mine, int port = 0);
+
 } // namespace testsupport
