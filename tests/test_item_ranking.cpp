@@ -99,6 +99,8 @@ void TestItemRanking::quantitiesReadAsNumbersInOneUnit_data()
     QTest::newRow("paper weight, sheets") << "Papír A4 80 g/m2 500 lap" << "{gm2:80,lap:500}";
     QTest::newRow("cross-section and length") << "Kábel 3x1,5 mm2 100 m" << "{mm:100000,mm2x:3x1.5}";
     QTest::newRow("thread alone") << "Anya M8" << "{menet:8}";
+    // No words: the name taken apart begins with its separator (" | x:6x20").
+    QTest::newRow("a size and nothing else") << "M6x20" << "{x:6x20}";
     QTest::newRow("inches") << "Öntözőcső 1/2\" 25 m" << "{col:1/2,mm:25000}";
     QTest::newRow("article numbers are no quantity") << "Csavar 123456 A-2231 (55512) M6x20" << "{x:6x20}";
     QTest::newRow("a number without unit is a word") << "Hosszabbító 3 aljzatos" << "{}";
