@@ -25,6 +25,7 @@
 #include <QStandardPaths>
 #include <QStyleOptionFrame>
 #include <QTableView>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <memory>
@@ -145,6 +146,7 @@ private slots:
     void partnerWithoutCandidatesSaysWhatToDo();
     void tabGoesRoundThePageAndListsShowTheFocus();
     void searchBoxShowsItsWholeHint();
+    void linesStayWholeAtTheDefaultSize();
     void pairedElsewhereMeanwhile_data();
     void pairedElsewhereMeanwhile();
     void inputDuringStoreIsDropped();
@@ -605,6 +607,31 @@ void TestSuggestionsPage::searchBoxShowsItsWholeHint()
     const QRect text = search->style()->subElementRect(QStyle::SE_LineEditContents, &option, search);
     const int needs = search->fontMetrics().horizontalAdvance(search->placeholderText());
     QVERIFY2(needs <= text.width(), qPrintable(QStringLiteral("needs %1, has %2").arg(needs).arg(text.width())));
+}
+
+// The session line keeps to one line at the window's default size; the key
+// help, at any width, wraps between keys and never begins a line with a
+// separator.
+void TestSuggestionsPage::linesStayWholeAtTheDefaultSize()
+{
+    auto *progress = page()->findChild<QLabel *>(QStringLiteral("Progress"));
+    const int needs = progress->fontMetrics().horizontalAdvance(progress->text());
+    QVERIFY2(needs <= progress->contentsRect().width(),
+             qPrintable(QStringLiteral("needs %1, has %2").arg(needs).arg(progress->contentsRect().width())));
+    const QString help = page()->findChild<QLabel *>(QStringLiteral("KeyHelp"))->text();
+    for (int width = 300; width <= 1000; width += 5) {
+        QTextLayout layout(help, page()->font());
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            const QString text = help.mid(line.textStart(), line.textLength()).trimmed();
+            QVERIFY2(!text.startsWith(QStringLiteral("·")), qPrintable(QStringLiteral("%1 px: %2").arg(width).arg(text)));
+        }
+        layout.endLayout();
+    }
 }
 
 void TestSuggestionsPage::pairedElsewhereMeanwhile_data()

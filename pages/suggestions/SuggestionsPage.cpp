@@ -53,7 +53,9 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
-    m_progress->setWordWrap(true); // beside the buttons, at the default width
+    // A row of its own under the buttons: at the default width it stays on one
+    // line, no phrase of it split.
+    m_progress->setWordWrap(true);
     m_merge = new MergeProgressLine(this);
     auto *limitLabel = new QLabel(QStringLiteral("Jelöltek száma:"), this);
     m_limit = new QSpinBox(this);
@@ -79,8 +81,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     auto *top = new QHBoxLayout;
     top->addWidget(m_partnersChoice);
     top->addWidget(m_itemsChoice);
-    top->addSpacing(12);
-    top->addWidget(m_progress, 1);
+    top->addStretch(1);
     top->addWidget(limitLabel);
     top->addWidget(m_limit);
     top->addSpacing(12);
@@ -176,6 +177,7 @@ SuggestionsPage::SuggestionsPage(TZConnection &connection, pairing::PairingServi
     page->setContentsMargins(6, 6, 6, 6);
     page->setSpacing(4);
     page->addLayout(top);
+    page->addWidget(m_progress);
     page->addWidget(m_merge);
     page->addWidget(m_queueMissing);
     page->addLayout(lists, 1);
@@ -258,14 +260,15 @@ void SuggestionsPage::WordForKind()
     m_search->setPlaceholderText(Items() ? QStringLiteral("megnevezés, mennyiség vagy kód, majd Enter (Ctrl+F)")
                                          : QStringLiteral("névrészlet, majd Enter (Ctrl+F)"));
     m_search->setToolTip(m_searchSetup.Missing);
-    // Each key with its meaning on one line: a narrow window wraps between them.
+    // Each key with its meaning on one line: a narrow window wraps between
+    // them, after a separator, never before one.
     QStringList keys{QStringLiteral("↑/↓ vagy 1–9: jelölt választása"), QStringLiteral("Enter: párosítás"),
                      QStringLiteral("0: nincs párja"), QStringLiteral("Ctrl+→: kihagyás"),
                      QStringLiteral("Ctrl+F: keresés kézzel"), QStringLiteral("Ctrl+Z: az utolsó párosítás visszavonása"),
                      QStringLiteral("F5: újraolvasás"), QStringLiteral("Alt+P / Alt+T: partnerek / tételek")};
     for (QString &key : keys)
         key.replace(QLatin1Char(' '), QChar::Nbsp);
-    m_help->setText(keys.join(QStringLiteral("  ·  ")));
+    m_help->setText(keys.join(QStringLiteral("\u00A0\u00A0·  ")));
 }
 
 void SuggestionsPage::SetService(pairing::PairingService *service)
