@@ -199,34 +199,8 @@ private slots:
     // open partners (the suggestions) refuses such a partner instead.
     void laterPairingEndsTheDecision()
     {
-        auto connection = Connect();
-        pairing::PairingService service(*connection);
-        service.DecideNone(Logistics(12), pairing::Origin::Suggestion, {service.Server()});
-        const QString decided = TablesChecksum(kDb, {"partner_kodok"});
-
-        try {
-            service.Store(PairOf(2, 12, true), {service.Server()});
-            QFAIL("a suggestion stored the decided partner");
-        } catch (const pairing::EPairingRefused &e) {
-            QVERIFY2(e.Message().contains(QStringLiteral("rögzítette, hogy nincs párja")), qPrintable(e.Message()));
-        }
-        QCOMPARE(TablesChecksum(kDb, {"partner_kodok"}), decided);
-
-        const pairing::StoredPair paired = service.Store(PairOf(2, 12, false), {service.Server()});
-        QVERIFY(!paired.EndedDecision.isEmpty());
-        QCOMPARE(Decisions(), QStringList());
-        QCOMPARE(Journal(), QStringList({"nincs_par|0|12|2", "nincs_par_vege|2|12|-", "parositas|2|12|1"}));
-        QCOMPARE(KeptCounts(), QStringLiteral("3/2/0"));
-
-        service.UndoLast(pairing::Origin::PartnerPage);
-        QCOMPARE(TablesChecksum(kDb, {"partner_kodok"}), decided);
-        QCOMPARE(Decisions(), QStringList{"12|Béta Bt."});
-        QCOMPARE(Journal().mid(3), QStringList({"visszavonas|2|12|1", "nincs_par_vissza|0|12|0"}));
-        QCOMPARE(KeptCounts(), QStringLiteral("3/1/1"));
-        // The decision itself is still the window's to take back.
-        service.UndoLast(pairing::Origin::Suggestion);
-        QCOMPARE(Decisions(), QStringList());
-        QCOMPARE(KeptCounts(), RecountedCounts());
+        LaterPairingEndsTheDecision(kDb, pairing::PairKind::Partners(), QStringLiteral("rögzítette, hogy nincs párja"),
+                                    QStringLiteral("12|Béta Bt."));
     }
 
     // Two windows act on one partner at the same moment: the first holds its

@@ -185,35 +185,11 @@ private slots:
     // still the window's to take back. A suggestion refuses such an item.
     void laterPairingEndsTheDecision()
     {
-        auto connection = Connect();
-        pairing::PairingService service(*connection);
-        service.DecideNone(Logistics(12), pairing::Origin::Suggestion, {service.Server()}, Items());
-        const QString decided = TablesChecksum(kDb, {"tetel_kodok"});
-
-        try {
-            service.Store(PairOf(2, 12, true), {service.Server()});
-            QFAIL("a suggestion stored the decided item");
-        } catch (const pairing::EPairingRefused &e) {
-            QVERIFY2(e.Message().contains(QStringLiteral("tételről időközben egy másik munkatárs rögzítette")),
-                     qPrintable(e.Message()));
-        }
-        QCOMPARE(TablesChecksum(kDb, {"tetel_kodok"}), decided);
-
-        const pairing::StoredPair paired = service.Store(PairOf(2, 12, false), {service.Server()});
-        QVERIFY(!paired.EndedDecision.isEmpty());
-        QCOMPARE(Decisions(), QStringList());
-        QCOMPARE(Journal(), QStringList({"nincs_par|0|12|2", "nincs_par_vege|2|12|-", "parositas|2|12|1"}));
-        QCOMPARE(KeptCounts(), QStringLiteral("3/2/0"));
-
-        service.UndoLast(pairing::Origin::PartnerPage);
-        QCOMPARE(TablesChecksum(kDb, {"tetel_kodok"}), decided);
-        QCOMPARE(Decisions(), QStringList{"12|Körte 1kg"});
-        QCOMPARE(Journal().mid(3), QStringList({"visszavonas|2|12|1", "nincs_par_vissza|0|12|0"}));
-        QCOMPARE(KeptCounts(), QStringLiteral("3/1/1"));
-        service.UndoLast(pairing::Origin::Suggestion);
-        QCOMPARE(Decisions(), QStringList());
+        LaterPairingEndsTheDecision(kDb, Items(), QStringLiteral("tételről időközben egy másik munkatárs rögzítette"),
+                                    QStringLiteral("12|Körte 1kg"));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(ItemPairs(), QStringList({"1|Alma|11|ALMA 1KG", "0|<null>|12|<null>", "-|<null>|12|Körte 1kg"}));
-        QCOMPARE(KeptCounts(), RecountedCounts());
     }
 
     // Two windows on one item at the same moment: the first holds its

@@ -5,6 +5,7 @@
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
 #include "pairing/Pairing.h"
+#include "pairing/PairingService.h"
 
 #include <libpq-fe.h>
 
@@ -108,6 +109,40 @@ void ResetRoleIsolation(const QString &database)
     AdminExec(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE \"Kavrosoftix_egyesit_User\" IN DATABASE %1 "
                                                          "RESET default_transaction_isolation")
                                               .arg(database));
+}
+
+void LaterPairingEndsTheDecision(const QString &database, const pairing::PairKind &kind, const QString &refusal,
+                                 const QString &decidedRow)
+{
+    auto connection = ConnectTo(database);
+    pairing::PairingService service(*connection);
+    const QString pairs = QString::fromLatin1(kind.PairTable);
+    service.DecideNone(LogisticsOf(database, kind, 12), pairing::Origin::Suggestion, {service.Server()}, kind);
+    const QString decided = TablesChecksum(database, {pairs});
+
+    try {
+        service.Store(PairRequestOf(database, kind, 2, 12, true), {service.Server()});
+        QFAIL("a suggestion stored the decided one");
+    } catch (const pairing::EPairingRefused &e) {
+        QVERIFY2(e.Message().contains(refusal), qPrintable(e.Message()));
+    }
+    QCOMPARE(TablesChecksum(database, {pairs}), decided);
+
+    const pairing::StoredPair paired = service.Store(PairRequestOf(database, kind, 2, 12, false), {service.Server()});
+    QVERIFY(!paired.EndedDecision.isEmpty());
+    QCOMPARE(DecisionRows(database, kind), QStringList());
+    QCOMPARE(JournalRows(database, kind),
+             QStringList({"nincs_par|0|12|2", "nincs_par_vege|2|12|-", "parositas|2|12|1"}));
+    QCOMPARE(KeptCounts(database, kind), QStringLiteral("3/2/0"));
+
+    service.UndoLast(pairing::Origin::PartnerPage);
+    QCOMPARE(TablesChecksum(database, {pairs}), decided);
+    QCOMPARE(DecisionRows(database, kind), QStringList{decidedRow});
+    QCOMPARE(JournalRows(database, kind).mid(3), QStringList({"visszavonas|2|12|1", "nincs_par_vissza|0|12|0"}));
+    QCOMPARE(KeptCounts(database, kind), QStringLiteral("3/1/1"));
+    service.UndoLast(pairing::Origin::Suggestion);
+    QCOMPARE(DecisionRows(database, kind), QStringList());
+    QCOMPARE(KeptCounts(database, kind), RecountedCounts(database, kind));
 }
 
 TwoWindows StoreInTwoWindowsAtOnce(const QString &database, const pairing::PairKind &kind,

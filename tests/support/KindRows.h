@@ -50,6 +50,15 @@ struct TwoWindows {
     QString error;     // what went wrong in their window or in waiting for it
     QString refusal;   // what mine was refused with; empty when stored
 };
+// Logistics thing 12 decided, then paired with billing thing 2 (the
+// decision's fixture: 12 has two half rows, 3 things of which 1 is paired):
+// a suggestion is refused with refusal, the partner page's pair ends the
+// decision, journaled; its undo brings the decision (decidedRow) back, and
+// that decision is still the window's to take back. QTest checks: the caller
+// looks at QTest::currentTestFailed().
+void LaterPairingEndsTheDecision(const QString &database, const pairing::PairKind &kind, const QString &refusal,
+                                 const QString &decidedRow);
+
 TwoWindows StoreInTwoWindowsAtOnce(const QString &database, const pairing::PairKind &kind,
                                    const pairing::PairRequest &theirs, const pairing::PairRequest &mine, int port = 0);
 
