@@ -355,6 +355,9 @@ void TestReviewPage::pairTakenMeanwhileIsRefusedOnItsRow()
     }
     QVERIFY2(Text(page(), "Status").contains(QStringLiteral("Tárolva: %1 pár; 1 pár nem tárolódott").arg(stored)),
              qPrintable(Text(page(), "Status")));
+    // The merge's counts read again: the other operator's pair counts too.
+    QVERIFY2(Text(page(), "MergeProgress").contains(QStringLiteral("párosítva: %1 ").arg(stored + 1)),
+             qPrintable(Text(page(), "MergeProgress")));
 }
 
 // The renewal finds a row's lease gone: the row says whether another operator
