@@ -63,6 +63,8 @@ private slots:
     void newWindowStartsAfterWhatWasStored();
     void journalOfAnEarlierVersionWidened();
     void rejectedPairIsNeverOfferedAgain();
+    void twoTaxpayersAreNeverASurePair_data();
+    void twoTaxpayersAreNeverASurePair();
     void farPartnersMakeTheNoCounterpartBand_data();
     void farPartnersMakeTheNoCounterpartBand();
     void missingSetupNamesTheScript_data();
@@ -402,6 +404,43 @@ void TestBand::rejectedPairIsNeverOfferedAgain()
     // The login role writes the table only through the functions.
     QVERIFY_THROWS_EXCEPTION(Exception, m_conn->Execute("INSERT INTO kavro_nem_par (partner_kod_4, partner_kod_3) "
                                                         "VALUES (102, 2)"));
+}
+
+// Two valid tax numbers of two taxpayers are two firms: their pair leaves
+// the band however alike the names read. One taxpayer's numbers (another
+// registration, two digits swapped that the check digit lets through), a
+// mistyped or missing one keep it; so do unnamed tax columns.
+void TestBand::twoTaxpayersAreNeverASurePair_data()
+{
+    QTest::addColumn<QString>("billing");   // the tax number of billing 1
+    QTest::addColumn<QString>("logistics"); // that of logistics 101
+    QTest::addColumn<bool>("sure");         // 101 with 1 in the band
+
+    QTest::newRow("two taxpayers") << "76543212-2-13" << "12345676-2-41" << false;
+    QTest::newRow("one taxpayer, another registration") << "12345676-1-02" << "12345676 2 41" << true;
+    QTest::newRow("two digits swapped, the check digit fits") << "05123450-2-41" << "50123450241" << true;
+    QTest::newRow("one number mistyped") << "12345676-2-41" << "12395676-2-41" << true;
+    QTest::newRow("one number missing") << "76543212-2-13" << QString() << true;
+}
+
+void TestBand::twoTaxpayersAreNeverASurePair()
+{
+    QFETCH(QString, billing);
+    QFETCH(QString, logistics);
+    QFETCH(bool, sure);
+    const QString inBand = QStringLiteral("SELECT count(*) FROM kavro_biztos WHERE partner_kod_4 = 101 AND partner_kod_3 = 1");
+    auto number = [](const QString &n) { return n.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + n + QLatin1Char('\''); };
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "UPDATE partner_3 SET adoszam = %1 WHERE kod = 1;"
+                                  "UPDATE partner_4 SET adoszam = %2 WHERE kod = 101;"
+                                  "CALL kavro_biztos_frissit();")
+                  .arg(number(billing), number(logistics)));
+    QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("1"));
+    AdminExec(kDb, QStringLiteral("SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
+                                  "CALL kavro_biztos_frissit();"));
+    QCOMPARE(AdminValue(kDb, inBand), sure ? QStringLiteral("1") : QStringLiteral("0"));
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam; ALTER TABLE partner_4 DROP COLUMN adoszam;"));
 }
 
 // The band of partners without a counterpart needs the tax numbers: without

@@ -212,7 +212,8 @@ $$;
 -- then and are never blocked. A NOTICE after each step says how far it is.
 -- The "no counterpart" band is filled last, from the same work tables
 -- (band/03-none.sql), when the owner names the tax number columns
--- (kavro.adoszam_3, kavro.adoszam_4).
+-- (kavro.adoszam_3, kavro.adoszam_4); a sure pair of two taxpayers by those
+-- numbers is taken out there.
 CREATE OR REPLACE PROCEDURE public.kavro_biztos_frissit()
     LANGUAGE plpgsql
     SET work_mem = '256MB'

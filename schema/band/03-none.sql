@@ -86,7 +86,9 @@ CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szavak(mag text) RETURNS te
 RETURN array_remove(array_remove(string_to_array(replace(mag, '.', ''), ' '), 'es'), '');
 
 -- Called by kavro_biztos_frissit, inside it: reads its work tables (pg_temp.kb_3,
--- kb_4, kb_par, kb_zsufolt4) and replaces the band's rows.
+-- kb_4, kb_par, kb_zsufolt4) and replaces the band's rows. With the numbers
+-- read, it first takes out of the sure pairs (kavro_biztos, written in the
+-- same transaction) those whose two valid numbers are two taxpayers'.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szamol(p_frissitve timestamptz) RETURNS bigint
     LANGUAGE plpgsql VOLATILE
     -- The refresh turns nested loops off, and a word's variants are a nested
@@ -103,10 +105,6 @@ DECLARE
     tax boolean;
 BEGIN
     DELETE FROM public.kavro_biztos_nincs;
-    -- The owner may leave the band out of a refresh (PGOPTIONS='-c kavro.biztos_nincs=ki').
-    IF current_setting('kavro.biztos_nincs', true) = 'ki' THEN
-        RETURN 0;
-    END IF;
     tax := ado_3 IS NOT NULL AND ado_4 IS NOT NULL;
     IF tax AND (NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = 'public.partner_3'::regclass
                                 AND attname = ado_3 AND attnum > 0 AND NOT attisdropped)
@@ -138,6 +136,19 @@ BEGIN
             $q$, side, CASE side WHEN 3 THEN ado_3 ELSE ado_4 END);
         EXECUTE format('ANALYZE kn_ado%s', side);
     END LOOP;
+    -- Two valid numbers of two taxpayers are two firms, however alike their
+    -- names read: such a pair leaves the sure pairs (two neighbouring digits
+    -- swapped that the check digit lets through are one taxpayer's).
+    DELETE FROM public.kavro_biztos b
+     USING kn_ado3 x, kn_ado4 y
+     WHERE x.kod = b.partner_kod_3 AND y.kod = b.partner_kod_4 AND x.ervenyes AND y.ervenyes
+       AND x.ado <> ALL (public.kavro_adoszam_cserek(y.ado));
+    GET DIAGNOSTICS n = ROW_COUNT;
+    RAISE NOTICE 'kavro_biztos_frissit: % sure pairs left out: by their tax numbers two taxpayers', n;
+    -- The owner may leave the band out of a refresh (PGOPTIONS='-c kavro.biztos_nincs=ki').
+    IF current_setting('kavro.biztos_nincs', true) = 'ki' THEN
+        RETURN 0;
+    END IF;
     -- The billing numbers, and where one fails its check digit (a typo), the
     -- number with each digit in turn unknown. A partner's valid number is
     -- near one of them when it is the same, two neighbouring digits swapped
