@@ -328,7 +328,10 @@ BandSetup CheckNoneBandSetup(TZConnection &connection)
     if (!filled.Bool(0, 0)) {
         setup.Ready = false;
         setup.Missing = QStringLiteral("A biztosan pár nélküli partnerek listája üres: még nem töltötték fel, vagy a "
-                                       "legutóbbi feltöltés nem talált ilyen partnert. Az adatbázis tulajdonosa "
+                                       "legutóbbi feltöltés nem talált ilyen partnert. A lista az adószámokból "
+                                       "készül: amíg a tulajdonos nem nevezi meg a partner_3 és a partner_4 "
+                                       "adószám-oszlopát (kavro.adoszam_3, kavro.adoszam_4, lásd docs/band.md), "
+                                       "üres marad. Az adatbázis tulajdonosa "
                                        "töltse fel, például: psql -d Kavrosoftix_egyesit_Data -c 'CALL "
                                        "kavro_biztos_frissit()'");
         return setup;

@@ -103,7 +103,8 @@ private slots:
         QCOMPARE(model->headerData(ReviewModel::ColBilling, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Számlázó tétel"));
         QVERIFY(!page()->View()->isColumnHidden(ReviewModel::ColReason));
-        QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Alt+P / Alt+T")));
+        // The key and its meaning stay on one line when the help wraps.
+        QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Alt+P\u00A0/\u00A0Alt+T:\u00A0partnerek")));
         QCOMPARE(model->index(0, ReviewModel::ColReason).data().toString(), QStringLiteral("azonos mennyiség: 100 db, 6x1"));
         QCOMPARE(model->At(0).Pair.Billing.Kod, 1);
 

@@ -185,7 +185,7 @@ void TestReviewPage::pageShownTicked()
     QTRY_VERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                                    "munkamenetben: 0")),
                  qPrintable(Text(page(), "Progress")));
-    QVERIFY(Text(page(), "KeyHelp").contains(QStringLiteral("Ctrl+→: oldal kihagyása")));
+    QVERIFY(Text(page(), "KeyHelp").replace(QChar::Nbsp, QLatin1Char(' ')).contains(QStringLiteral("Ctrl+→: oldal kihagyása")));
     // The window holds the page, nothing more.
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 50);
 }

@@ -100,3 +100,10 @@ void PairingPage::MakeKindChoice()
     kinds->addButton(m_partnersChoice);
     kinds->addButton(m_itemsChoice);
 }
+
+QString PairingPage::KeyHelpText(QStringList keys)
+{
+    for (QString &key : keys)
+        key.replace(QLatin1Char(' '), QChar::Nbsp);
+    return keys.join(QStringLiteral("\u00A0\u00A0·  "));
+}

@@ -8,6 +8,7 @@
 #include "widgets/QueuedInput.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -47,6 +48,9 @@ protected:
     // Alt+T), partners chosen; for the page's layout to place and its handler
     // to follow.
     void MakeKindChoice();
+    // The page's keys, each with its meaning kept on one line: a narrow
+    // window wraps between them, after a separator, never before one.
+    static QString KeyHelpText(QStringList keys);
 
     TZConnection &m_connection;
     QPointer<pairing::PairingService> m_service;

@@ -118,12 +118,12 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_missing);
 
-    auto *help = new QLabel(QStringLiteral("Szóköz vagy kattintás a négyzetre: be- vagy kijelölés  ·  Enter: a "
-                                           "bejelöltek tárolása  ·  Ctrl+→: oldal kihagyása  ·  Ctrl+Z: az utolsó "
-                                           "tárolt oldal visszavonása") +
-                                (NoCounterpart() ? QString()
-                                                 : QStringLiteral("  ·  Alt+P / Alt+T: partnerek / tételek")),
-                            this);
+    QStringList keys{QStringLiteral("Szóköz vagy kattintás a négyzetre: be- vagy kijelölés"),
+                     QStringLiteral("Enter: a bejelöltek tárolása"), QStringLiteral("Ctrl+→: oldal kihagyása"),
+                     QStringLiteral("Ctrl+Z: az utolsó tárolt oldal visszavonása")};
+    if (!NoCounterpart())
+        keys << QStringLiteral("Alt+P / Alt+T: partnerek / tételek");
+    auto *help = new QLabel(KeyHelpText(keys), this);
     help->setObjectName(QStringLiteral("KeyHelp"));
     help->setWordWrap(true);
 

@@ -260,15 +260,11 @@ void SuggestionsPage::WordForKind()
     m_search->setPlaceholderText(Items() ? QStringLiteral("megnevezés, mennyiség vagy kód, majd Enter (Ctrl+F)")
                                          : QStringLiteral("névrészlet, majd Enter (Ctrl+F)"));
     m_search->setToolTip(m_searchSetup.Missing);
-    // Each key with its meaning on one line: a narrow window wraps between
-    // them, after a separator, never before one.
-    QStringList keys{QStringLiteral("↑/↓ vagy 1–9: jelölt választása"), QStringLiteral("Enter: párosítás"),
+    const QStringList keys{QStringLiteral("↑/↓ vagy 1–9: jelölt választása"), QStringLiteral("Enter: párosítás"),
                      QStringLiteral("0: nincs párja"), QStringLiteral("Ctrl+→: kihagyás"),
                      QStringLiteral("Ctrl+F: keresés kézzel"), QStringLiteral("Ctrl+Z: az utolsó párosítás visszavonása"),
                      QStringLiteral("F5: újraolvasás"), QStringLiteral("Alt+P / Alt+T: partnerek / tételek")};
-    for (QString &key : keys)
-        key.replace(QLatin1Char(' '), QChar::Nbsp);
-    m_help->setText(keys.join(QStringLiteral("\u00A0\u00A0·  ")));
+    m_help->setText(KeyHelpText(keys));
 }
 
 void SuggestionsPage::SetService(pairing::PairingService *service)
