@@ -1,7 +1,7 @@
 -- What the item suggestions need: an item name read as its quantities
 -- (sizes, volumes, weights, ... in one unit each) and its words, the item
 -- ranking kavro_tetel_javaslatok and its indexes, the items' sure band and
--- its review page's claims and rejections.
+-- its review page's claims and rejections, and the items' "no counterpart" band.
 -- Needs suggest.sql (the word score of the partner names, the extensions);
 -- the review page's part also needs band.sql and items.sql run before it.
 -- Run as the database owner:
@@ -23,3 +23,4 @@ SET client_min_messages = warning;
 \ir item_ranking/05-review.sql
 \ir item_ranking/06-search.sql
 \ir item_ranking/07-claims.sql
+\ir item_ranking/08-none.sql

@@ -27,12 +27,10 @@
 # gen --items): the items' band of schema/item_ranking.sql is refreshed
 # (kavro_tetel_biztos_frissit) and judged the same way, with band_near_twins N
 # (wrong pairs that offer a near-twin of the true item: its words, another
-# quantity) and refresh_s. Items have no "no counterpart" band yet; the none_*
-# figures of an item set measure the rule one would be built on: a logistics
-# item is "far" when each of its first 25 candidates whose quantities agree
-# (or one side lacks a quantity) lacks a word of the item's name that some
-# billing item writes exactly (a brand, a variant the billing side knows),
-# and there is at least one such candidate.
+# quantity), the none_* figures of the items' "no counterpart" band
+# (kavro_tetel_biztos_nincs) with none_near_twins N (offered items whose
+# product is there in another size: the same words, another quantity) and
+# refresh_s.
 set -euo pipefail
 
 . "$(dirname "$0")/common.sh"
@@ -72,29 +70,18 @@ if (( items )); then
                                    <> public.kavro_tetel_mennyisegek(c.lang_0000040e)) AS nt) x" \
         -c "SELECT 'wrong', r.nev_4, r.nev_3, r.pont, r.masodik, (SELECT lang_0000040e FROM tetel_3 WHERE kod = r.igaz_3)
               FROM rossz r WHERE $wrong = 1 ORDER BY r.pont DESC"
-    # The "far" rule above, read through the ranking item by item.
     psql_super -d band_eval -At -F ' | ' \
         -c "CREATE TEMP TABLE igaz (kod_3 integer, kod_4 integer)" \
         -c "\\copy igaz FROM '$set_dir/pairs.csv' WITH (FORMAT csv, HEADER true, DELIMITER ';')" \
-        -c "CREATE TEMP TABLE szo_3 AS
-              SELECT DISTINCT x AS szo FROM tetel_3 t, unnest(string_to_array(kavro_tetel_szavak(t.lang_0000040e), ' ')) x
-               WHERE x <> '' AND NOT kavro_tetel_parositva_3(t.kod)" \
-        -c "CREATE INDEX ON szo_3 (szo)" \
-        -c "CREATE TEMP TABLE tavol AS
-              SELECT t.kod AS kod_4, t.lang_0000040e AS nev_4
-                FROM tetel_4 t
-               WHERE btrim(t.lang_0000040e) <> ''
-                 AND NOT EXISTS (SELECT 1 FROM tetel_kodok k WHERE k.kod_4 = t.kod AND coalesce(k.kod_3, 0) <> 0)
-                 AND (SELECT bool_and(EXISTS (
-                                 SELECT 1 FROM unnest(string_to_array(kavro_tetel_szavak(t.lang_0000040e), ' ')) x
-                                  WHERE x <> '' AND EXISTS (SELECT 1 FROM szo_3 WHERE szo_3.szo = x)
-                                    AND NOT EXISTS (SELECT 1 FROM unnest(string_to_array(kavro_tetel_szavak(c.nev), ' ')) y
-                                                     WHERE y <> '' AND kavro_szo_pont(x, y) >= 0.7)))
-                        FROM kavro_tetel_javaslatok(t.kod, 25) c WHERE c.mennyiseg >= 1)" \
-        -c "SELECT format(E'none_offered %s\\nnone_right %s\\nnone_wrong %s\\nnone_precision %s\\nnone_coverage %s',
+        -c "CREATE TEMP TABLE tavol AS SELECT * FROM kavro_tetel_biztos_nincs" \
+        -c "SELECT format(E'none_offered %s\\nnone_right %s\\nnone_wrong %s\\nnone_precision %s\\nnone_coverage %s\\nnone_near_twins %s',
                           o, r, o - r, CASE WHEN o = 0 THEN 'n/a' ELSE round(r::numeric / o, 4)::text END,
-                          CASE WHEN t = 0 THEN 'n/a' ELSE round(r::numeric / t, 4)::text END)
+                          CASE WHEN t = 0 THEN 'n/a' ELSE round(r::numeric / t, 4)::text END, nt)
               FROM (SELECT (SELECT count(*) FROM tavol) AS o,
+                           (SELECT count(*) FROM tavol f
+                             WHERE EXISTS (SELECT 1 FROM kavro_tetel_javaslatok(f.kod_4, 25) c
+                                            WHERE c.mennyiseg = 0
+                                              AND kavro_tetel_szavak_egyeznek(kavro_tetel_szavak(f.nev_4), kavro_tetel_szavak(c.nev)))) AS nt,
                            (SELECT count(*) FROM tavol f WHERE NOT EXISTS (SELECT 1 FROM igaz i WHERE i.kod_4 = f.kod_4)) AS r,
                            (SELECT count(*) FROM tetel_4 t
                              WHERE btrim(t.lang_0000040e) <> '' AND NOT EXISTS (SELECT 1 FROM igaz i WHERE i.kod_4 = t.kod)

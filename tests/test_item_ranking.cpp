@@ -2,8 +2,9 @@
 // a name's quantities are read, which second-system spellings still meet
 // their item, that a near-twin (the same words, another quantity) never
 // outranks it and is marked with its size, that among look-alikes the one
-// another logistics item writes exactly yields, and which best candidates the
-// items' sure band counts as sure.
+// another logistics item writes exactly yields, which best candidates the
+// items' sure band counts as sure, and which items the "no counterpart" band
+// takes.
 
 #include "support/TestSupport.h"
 
@@ -39,6 +40,7 @@ private slots:
     void pairedAndMissingItems();
     void bandTakesOnlyUndoubtedPairs();
     void crowdOfOtherSizesHidesNoItem();
+    void noneBandTakesItemsWhoseKnownWordsNoProductOfTheSizeHolds();
 };
 
 void TestItemRanking::initTestCase()
@@ -269,6 +271,33 @@ void TestItemRanking::crowdOfOtherSizesHidesNoItem()
     QCOMPARE(list.value(0), QStringLiteral("7000:2:-"));
     QCOMPARE(list.size(), 5);
     AdminExec(kDb, QStringLiteral("DELETE FROM tetel_3 WHERE kod BETWEEN 7000 AND 7400; DELETE FROM tetel_4 WHERE kod = 7900"));
+}
+
+void TestItemRanking::noneBandTakesItemsWhoseKnownWordsNoProductOfTheSizeHolds()
+{
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO tetel_3 VALUES (8000, 'Mosogatószer citromos Tesa 500 ml'), (8001, 'Mosogatószer citromos Zewa 500 ml'),"
+        " (8002, 'Mosogatószer almás Bosch 500 ml'), (8003, 'Mosogatószer citromos Bosch 1000 ml');"
+        "INSERT INTO tetel_4 VALUES (8900, 'MOSOGATOSZER CITROMOS BOSCH 500ML'), (8901, 'MOSOGATOSZER CITROMOS TESA 0,5L'),"
+        " (8902, 'Mosogatószer citromos Tsea 500 ml'), (8903, 'MOSOGATOSZER CITROMOS BOSCH'),"
+        " (8904, 'MOSOGATOSZER CITROMOS DOMESTOS 500ML'), (8905, 'MOSOGATOSZER ALMAS TESA 1 L');"
+        "ANALYZE tetel_3; ANALYZE tetel_4; CALL kavro_tetel_biztos_frissit()"));
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT relname FROM pg_class WHERE relname ~ '^kavro_tetel_(szo_3|ismert|jelolt|tavol)'")),
+             QStringList());
+    // Far: each 500 ml product of these words lacks "Bosch" or "citromos",
+    // words the billing side writes, and the 1000 ml twin does not keep it
+    // in (8900); each litre lacks "almás" or "Tesa" (8905). Not far: its own
+    // item (8901, in another unit); a slip of a known word (8902); a twin
+    // that may be it with the quantity left out (8903); a word the billing
+    // side never writes (8904, perhaps a slip of the counterpart's).
+    QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT kod_4 || ':' || nev_4 || ':' || (pont > 0) FROM kavro_tetel_biztos_nincs"
+                                           " WHERE kod_4 BETWEEN 8900 AND 8999 ORDER BY kod_4")).join(QLatin1Char(' ')),
+             QStringLiteral("8900:MOSOGATOSZER CITROMOS BOSCH 500ML:true 8905:MOSOGATOSZER ALMAS TESA 1 L:true"));
+    // Paired meanwhile: the next refresh leaves it out.
+    AdminExec(kDb, QStringLiteral("INSERT INTO tetel_kodok VALUES (8002, 'x', 8900, 'y'); CALL kavro_tetel_biztos_frissit()"));
+    QVERIFY(AdminRows(kDb, QStringLiteral("SELECT kod_4 FROM kavro_tetel_biztos_nincs WHERE kod_4 = 8900")).isEmpty());
+    AdminExec(kDb, QStringLiteral("TRUNCATE tetel_kodok; DELETE FROM tetel_3 WHERE kod BETWEEN 8000 AND 8099;"
+                                  " DELETE FROM tetel_4 WHERE kod BETWEEN 8900 AND 8999"));
 }
 
 KAVRO_TEST_MAIN(TestItemRanking)

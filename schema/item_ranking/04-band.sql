@@ -149,6 +149,9 @@ BEGIN
      WHERE x.hely <= 5;
     GET DIAGNOSTICS n = ROW_COUNT;
     RAISE NOTICE 'A tételek jelöltjei: % sor (% s).', n, round(extract(epoch FROM clock_timestamp() - kezdet)::numeric, 1);
+    -- The "no counterpart" band reads these work tables (08-none.sql).
+    n := public.kavro_tetel_biztos_nincs_szamol();
+    RAISE NOTICE 'A tételek biztosan nincs párja sávja: % (% s).', n, round(extract(epoch FROM clock_timestamp() - kezdet)::numeric, 1);
     DROP TABLE public.kavro_tetel_munka_3, public.kavro_tetel_munka_4, public.kavro_tetel_lista;
     CREATE INDEX ON public.kavro_tetel_top (kod_4);
     CREATE INDEX ON public.kavro_tetel_top (kod_3);
