@@ -115,10 +115,14 @@ struct Firm {
     QString place, fancy, surname, given;
     int trade = -1;
     int form = 0;
+    // The word a register makes a later firm add to a name already taken
+    // ("Budai Fuvarozó Plusz Kft."); empty for most.
+    QString extra;
     // What tells two firms apart: only the parts their kind of name shows.
     QString Key() const { return kind == Person ? Words() : Words() + QStringLiteral("|%1").arg(form); }
     // The same without the legal form: what the name says in words.
-    QString Words() const
+    QString Words() const { return extra.isEmpty() ? Base() : Base() + QLatin1Char('|') + extra; }
+    QString Base() const
     {
         switch (kind) {
         case PlaceTrade: return QStringLiteral("pt|%1|%2").arg(place).arg(trade);
@@ -242,6 +246,16 @@ public:
         return f;
     }
 
+    // The n-th try at a name the register does not have yet: a made-up word
+    // of the firm's own, longer after a few tries ("Budai Fuvarozó Agroflóra
+    // Kft." beside "Budai Fuvarozó Kft.").
+    void Distinguish(Firm &f, int n)
+    {
+        f.extra = Pick(kSyllables) + Pick(kSyllables).toLower();
+        if (n >= 3)
+            f.extra += Pick(kSyllables).toLower();
+    }
+
     // A firm that a careless eye takes for the given one: another legal form,
     // another trade, another first name, or one syllable apart.
     Firm Namesake(const Firm &of)
@@ -300,6 +314,8 @@ public:
         case Firm::SurnameTrade: words << f.surname << trade; break;
         case Firm::PlaceFancyTrade: words << f.place << f.fancy << trade; break;
         }
+        if (!f.extra.isEmpty())
+            words << f.extra;
         QString core = words.join(QLatin1Char(' '));
         if (f.kind == Firm::Partners && Chance(0.3 * n))
             core.replace(QStringLiteral("és Társa"), Chance(0.5) ? QStringLiteral("és Tsa.") : QStringLiteral("& Tsa"));
@@ -308,6 +324,8 @@ public:
         if (f.kind == Firm::PlaceFancyTrade && Chance(0.15 * n)) {
             // "Kőszegi Agrotrans Kft." / "Agrotrans Kőszegi Kft."
             core = f.fancy + QLatin1Char(' ') + f.place + QLatin1Char(' ') + trade;
+            if (!f.extra.isEmpty())
+                core += QLatin1Char(' ') + f.extra;
         }
 
         // What a second system's clerks do to a name: shorten a long word with a
@@ -557,17 +575,25 @@ int Generate(const QStringList &args)
     // such (a firm register keeps names apart by more than the form).
     const int labelled = pairs - stored;
     const bool ownNames = args.contains(QStringLiteral("--own-names"));
+    // Up to 20,000 a side every name is drawn again until no firm has it. On
+    // larger lists the words run out: there, as a company register demands,
+    // a firm whose name and legal form are taken adds a word to its name,
+    // while sole traders' names ("Kovács János e.v.") may repeat.
+    const bool register_ = partners > 20000;
     QSet<QString> taken, ownWords;
     // mayShare: whether the firm made may have a labelled firm's words (a
     // namesake of that very firm).
     auto fresh = [&](auto make, bool unique, const std::function<bool(const Firm &)> &mayShare = {}) {
         for (;;) {
             Firm f = make();
+            const bool registered = register_ && f.kind != Firm::Person;
+            for (int n = 0; registered && taken.contains(f.Key()); ++n)
+                gen.Distinguish(f, n);
             if (taken.contains(f.Key()))
                 continue;
             if (ownWords.contains(f.Words()) && !(mayShare && mayShare(f)))
                 continue;
-            if (unique)
+            if (unique || registered)
                 taken.insert(f.Key());
             return f;
         }
