@@ -312,28 +312,39 @@ std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod, 
     return found;
 }
 
-BandSetup CheckNoneBandSetup(TZConnection &connection)
+BandSetup CheckNoneBandSetup(TZConnection &connection, const PairKind &kind)
 {
-    BandSetup setup = CheckBandSetup(connection);
+    BandSetup setup = CheckBandSetup(connection, kind);
     if (!setup.Ready && !setup.Missing.contains(QStringLiteral("üres")))
         return setup;
-    if (!Executable(connection, "public.kavro_biztos_nincs_foglal(text, text, text, integer, integer, integer)")) {
+    if (!Executable(connection, BandName(kind, "biztos_nincs_foglal(text, text, text, integer, integer, integer)"))) {
         setup.Ready = false;
-        setup.Missing = QStringLiteral("A biztosan pár nélküli partnerek listája hiányzik az adatbázisból, vagy "
-                                       "régi változatú. %1")
-                            .arg(kRefreshHint);
+        setup.Missing = Items(kind)
+                            ? QStringLiteral("A biztosan pár nélküli tételek listája hiányzik az adatbázisból, vagy "
+                                             "régi változatú. %1; utána töltse fel: psql -d Kavrosoftix_egyesit_Data "
+                                             "-c 'CALL kavro_tetel_biztos_frissit()'")
+                                  .arg(SetupCommandHint(PairKind::Items().RankingScript))
+                            : QStringLiteral("A biztosan pár nélküli partnerek listája hiányzik az adatbázisból, vagy "
+                                             "régi változatú. %1")
+                                  .arg(kRefreshHint);
         return setup;
     }
-    const TRows filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM public.kavro_biztos_nincs)");
+    const TRows filled = connection.Execute("SELECT EXISTS (SELECT 1 FROM " + BandName(kind, "biztos_nincs") + ")");
     if (!filled.Bool(0, 0)) {
         setup.Ready = false;
-        setup.Missing = QStringLiteral("A biztosan pár nélküli partnerek listája üres: még nem töltötték fel, vagy a "
-                                       "legutóbbi feltöltés nem talált ilyen partnert. A lista az adószámokból "
-                                       "készül: amíg a tulajdonos nem nevezi meg a partner_3 és a partner_4 "
-                                       "adószám-oszlopát (kavro.adoszam_3, kavro.adoszam_4, lásd docs/band.md), "
-                                       "üres marad. Az adatbázis tulajdonosa "
-                                       "töltse fel, például: psql -d Kavrosoftix_egyesit_Data -c 'CALL "
-                                       "kavro_biztos_frissit()'");
+        setup.Missing =
+            Items(kind)
+                ? QStringLiteral("A biztosan pár nélküli tételek listája üres: még nem töltötték fel, vagy a "
+                                 "legutóbbi feltöltés nem talált ilyen tételt. Az adatbázis tulajdonosa töltse fel "
+                                 "(nagy adatbázison percekig tart): psql -d Kavrosoftix_egyesit_Data -c 'CALL "
+                                 "kavro_tetel_biztos_frissit()'")
+                : QStringLiteral("A biztosan pár nélküli partnerek listája üres: még nem töltötték fel, vagy a "
+                                 "legutóbbi feltöltés nem talált ilyen partnert. A lista az adószámokból "
+                                 "készül: amíg a tulajdonos nem nevezi meg a partner_3 és a partner_4 "
+                                 "adószám-oszlopát (kavro.adoszam_3, kavro.adoszam_4, lásd docs/band.md), "
+                                 "üres marad. Az adatbázis tulajdonosa "
+                                 "töltse fel, például: psql -d Kavrosoftix_egyesit_Data -c 'CALL "
+                                 "kavro_biztos_frissit()'");
         return setup;
     }
     setup.Ready = true;
@@ -344,14 +355,16 @@ BandSetup CheckNoneBandSetup(TZConnection &connection)
 std::vector<SurePair> ClaimNonePage(WorkQueue &queue, int afterLogisticsKod, int count)
 {
     const QueueOwner &owner = queue.Owner();
+    const PairKind &kind = queue.Kind();
     const TRows result = queue.Call(
-        "SELECT f_kod_4, f_nev_4, f_pont FROM public.kavro_biztos_nincs_foglal($1, $2, $3, $4::integer, "
-        "$5::integer, $6::integer)",
+        "SELECT f_kod_4, f_nev_4, f_pont FROM " + BandName(kind, "biztos_nincs_foglal") +
+            "($1, $2, $3, $4::integer, $5::integer, $6::integer)",
         {owner.Token, owner.Host, owner.User, QByteArray::number(owner.Process),
          QByteArray::number(afterLogisticsKod), QByteArray::number(count)});
     std::vector<SurePair> rows;
     for (int i = 0; i < result.Count(); ++i) {
         SurePair row;
+        row.Kind = &kind;
         row.Logistics = Partner{result.Int(i, 0), result.Value(i, 1)};
         row.Score = result.Double(i, 2);
         rows.push_back(std::move(row));
@@ -359,9 +372,9 @@ std::vector<SurePair> ClaimNonePage(WorkQueue &queue, int afterLogisticsKod, int
     return rows;
 }
 
-int NoneRemaining(TZConnection &connection)
+int NoneRemaining(TZConnection &connection, const PairKind &kind)
 {
-    return TRows(connection.Execute("SELECT count(*) FROM public.kavro_biztos_nincs_nyitott")).Int(0, 0);
+    return TRows(connection.Execute("SELECT count(*) FROM " + BandName(kind, "biztos_nincs_nyitott"))).Int(0, 0);
 }
 
 } // namespace pairing

@@ -104,8 +104,8 @@ std::vector<Rejection> RejectionsOf(TZConnection &connection, int logisticsKod,
 // The sure "no counterpart" band (kavro_biztos_nincs): logistics partners whose
 // best candidates are all far from them. A row's Billing is empty (code 0);
 // Score is the best candidate's score.
-BandSetup CheckNoneBandSetup(TZConnection &connection);
+BandSetup CheckNoneBandSetup(TZConnection &connection, const PairKind &kind = PairKind::Partners());
 std::vector<SurePair> ClaimNonePage(WorkQueue &queue, int afterLogisticsKod, int count = kSurePageSize);
-int NoneRemaining(TZConnection &connection);
+int NoneRemaining(TZConnection &connection, const PairKind &kind = PairKind::Partners());
 
 } // namespace pairing

@@ -24,3 +24,4 @@ SET client_min_messages = warning;
 \ir item_ranking/06-search.sql
 \ir item_ranking/07-claims.sql
 \ir item_ranking/08-none.sql
+\ir item_ranking/09-none-review.sql

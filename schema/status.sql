@@ -32,7 +32,9 @@ WITH szerep AS (
            to_regclass('public.kavro_tetel_nem_par') AS tetel_nem_par,
            to_regprocedure('public.kavro_tetel_biztos_foglal(text, text, text, integer, integer, integer)') AS tetel_biztos_foglal,
            to_regprocedure('public.kavro_tetel_nem_par_rogzit(integer[], integer[], text, text)') AS tetel_nem_par_rogzit,
-           to_regprocedure('public.kavro_tetel_nem_par_visszavon(integer[], integer[], text, text)') AS tetel_nem_par_visszavon
+           to_regprocedure('public.kavro_tetel_nem_par_visszavon(integer[], integer[], text, text)') AS tetel_nem_par_visszavon,
+           to_regclass('public.kavro_tetel_biztos_nincs_nyitott') AS tetel_nincs_nyitott,
+           to_regprocedure('public.kavro_tetel_biztos_nincs_foglal(text, text, text, integer, integer, integer)') AS tetel_nincs_foglal
       FROM szerep s
 ), ertek AS (
     SELECT r.*,
@@ -60,7 +62,9 @@ WITH szerep AS (
                                  AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par, 'SELECT')
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos_foglal, 'EXECUTE')
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par_rogzit, 'EXECUTE')
-                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par_visszavon, 'EXECUTE'),
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par_visszavon, 'EXECUTE')
+                                 AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_nincs_nyitott, 'SELECT')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nincs_foglal, 'EXECUTE'),
                                  false) END AS tetel_jog,
            CASE WHEN r.van THEN coalesce(has_column_privilege('Kavrosoftix_egyesit_User', r.naplo, 'muvelet', 'INSERT'), false) END AS naplo_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
@@ -101,10 +105,12 @@ WITH szerep AS (
            tv IS NOT NULL AND tetel_javaslatok IS NOT NULL AND tetel_kereses IS NOT NULL AND tetel_index IS NOT NULL
            AND tbiztos IS NOT NULL AND tetel_nyitott IS NOT NULL AND tetel_nem_par IS NOT NULL
            AND tetel_biztos_foglal IS NOT NULL AND tetel_nem_par_rogzit IS NOT NULL AND tetel_nem_par_visszavon IS NOT NULL
+           AND tetel_nincs_nyitott IS NOT NULL AND tetel_nincs_foglal IS NOT NULL
            AND coalesce(tetel_jog, false),
            CASE WHEN tv IS NULL OR tetel_javaslatok IS NULL OR tetel_kereses IS NULL OR tetel_index IS NULL
                      OR tbiztos IS NULL OR tetel_nyitott IS NULL OR tetel_nem_par IS NULL OR tetel_biztos_foglal IS NULL
                      OR tetel_nem_par_rogzit IS NULL OR tetel_nem_par_visszavon IS NULL
+                     OR tetel_nincs_nyitott IS NULL OR tetel_nincs_foglal IS NULL
                     THEN 'hiányzik: futtassa le: kavro-admin setup'
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT tetel_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'

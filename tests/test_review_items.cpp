@@ -5,7 +5,7 @@
 // rejected, Ctrl+Z restores exactly, an item paired or decided after the
 // refresh is not offered or refused on its row, two windows get disjoint
 // pages (also claiming at the same moment), and a missing or empty band says
-// what to run.
+// what to run. The "no counterpart" page serves the items' band the same way.
 
 #include "app/Unit1.h"
 #include "pages/review/ReviewModel.h"
@@ -44,6 +44,7 @@ const QString kDb = QStringLiteral("kavro_test_review_items");
 const char *const kFixture = R"SQL(
 SET client_min_messages = warning;
 TRUNCATE tetel_3, tetel_4, tetel_kodok, tetel_kodok_naplo, tetel_foglalas, tetel_nincs_par, kavro_tetel_biztos,
+    kavro_tetel_biztos_nincs,
     kavro_tetel_nem_par, kavro_tetel_biztos_kezdet, partner_foglalas, kavro_biztos;
 INSERT INTO tetel_3 SELECT i, format('Csavar M6x%s horganyzott 100 db', i) FROM generate_series(1, 60) AS i;
 INSERT INTO tetel_4 SELECT 100 + i, format('CSAVAR M6X%s HORG. 100DB', i) FROM generate_series(1, 60) AS i;
@@ -197,6 +198,55 @@ private slots:
         QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_kodok WHERE kod_4 = 104 OR kod_3 = 4")), 1);
     }
 
+    // The items' "no counterpart" band: Enter records the ticked as decisions
+    // (journalled), the unticked is the band's offer rejected (billing code 0)
+    // and not offered again; an item paired or decided after the refresh is
+    // not offered; Ctrl+Z restores exactly.
+    void noCounterpartPageOfItems()
+    {
+        AdminExec(kDb, QStringLiteral(
+                           "INSERT INTO tetel_4 SELECT 200 + i, format('TOKMINDEGY %s', i) FROM generate_series(1, 5) AS i;"
+                           "INSERT INTO kavro_tetel_biztos_nincs SELECT 200 + i, format('TOKMINDEGY %s', i), 0.3, now() "
+                           "FROM generate_series(1, 5) AS i;"
+                           "INSERT INTO tetel_nincs_par (kod_4, nev_4) VALUES (204, 'TOKMINDEGY 4');"
+                           "INSERT INTO tetel_kodok (kod_3, nev_3, kod_4, nev_4) VALUES (60, 'x', 205, 'y')"));
+        const QStringList pairsBefore = AdminRows(kDb, kItemPairs);
+        const QString decisions = QStringLiteral("SELECT kod_4, nev_4 FROM tetel_nincs_par ORDER BY 1");
+        const QStringList decisionsBefore = AdminRows(kDb, decisions);
+        ReviewPage *none = form->BiztosNincsPar;
+        form->PageControl1->setCurrentWidget(none);
+        none->findChild<QRadioButton *>(QStringLiteral("ItemsChoice"))->click();
+        QTRY_COMPARE(Codes(none), QList<int>({201, 202, 203}));
+        QCOMPARE(boxes->errors, QStringList());
+        QTRY_VERIFY2(Text(none, "Progress").startsWith(QStringLiteral("Hátralévő biztosan pár nélküli tétel: 3 ")),
+                 qPrintable(Text(none, "Progress")));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_foglalas WHERE kod_4 > 200")), 3);
+        QVERIFY(none->View()->isColumnHidden(ReviewModel::ColReason)); // one name: no quantities to agree on
+        none->View()->setFocus();
+        QTest::keyClick(none->View(), Qt::Key_Down);
+        QTest::keyClick(none->View(), Qt::Key_Space); // 202
+        QTest::keyClick(none->View(), Qt::Key_Return);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QVERIFY2(Text(none, "Status").startsWith(QStringLiteral("Rögzítve: 2 döntés (nincs párja). Visszaküldve a "
+                                                              "javaslatok közé (ez a lista többé nem kínálja): 1 tétel.")),
+                 qPrintable(Text(none, "Status")));
+        QCOMPARE(AdminRows(kDb, decisions), QStringList({QStringLiteral("201|TOKMINDEGY 1"), QStringLiteral("203|TOKMINDEGY 3"),
+                                                         QStringLiteral("204|TOKMINDEGY 4")}));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_kodok_naplo WHERE muvelet = 'biztos_nincs_par'")), 2);
+        QCOMPARE(AdminRows(kDb, QStringLiteral("SELECT kod_3, kod_4 FROM kavro_tetel_nem_par")),
+                 QStringList({QStringLiteral("0|202")}));
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_nincs_par")), 0);
+        QCOMPARE(none->Model()->Count(), 0); // 202 not offered again
+        QCOMPARE(pairing::NoneRemaining(*form->ZConnection1, pairing::PairKind::Items()), 0);
+
+        QTest::keyClick(none->View(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY2(boxes->errors.isEmpty(), qPrintable(boxes->errors.join('\n')));
+        QCOMPARE(AdminRows(kDb, kItemPairs), pairsBefore);
+        QCOMPARE(AdminRows(kDb, decisions), decisionsBefore);
+        QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM kavro_tetel_nem_par")), 0);
+        QCOMPARE(Codes(none), QList<int>({201, 202, 203}));
+    }
+
     // Two windows claiming item pages get disjoint pages; the one leaving the
     // kind gives its items back to the other.
     void twoWindowsGetDisjointPages()
@@ -317,9 +367,17 @@ private slots:
         QTest::keyClick(page()->View(), Qt::Key_Return);
         QCOMPARE(boxes->errors, QStringList());
 
-        auto *none = form->BiztosNincsPar->findChild<QRadioButton *>(QStringLiteral("ItemsChoice"));
-        QVERIFY(!none->isEnabled());
-        QVERIFY(none->toolTip().contains(QStringLiteral("Tételeknél még nincs ilyen lista")));
+        // The "no counterpart" page: its own list, its own set-up line.
+        ReviewPage *none = form->BiztosNincsPar;
+        form->PageControl1->setCurrentWidget(none);
+        none->findChild<QRadioButton *>(QStringLiteral("ItemsChoice"))->click();
+        QCOMPARE(none->Kind(), pairing::PairKind::Items());
+        auto *noneMissing = none->findChild<QLabel *>(QStringLiteral("SetupMissing"));
+        QTRY_VERIFY(noneMissing->isVisible());
+        QVERIFY2(noneMissing->text().contains(QStringLiteral("pár nélküli tételek")) &&
+                     noneMissing->text().contains(QStringLiteral("CALL kavro_tetel_biztos_frissit()")),
+                 qPrintable(noneMissing->text()));
+        QCOMPARE(boxes->errors, QStringList());
         // Its score is its best candidate's, and the header says so.
         QCOMPARE(form->BiztosNincsPar->Model()
                      ->headerData(ReviewModel::ColScore, Qt::Horizontal, Qt::DisplayRole)

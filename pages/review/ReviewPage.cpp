@@ -71,12 +71,6 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     m_skip->setObjectName(QStringLiteral("SkipButton"));
     m_skip->setAutoDefault(false);
     MakeKindChoice();
-    if (NoCounterpart()) {
-        m_itemsChoice->setEnabled(false);
-        m_itemsChoice->setToolTip(QStringLiteral("Tételeknél még nincs ilyen lista: a biztosan pár nélküli tételeket "
-                                                 "az adatbázis még nem gyűjti ki. A tételek biztos párjai a „Biztos "
-                                                 "párok” lapon vannak."));
-    }
     auto *top = new QHBoxLayout;
     top->addWidget(m_partnersChoice);
     top->addWidget(m_itemsChoice);
@@ -121,8 +115,7 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     QStringList keys{QStringLiteral("Szóköz vagy kattintás a négyzetre: be- vagy kijelölés"),
                      QStringLiteral("Enter: a bejelöltek tárolása"), QStringLiteral("Ctrl+→: oldal kihagyása"),
                      QStringLiteral("Ctrl+Z: az utolsó tárolt oldal visszavonása")};
-    if (!NoCounterpart())
-        keys << QStringLiteral("Alt+P / Alt+T: partnerek / tételek");
+    keys << QStringLiteral("Alt+P / Alt+T: partnerek / tételek");
     auto *help = new QLabel(KeyHelpText(keys), this);
     help->setObjectName(QStringLiteral("KeyHelp"));
     help->setWordWrap(true);
@@ -242,7 +235,8 @@ void ReviewPage::SetKind(const pairing::PairKind &kind)
 void ReviewPage::WordForKind()
 {
     m_model->SetThing(m_kind->Thing);
-    m_view->setColumnHidden(ReviewModel::ColReason, !Items());
+    // The quantities two names agree on: a "no counterpart" row has one name only.
+    m_view->setColumnHidden(ReviewModel::ColReason, !Items() || NoCounterpart());
     // The items' quantities take their room from the state, whose reasons
     // are also readable in full under the table.
     m_view->setColumnWidth(ReviewModel::ColState, Items() ? 140 : 210);
@@ -360,7 +354,8 @@ void ReviewPage::ClaimPage(int after, bool back)
     m_pageAfter = after == 0 && !page.empty() ? page.front().Logistics.Kod - 1 : after;
     m_lastKod = page.empty() ? after : page.back().Logistics.Kod;
     const std::vector<QString> quantities =
-        Items() && !page.empty() ? pairing::SureQuantities(m_connection, page) : std::vector<QString>();
+        Items() && !NoCounterpart() && !page.empty() ? pairing::SureQuantities(m_connection, page)
+                                                     : std::vector<QString>();
     m_model->SetPage(std::move(page), quantities);
     int added = 0;
     std::set<std::pair<int, int>> now;
@@ -527,7 +522,7 @@ void ReviewPage::Store()
                                      pairing::WithoutNothingChanged(stop->Failure), storedSaid, Count(open), unit,
                                      notStored);
         if (refused > 0)
-            box += NoCounterpart() ? QStringLiteral(" %1 partnert közben párosították vagy döntöttek róla.").arg(Count(refused))
+            box += NoCounterpart() ? QStringLiteral(" %1 %2t közben párosították vagy döntöttek róla.").arg(Count(refused), m_kind->Thing)
                                    : QStringLiteral(" %1 pár közben mást kapott.").arg(Count(refused));
         box += NoCounterpart() ? QStringLiteral(" Az Állapot oszlop soronként mutatja, mi történt; Enter: a nyitva maradt "
                                                 "bejelöltek rögzítése, Ctrl+Z: az oldal rögzített döntéseinek visszavonása.")
@@ -710,7 +705,7 @@ void ReviewPage::UpdateProgress()
     const int ticked = int(m_model->TickedOpen().size());
     m_progress->setText((QStringLiteral("Hátralévő ") + RowWord() +
                          QStringLiteral(": %1   ·   tárolva ebben a munkamenetben: %2   ·   ezen az oldalon: %3 ") +
-                         (NoCounterpart() ? QStringLiteral("partner") : QStringLiteral("pár")) +
+                         (NoCounterpart() ? m_kind->Thing : QStringLiteral("pár")) +
                          QStringLiteral(", ebből bejelölve: %4"))
                             .arg(m_countStale ? QStringLiteral("számolás…")
                                  : m_remaining >= 0 ? Count(m_remaining)
@@ -722,19 +717,19 @@ void ReviewPage::UpdateProgress()
 
 pairing::BandSetup ReviewPage::CheckSetup()
 {
-    return NoCounterpart() ? pairing::CheckNoneBandSetup(m_connection)
+    return NoCounterpart() ? pairing::CheckNoneBandSetup(m_connection, *m_kind)
                            : pairing::CheckBandSetup(m_connection, *m_kind);
 }
 
 int ReviewPage::Remaining()
 {
-    return NoCounterpart() ? pairing::NoneRemaining(m_connection)
+    return NoCounterpart() ? pairing::NoneRemaining(m_connection, *m_kind)
                            : pairing::SurePairsRemaining(m_connection, *m_kind);
 }
 
 QString ReviewPage::RowWord() const
 {
-    return NoCounterpart() ? QStringLiteral("biztosan pár nélküli partner") : QStringLiteral("biztos pár");
+    return NoCounterpart() ? QStringLiteral("biztosan pár nélküli ") + m_kind->Thing : QStringLiteral("biztos pár");
 }
 
 void ReviewPage::ShowRowReason()
