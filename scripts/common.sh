@@ -71,25 +71,25 @@ labelled_set() {
 
 # Reads a script's options into its variables; an argument it does not know
 # stops the script (exit 2) with "NAME: unknown argument ARG":
-#   parse_options NAME SPEC... -- "$@"
-# Each SPEC is one of
+#   parse_options NAME RULE... -- "$@"
+# Each RULE is one of
 #   --opt=VAR      the option takes a value:                VAR=value
 #   --opt:VAR=VAL  a switch:                                VAR=VAL
 #   NUMBER=VAR     an argument that begins with a digit:    VAR=argument
 #   --help         -h and --help print the script's header comment
 parse_options() {
-    local _po_name=$1 _po_spec _po_arg _po_set _po_found
-    local -a _po_specs=()
+    local _po_name=$1 _po_rule _po_arg _po_set _po_found
+    local -a _po_rules=()
     shift
     while [[ $1 != -- ]]; do
-        _po_specs+=("$1")
+        _po_rules+=("$1")
         shift
     done
     shift
     while [[ $# -gt 0 ]]; do
         _po_arg=$1 _po_found=0
-        for _po_spec in "${_po_specs[@]}"; do
-            case $_po_spec in
+        for _po_rule in "${_po_rules[@]}"; do
+            case $_po_rule in
                 --help)
                     if [[ $_po_arg == -h || $_po_arg == --help ]]; then
                         awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
@@ -97,19 +97,19 @@ parse_options() {
                     fi ;;
                 NUMBER=*)
                     if [[ $_po_arg == [0-9]* ]]; then
-                        printf -v "${_po_spec#NUMBER=}" '%s' "$_po_arg"
+                        printf -v "${_po_rule#NUMBER=}" '%s' "$_po_arg"
                         _po_found=1
                     fi ;;
                 *:*=*)
-                    if [[ $_po_arg == "${_po_spec%%:*}" ]]; then
-                        _po_set=${_po_spec#*:}
+                    if [[ $_po_arg == "${_po_rule%%:*}" ]]; then
+                        _po_set=${_po_rule#*:}
                         printf -v "${_po_set%%=*}" '%s' "${_po_set#*=}"
                         _po_found=1
                     fi ;;
                 *=*)
-                    if [[ $_po_arg == "${_po_spec%%=*}" ]]; then
+                    if [[ $_po_arg == "${_po_rule%%=*}" ]]; then
                         [[ $# -ge 2 ]] || { echo "$_po_name: $_po_arg takes a value" >&2; exit 2; }
-                        printf -v "${_po_spec#*=}" '%s' "$2"
+                        printf -v "${_po_rule#*=}" '%s' "$2"
                         shift
                         _po_found=1
                     fi ;;
