@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Store + next on the suggestions page (see README, Suggestions page): the time
+# Store + next on the suggestions page (see docs/performance.md): the time
 # from Enter on a picked candidate until the next logistics partner's
 # candidates are shown, in the real window offscreen.
 #

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Performance figures of the program's lists (see README.md, Performance).
+# Performance figures of the program's lists (see docs/performance.md).
 #
 #   scripts/bench.sh [--quick] [--reps N] [--build-dir DIR] [--port PORT] [--out FILE] [--keep]
 #

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Keeps the layout of README.md: every include points down the floors
+# Keeps the layout of docs/architecture.md: every include points down the floors
 #
 #   db/  <-  pairing/  <-  widgets/  <-  pages/  <-  app/
 #

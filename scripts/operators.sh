@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Several operators pairing partners on one server at once (see README.md,
-# Reliability).
+# Several operators pairing partners on one server at once (see docs/reliability.md,
+# several operators).
 #
 #   scripts/operators.sh [OPERATORS] [PAIRINGS] [SEED] [kavro_operators options]
 #
@@ -11,7 +11,7 @@
 # Exits non-zero when a partner ended up in two complete pairs or a stored
 # pairing was lost. KAVRO_BUILD_DIR (default build) and KAVRO_BUILD_JOBS apply.
 #
-# --suggestions: the windows work on the suggestions page instead (README, The
+# --suggestions: the windows work on the suggestions page instead (docs/reliability.md, the
 # work queue), each storing the best candidate of the partner it shows as fast
 # as it can. The billing and logistics names then agree one to one, and
 # suggest.sql and the work queue's queue.sql are loaded too (--no-queue: not

@@ -96,7 +96,7 @@ INSERT INTO partner_4 (kod, nev) VALUES (0, 'NINCS PARTNER'), (301, 'Másik Kft'
 
 const QList<int> kQueue{202, 201, 205, 203};
 
-// A set-up script run by the database owner, as the README tells.
+// A set-up script run by the database owner, as docs/setup.md tells.
 void RunScript(const QString &database, const QString &script)
 {
     QProcess psql;
