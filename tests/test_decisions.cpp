@@ -428,6 +428,49 @@ private slots:
         QCOMPARE(status(), QStringLiteral("Visszavonva: „Gamma”: nincs párja."));
         QVERIFY2(merge().contains(QStringLiteral("hátravan: 1")), qPrintable(merge()));
     }
+
+    // The page's pair loses its COMMIT's answer, after another operator
+    // decided Gamma: whether the server stored the pair or not, the progress
+    // line shows the database as it is then, and the session count and the
+    // queue count the pair only when it was stored.
+    void pageLinesAfterALostCommitAnswer_data() { AddStrikeRows(); }
+    void pageLinesAfterALostCommitAnswer()
+    {
+        QFETCH(bool, committed);
+        ProxiedLine line;
+        Boxes boxes;
+        auto form = OpenSuggestionsWindow(kDb, line.Port());
+        QVERIFY(form);
+        SuggestionsPage *page = form->Javaslatok;
+        QCOMPARE(ShownPartner(*form), 12);
+        QTest::keyClick(page->CandidateView(), Qt::Key_1);
+        QCOMPARE(page->findChild<CandidateModel *>()->At(0).Kod, 2);
+        AdminExec(kDb, QStringLiteral("SELECT kavro_nincs_par(13, 'nincs_par', 'masik-gep', 'masik')"));
+        const SlowCommit slow(kDb, QStringLiteral("partner_kodok"), 0.5);
+        {
+            Meanwhile strike([&] {
+                StrikeDuringCommit(kDb, line, committed, [] {
+                    return AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_kodok WHERE partner_kod_3 = 2")) ==
+                           QLatin1String("1");
+                });
+            });
+            QTest::keyClick(page->CandidateView(), Qt::Key_Return);
+            QCOMPARE(strike.Error(), QString());
+        }
+        QCOMPARE(PairTable(kDb).contains(QStringLiteral("2|Béta Bt|12|Béta Bt.")), committed);
+        if (committed) {
+            QCOMPARE(boxes.errors, QStringList());
+            QVERIFY2(Label(*form, "Status").contains(QStringLiteral("ellenőrizve: a pár tárolva")),
+                     qPrintable(Label(*form, "Status")));
+        } else {
+            const QString error = boxes.TakeError();
+            QVERIFY2(error.endsWith(QStringLiteral("A pár nem tárolódott.")), qPrintable(error));
+        }
+        QCOMPARE(Label(*form, "MergeProgress"), pairing::ProgressLine(pairing::ReadMergeProgress(*Connect())));
+        QVERIFY2(Label(*form, "Progress").contains(QStringLiteral("ebben a munkamenetben: %1").arg(committed ? 1 : 0)),
+                 qPrintable(Label(*form, "Progress")));
+        QCOMPARE(page->Queue()->Find(12) >= 0, !committed);
+    }
 };
 
 KAVRO_TEST_MAIN(TestDecisions)

@@ -87,8 +87,11 @@ void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
             });
             throw;
         } catch (const Exception &) {
-            // The error box tells what happened (after a broken COMMIT it may not be known).
+            // The error box tells what happened (after a broken COMMIT it may not be known);
+            // the counts show what the database holds now, whatever became of the store.
             Say(QString());
+            if (m_connection.Connected() && !m_connection.InTransaction())
+                m_merge->Read(m_connection, *m_kind);
             throw;
         }
     }

@@ -382,11 +382,13 @@ QString Boxes::TakeError()
     return errors.takeFirst();
 }
 
-std::unique_ptr<TForm1> OpenLocalWindow(const QString &database)
+std::unique_ptr<TForm1> OpenLocalWindow(const QString &database, int port)
 {
     auto form = std::make_unique<TForm1>();
     form->Timer1->stop();
     UseTestServer(*form->ZConnection1, database);
+    if (port)
+        form->ZConnection1->Port = port;
     form->RadioButton_data_local->setChecked(true);
     form->Timer1->stop();
     form->show();
@@ -395,9 +397,9 @@ std::unique_ptr<TForm1> OpenLocalWindow(const QString &database)
     return form;
 }
 
-std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database)
+std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database, int port)
 {
-    auto form = OpenLocalWindow(database);
+    auto form = OpenLocalWindow(database, port);
     if (!form)
         return nullptr;
     form->PageControl1->setCurrentWidget(form->Javaslatok);

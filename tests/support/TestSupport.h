@@ -157,11 +157,12 @@ public:
 void StopAtUnansweredBoxes();
 
 // A window offscreen on the database (the local data location, the reload
-// timer off), shown and exposed; null when it never was.
-std::unique_ptr<TForm1> OpenLocalWindow(const QString &database);
+// timer off), shown and exposed; null when it never was. A port other than 0
+// is the server's (a ProxiedLine's, say).
+std::unique_ptr<TForm1> OpenLocalWindow(const QString &database, int port = 0);
 // Such a window showing the suggestions page, once its queue shows a partner;
 // null when it never did.
-std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database);
+std::unique_ptr<TForm1> OpenSuggestionsWindow(const QString &database, int port = 0);
 // The code of the logistics partner the suggestions page shows; 0 when none.
 int ShownPartner(const TForm1 &form);
 
