@@ -41,6 +41,15 @@ throwaway_cluster() {
     mkdir -m 0700 "$XDG_RUNTIME_DIR"
 }
 
+# Writes the program's settings file for the demo cluster (after
+# throwaway_cluster): the remote data location checked at start points here,
+# and the ranking uses the demo data's tax number columns.
+demo_settings() {
+    mkdir -p "$XDG_CONFIG_HOME/Kavrosoftix"
+    printf '[database]\nremote_host=localhost\n\n[suggestions]\ntax_number_billing=adoszam\ntax_number_logistics=adoszam\n' \
+        >"$XDG_CONFIG_HOME/Kavrosoftix/egyesit.ini"
+}
+
 # Installs what is missing and builds one target, configuring BUILD_DIR as
 # scripts/build.sh does (RelWithDebInfo, Ninja when installed) on first use;
 # everything it says goes to stderr:

@@ -14,9 +14,7 @@ bash scripts/build.sh build
 
 throwaway_cluster demo 55432 --demo
 
-# The program checks the remote data location at start: point it here.
-mkdir -p "$XDG_CONFIG_HOME/Kavrosoftix"
-printf '[database]\nremote_host=localhost\n' >"$XDG_CONFIG_HOME/Kavrosoftix/egyesit.ini"
+demo_settings
 
 # The program runs in the background so that a signal to this script ends it
 # before the cluster is removed.

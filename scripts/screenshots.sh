@@ -14,9 +14,7 @@ bash scripts/deps.sh
 bash scripts/build.sh build
 throwaway_cluster shots $(( 55840 + $$ % 100 )) --demo
 
-# The program checks the remote data location at start: point it here.
-mkdir -p "$XDG_CONFIG_HOME/Kavrosoftix"
-printf '[database]\nremote_host=localhost\n' >"$XDG_CONFIG_HOME/Kavrosoftix/egyesit.ini"
+demo_settings
 # The export dialog opens in the documents folder: one with a folder in it.
 mkdir -p "$work/Dokumentumok/Exportok"
 printf 'XDG_DOCUMENTS_DIR="%s"\n' "$work/Dokumentumok" >"$XDG_CONFIG_HOME/user-dirs.dirs"

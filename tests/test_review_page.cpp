@@ -698,7 +698,9 @@ void TestReviewPage::tabGoesRoundThePageAndTheListShowsTheFocus()
 }
 
 // The demo data as scripts/demo.sh loads it: the sure band holds pairs whose
-// words are marked, and a name with "õ"; a logistics partner has no candidate.
+// words are marked, and a name with "õ"; a logistics partner has no candidate;
+// its tax numbers put exactly the partners without a counterpart in the
+// "no counterpart" band.
 void TestReviewPage::demoDataShowsWhatThePagesDo()
 {
     const QString demo = kDb + QStringLiteral("_demo");
@@ -724,6 +726,9 @@ void TestReviewPage::demoDataShowsWhatThePagesDo()
     QCOMPARE(AdminValue(demo, QStringLiteral("SELECT count(*) > 0 FROM partner_4 p WHERE p.kod <> 0 AND NOT EXISTS "
                                              "(SELECT 1 FROM public.kavro_javaslatok(p.kod, 5))")),
              QStringLiteral("t"));
+    QCOMPARE(AdminValue(demo, QStringLiteral("SELECT string_agg(partner_kod_4::text, ',' ORDER BY partner_kod_4) "
+                                             "FROM kavro_biztos_nincs")),
+             QStringLiteral("9,42,43,44,45,48"));
 }
 
 void TestReviewPage::missingSetUpSaysWhatToRun()

@@ -26,10 +26,24 @@
 --     Latin-1 system wrote them ("Fûtéstechnika Gyõr Kft.")
 --   * logistics partners with no counterpart on the billing side: 9, 42, 44,
 --     45, and 48 "Quetzal Yacht Charter", whose name resembles none at all
+--   * tax numbers (adoszam, a column the billing and logistics systems keep
+--     beside the names; named for this database as kavro.adoszam_3 / _4, so
+--     that the band refresh fills the "no counterpart" band): 8 digits of the
+--     taxpayer with a valid check digit, VAT code and county, written
+--     12345676-2-41, 12345676241 or 12345676 2 41; the same taxpayer on both
+--     sides of a firm (billing 3 and 4, "Alfa Kft." twice, are one firm;
+--     logistics 17 is a branch of billing 17's firm, logistics 40 the same
+--     firm registered in another county); missing: billing 29 and 40,
+--     logistics 14 and 31; billing 36 one digit mistyped, logistics 23 two
+--     digits swapped (both fail the check digit)
 --   * items: "Csavar M6" / "csavar M6" and "Úszókapcsoló" / "úszókapcsoló",
 --     "Tömítőgyűrű 10_20" / "Tömítőgyűrű 10-20", "Ragasztó 100% ..." /
 --     "Ragasztó 1000 ml"; billing items 7 and 19 have a tetel_kodok row with
 --     kod_4 NULL
+--   * logistics items 31 "Festék fekete 1 l" and 32 "Kábelkötegelő fekete
+--     200 mm" have no counterpart: the billing side writes "fekete"
+--     (Szigetelőszalag fekete), but has that paint in white only and that
+--     cable tie without a colour
 
 \set ON_ERROR_STOP on
 \ir ../guard.sql
@@ -38,109 +52,120 @@ SET client_min_messages = warning;
 
 BEGIN;
 
+-- schema.sql's partner tables hold the names only; the two systems also keep
+-- tax numbers.
+ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);
+ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);
+DO $$
+BEGIN
+    EXECUTE format('ALTER DATABASE %I SET kavro.adoszam_3 = %L', current_database(), 'adoszam');
+    EXECUTE format('ALTER DATABASE %I SET kavro.adoszam_4 = %L', current_database(), 'adoszam');
+END
+$$;
+
 TRUNCATE partner_3, partner_4, partner_kodok, tetel_3, tetel_4, tetel_kodok;
 
-INSERT INTO partner_3 (kod, nev) VALUES
-    ( 0, '- nincs partner -'),
-    ( 1, 'Árvíztűrő Tükörfúrógép Kft.'),
-    ( 2, 'Őszibarack Ügynökség Bt.'),
-    ( 3, 'Alfa Kft.'),
-    ( 4, 'ALFA KFT.'),
-    ( 5, 'O''Brien Kereskedelmi Kft.'),
-    ( 6, '100% Bio Kft.'),
-    ( 7, '1000 Apró Kft.'),
-    ( 8, 'Kis_Bolt Bt.'),
-    ( 9, 'Kis Bolt Bt.'),
-    (10, 'Écsi Építőipari Zrt.'),
-    (11, 'Íróasztal Bútorgyártó Kft.'),
-    (12, 'Óbudai Ólomöntő Bt.'),
-    (13, 'Öntöde és Öntvény Zrt.'),
-    (14, 'Úttörő Szállítmányozási Kft.'),
-    (15, 'Ügyes Kezek Szerviz Bt.'),
-    (16, 'Űrhajó Játékbolt Kft.'),
-    (17, 'Szőlőskert Pincészet Zrt.'),
-    (18, 'Fűtéstechnika Győr Kft.'),
-    (19, 'Pécsi Sörfőzde Zrt.'),
-    (20, 'Debreceni Kolbászüzem Kft.'),
-    (21, 'Kecskeméti Barackpálinka Bt.'),
-    (22, 'Tiszai Vízügyi Kft.'),
-    (23, 'Balatoni Hajózási Zrt.'),
-    (24, 'Szegedi Paprikamalom Kft.'),
-    (25, 'Mátrai Erdőgazdaság Zrt.'),
-    (26, 'Hódmezővásárhelyi Kerámia Bt.'),
-    (27, 'Zöldövezet Kertészet Kft.'),
-    (28, 'Kőműves és Társa Bt.'),
-    (29, 'Gyöngyösi Gyümölcsfeldolgozó Kft.'),
-    (30, 'Nyíregyházi Nyomda Zrt.'),
-    (31, 'Sárközi Szőnyegszövő Bt.'),
-    (32, 'Székesfehérvári Üveggyár Kft.'),
-    (33, 'Miskolci Acélmű Zrt.'),
-    (34, 'Bükki Turizmus Kft.'),
-    (35, 'Dunántúli Útépítő Zrt.'),
-    (36, 'Veszprémi Vegyészeti Kft.'),
-    (37, 'Tökéletes Tészta Bt.'),
-    (38, 'Ürömi Üdítőgyár Kft.'),
-    (39, 'Érdi Élelmiszer Nagyker Kft.'),
-    (40, 'Ócsai Órásmester Bt.'),
-    (41, 'Ősi Ízek Vendéglő Kft.'),
-    (42, 'Újpesti Újrahasznosító Zrt.'),
-    (43, 'Csillag Csavargyár Kft.'),
-    (44, 'Béta Bt.'),
-    (45, 'Délibáb Utazási Iroda Kft.'),
-    (46, 'Körte és Alma Bt.'),
-    (47, 'ŐRSÉGI TÖKMAGOLAJ ÜZEM BT.'),
-    (48, 'Egri Bikavér Pincészet Zrt.');
+INSERT INTO partner_3 (kod, nev, adoszam) VALUES
+    ( 0, '- nincs partner -', NULL),
+    ( 1, 'Árvíztűrő Tükörfúrógép Kft.', '33478829-3-18'),
+    ( 2, 'Őszibarack Ügynökség Bt.', '68774147-2-18'),
+    ( 3, 'Alfa Kft.', '80964580-2-09'),
+    ( 4, 'ALFA KFT.', '80964580-2-09'),
+    ( 5, 'O''Brien Kereskedelmi Kft.', '64315151-2-18'),
+    ( 6, '100% Bio Kft.', '55058481-2-07'),
+    ( 7, '1000 Apró Kft.', '20581127-2-12'),
+    ( 8, 'Kis_Bolt Bt.', '10645334-2-14'),
+    ( 9, 'Kis Bolt Bt.', '89759871-2-11'),
+    (10, 'Écsi Építőipari Zrt.', '81076653209'),
+    (11, 'Íróasztal Bútorgyártó Kft.', '29474688-2-17'),
+    (12, 'Óbudai Ólomöntő Bt.', '86065524-2-07'),
+    (13, 'Öntöde és Öntvény Zrt.', '69492561-2-12'),
+    (14, 'Úttörő Szállítmányozási Kft.', '69800377-2-10'),
+    (15, 'Ügyes Kezek Szerviz Bt.', '29133398 2 42'),
+    (16, 'Űrhajó Játékbolt Kft.', '19685021-2-04'),
+    (17, 'Szőlőskert Pincészet Zrt.', '37009388-2-05'),
+    (18, 'Fűtéstechnika Győr Kft.', '84000749-2-12'),
+    (19, 'Pécsi Sörfőzde Zrt.', '92515671-2-10'),
+    (20, 'Debreceni Kolbászüzem Kft.', '41832411-2-18'),
+    (21, 'Kecskeméti Barackpálinka Bt.', '32787753 2 09'),
+    (22, 'Tiszai Vízügyi Kft.', '10012521-2-10'),
+    (23, 'Balatoni Hajózási Zrt.', '44907790-2-11'),
+    (24, 'Szegedi Paprikamalom Kft.', '53042600-2-05'),
+    (25, 'Mátrai Erdőgazdaság Zrt.', '46536031-2-06'),
+    (26, 'Hódmezővásárhelyi Kerámia Bt.', '92691975208'),
+    (27, 'Zöldövezet Kertészet Kft.', '74464634-2-43'),
+    (28, 'Kőműves és Társa Bt.', '77761576-2-08'),
+    (29, 'Gyöngyösi Gyümölcsfeldolgozó Kft.', NULL),
+    (30, 'Nyíregyházi Nyomda Zrt.', '41286298-2-14'),
+    (31, 'Sárközi Szőnyegszövő Bt.', '29876097216'),
+    (32, 'Székesfehérvári Üveggyár Kft.', '83842881 2 22'),
+    (33, 'Miskolci Acélmű Zrt.', '83640421 1 02'),
+    (34, 'Bükki Turizmus Kft.', '54347032-2-15'),
+    (35, 'Dunántúli Útépítő Zrt.', '95513063-2-19'),
+    (36, 'Veszprémi Vegyészeti Kft.', '59957509-2-05'),
+    (37, 'Tökéletes Tészta Bt.', '38304064-2-12'),
+    (38, 'Ürömi Üdítőgyár Kft.', '26854531319'),
+    (39, 'Érdi Élelmiszer Nagyker Kft.', '97147419-2-22'),
+    (40, 'Ócsai Órásmester Bt.', NULL),
+    (41, 'Ősi Ízek Vendéglő Kft.', '64445904-2-20'),
+    (42, 'Újpesti Újrahasznosító Zrt.', '26895222 3 15'),
+    (43, 'Csillag Csavargyár Kft.', '42492685-3-17'),
+    (44, 'Béta Bt.', '20993250-2-10'),
+    (45, 'Délibáb Utazási Iroda Kft.', '12286810-2-22'),
+    (46, 'Körte és Alma Bt.', '40998666-2-19'),
+    (47, 'ŐRSÉGI TÖKMAGOLAJ ÜZEM BT.', '60713227-2-11'),
+    (48, 'Egri Bikavér Pincészet Zrt.', '65382398-2-05');
 
-INSERT INTO partner_4 (kod, nev) VALUES
-    ( 0, '- nincs partner -'),
-    ( 1, 'ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP KFT.'),
-    ( 2, 'Őszibarack Ügynökség Bt.'),
-    ( 3, 'Alfa Kft.'),
-    ( 4, 'O''Brien Kereskedelmi Kft.'),
-    ( 5, '100% Bio Kft.'),
-    ( 6, '1000 APRÓ KFT'),
-    ( 7, 'Kis_Bolt Bt.'),
-    ( 8, 'Kis Bolt Bt.'),
-    ( 9, 'Építőipari Gépkölcsönző Kft.'),
-    (10, 'IROASZTAL BUTORGYARTO KFT'),
-    (11, 'Óbudai Ólomöntő Betéti Társaság'),
-    (12, 'Öntöde és Öntvény Zrt.'),
-    (13, 'Úttörő Szállítm. Kft.'),
-    (14, 'Ügyes Kezek Szervíz Bt'),
-    (15, 'Űrhajó Játékbolt Kft.'),
-    (16, 'Szőlőskert Pincészet Zrt.'),
-    (17, 'Szőlőskert Logisztika Kft.'),
-    (18, 'Fûtéstechnika Gyõr Kft.'),
-    (19, 'Pécsi Sörfőzde Zrt.'),
-    (20, 'Debreceni Kolbászüzem Kft.'),
-    (21, 'Tiszai Vizügyi Korlátolt Felelősségű Társaság'),
-    (22, 'Balatoni Hajózási Zrt.'),
-    (23, 'SZEGEDI PAPRIKAMALOM KFT.'),
-    (24, 'Mátrai Erdőgazdaság Zártkörűen Működő Részvénytársaság'),
-    (25, 'Zöldövezet Kertészeti Kft.'),
-    (26, 'Kőműves & Tsa. Bt.'),
-    (27, 'Gyöngyösi Gyümölcsfeld. Kft.'),
-    (28, 'Nyíregyházi Nyomda Zrt.'),
-    (29, 'Székesfehérvári Üveggyár Kft'),
-    (30, 'MISKOLCI ACÉLMŰ ZRT'),
-    (31, 'Dunantuli Utepito Zrt.'),
-    (32, 'Veszprémi Vegyészeti Szolgáltató Kft.'),
-    (33, 'Tökéletes Tészta Bt.'),
-    (34, 'Ürömi Üdítőgyár Kft.'),
-    (35, 'Érdi Élelmiszer Nagykereskedés Kft.'),
-    (36, 'Ősi Ízek Vendéglő Kft.'),
-    (37, 'Újpesti Újrahasznosító Zrt.'),
-    (38, 'Csilag Csavargyár Kft.'),
-    (39, 'Gamma Fuvarozó Zrt.'),
-    (40, 'Délibáb Utazási Iroda Kft. Szeged'),
-    (41, 'Körte és Alma Bt.'),
-    (42, 'Hűtőkamion Szállító Bt.'),
-    (43, 'Ékszíj és Csapágy Kft.'),
-    (44, 'Óriás Raktárbázis Zrt.'),
-    (45, 'Üvegtigris Büfé Bt.'),
-    (46, 'ALFA KFT.'),
-    (47, 'Egri Bikavér Pincészet Zrt.'),
-    (48, 'Quetzal Yacht Charter');
+INSERT INTO partner_4 (kod, nev, adoszam) VALUES
+    ( 0, '- nincs partner -', NULL),
+    ( 1, 'ÁRVÍZTŰRŐ TÜKÖRFÚRÓGÉP KFT.', '33478829318'),
+    ( 2, 'Őszibarack Ügynökség Bt.', '68774147-2-18'),
+    ( 3, 'Alfa Kft.', '80964580-2-09'),
+    ( 4, 'O''Brien Kereskedelmi Kft.', '64315151-2-18'),
+    ( 5, '100% Bio Kft.', '55058481-2-07'),
+    ( 6, '1000 APRÓ KFT', '20581127212'),
+    ( 7, 'Kis_Bolt Bt.', '10645334214'),
+    ( 8, 'Kis Bolt Bt.', '89759871 2 11'),
+    ( 9, 'Építőipari Gépkölcsönző Kft.', '18752795-2-43'),
+    (10, 'IROASZTAL BUTORGYARTO KFT', '29474688-2-17'),
+    (11, 'Óbudai Ólomöntő Betéti Társaság', '86065524 2 07'),
+    (12, 'Öntöde és Öntvény Zrt.', '69492561212'),
+    (13, 'Úttörő Szállítm. Kft.', '69800377-2-10'),
+    (14, 'Ügyes Kezek Szervíz Bt', NULL),
+    (15, 'Űrhajó Játékbolt Kft.', '19685021204'),
+    (16, 'Szőlőskert Pincészet Zrt.', '37009388-2-05'),
+    (17, 'Szőlőskert Logisztika Kft.', '37009388204'),
+    (18, 'Fûtéstechnika Gyõr Kft.', '84000749212'),
+    (19, 'Pécsi Sörfőzde Zrt.', '92515671-2-10'),
+    (20, 'Debreceni Kolbászüzem Kft.', '41832411-2-18'),
+    (21, 'Tiszai Vizügyi Korlátolt Felelősségű Társaság', '10012521210'),
+    (22, 'Balatoni Hajózási Zrt.', '44907790211'),
+    (23, 'SZEGEDI PAPRIKAMALOM KFT.', '53402600205'),
+    (24, 'Mátrai Erdőgazdaság Zártkörűen Működő Részvénytársaság', '46536031-2-06'),
+    (25, 'Zöldövezet Kertészeti Kft.', '74464634 2 43'),
+    (26, 'Kőműves & Tsa. Bt.', '77761576-2-08'),
+    (27, 'Gyöngyösi Gyümölcsfeld. Kft.', '11226576306'),
+    (28, 'Nyíregyházi Nyomda Zrt.', '41286298-2-14'),
+    (29, 'Székesfehérvári Üveggyár Kft', '83842881222'),
+    (30, 'MISKOLCI ACÉLMŰ ZRT', '83640421102'),
+    (31, 'Dunantuli Utepito Zrt.', NULL),
+    (32, 'Veszprémi Vegyészeti Szolgáltató Kft.', '59954509205'),
+    (33, 'Tökéletes Tészta Bt.', '38304064212'),
+    (34, 'Ürömi Üdítőgyár Kft.', '26854531-3-19'),
+    (35, 'Érdi Élelmiszer Nagykereskedés Kft.', '97147419222'),
+    (36, 'Ősi Ízek Vendéglő Kft.', '64445904 2 20'),
+    (37, 'Újpesti Újrahasznosító Zrt.', '26895222 3 15'),
+    (38, 'Csilag Csavargyár Kft.', '42492685-3-17'),
+    (39, 'Gamma Fuvarozó Zrt.', '67524217204'),
+    (40, 'Délibáb Utazási Iroda Kft. Szeged', '12286810-2-06'),
+    (41, 'Körte és Alma Bt.', '40998666-2-19'),
+    (42, 'Hűtőkamion Szállító Bt.', '68320133-2-14'),
+    (43, 'Ékszíj és Csapágy Kft.', '87195466218'),
+    (44, 'Óriás Raktárbázis Zrt.', '11352435205'),
+    (45, 'Üvegtigris Büfé Bt.', '25628081243'),
+    (46, 'ALFA KFT.', '80964580-2-03'),
+    (47, 'Egri Bikavér Pincészet Zrt.', '65382398205'),
+    (48, 'Quetzal Yacht Charter', '20686545113');
 
 -- Pair rows by code; the names are copied from the partner tables the way the
 -- program writes them (a NULL code gets a NULL name, code 0 the placeholder's).
@@ -252,7 +277,9 @@ INSERT INTO tetel_4 (kod, lang_0000040e) VALUES
     (27, 'Fóliázás szolgáltatás'),
     (28, 'Szállítási díj'),
     (29, 'Íves tolóajtó sín'),
-    (30, 'úszókapcsoló');
+    (30, 'úszókapcsoló'),
+    (31, 'Festék fekete 1 l'),
+    (32, 'Kábelkötegelő fekete 200 mm');
 
 INSERT INTO tetel_kodok (kod_3, nev_3, kod_4, nev_4)
 SELECT v.k3, t3.lang_0000040e, v.k4, t4.lang_0000040e
