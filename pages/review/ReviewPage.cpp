@@ -92,7 +92,9 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     header->setHighlightSections(false);
     header->setSectionResizeMode(ReviewModel::ColTick, QHeaderView::Fixed);
     header->setSectionResizeMode(ReviewModel::ColLogistics, QHeaderView::Stretch);
-    header->setSectionResizeMode(ReviewModel::ColBilling, QHeaderView::Stretch);
+    // A "no counterpart" row's billing side only says so: the name takes the room.
+    header->setSectionResizeMode(ReviewModel::ColBilling,
+                                 NoCounterpart() ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
     header->setSectionResizeMode(ReviewModel::ColScore, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ReviewModel::ColReason, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ReviewModel::ColState, QHeaderView::Interactive);
