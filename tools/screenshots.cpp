@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -78,27 +79,29 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kavro_screenshots: the window has no PageControl1\n");
         return 1;
     }
+    // The window as it is now into DIR/file; false (said on stderr) when it cannot be written.
+    const auto shot = [&](const QString &file) {
+        const QString path = dir.filePath(file);
+        if (!form.grab().save(path)) {
+            std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    };
     for (int i = 0; i < pages->count(); ++i) {
         pages->setCurrentIndex(i);
         Wait(300);
-        const QString path = dir.filePath(FileName(pages->tabText(i)));
-        if (!form.grab().save(path)) {
-            std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(path));
+        if (!shot(FileName(pages->tabText(i))))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(path));
     }
     // The suggestions page on items ("Tételek" at its top).
     if (auto *suggestions = form.findChild<SuggestionsPage *>()) {
         pages->setCurrentWidget(suggestions);
         suggestions->SetKind(pairing::PairKind::Items());
         Wait(waitMs);
-        const QString path = dir.filePath(QStringLiteral("page-javaslatok-tetelek.png"));
-        if (!form.grab().save(path)) {
-            std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(path));
+        if (!shot(QStringLiteral("page-javaslatok-tetelek.png")))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(path));
         // The same with a search open (Ctrl+F): the first word of the best
         // candidate's name, so that its other sizes show too.
         auto *search = suggestions->findChild<QLineEdit *>(QStringLiteral("SearchEdit"));
@@ -108,28 +111,25 @@ int main(int argc, char **argv)
             search->setFocus();
             suggestions->Search();
             Wait(500);
-            const QString searched = dir.filePath(QStringLiteral("page-javaslatok-tetelek-kereses.png"));
-            if (!form.grab().save(searched)) {
-                std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(searched));
+            if (!shot(QStringLiteral("page-javaslatok-tetelek-kereses.png")))
                 return 1;
-            }
-            std::printf("%s\n", qPrintable(searched));
             search->clear();
         }
         suggestions->SetKind(pairing::PairKind::Partners());
     }
-    // The review page on the items' sure band.
-    if (form.BiztosParok) {
-        pages->setCurrentWidget(form.BiztosParok);
-        form.BiztosParok->SetKind(pairing::PairKind::Items());
+    // The review pages on the items' bands.
+    const std::pair<ReviewPage *, QString> itemBands[] = {
+        {form.BiztosParok, QStringLiteral("page-biztos-tetelek.png")},
+        {form.BiztosNincsPar, QStringLiteral("page-biztosan-nincs-parja-tetelek.png")}};
+    for (const auto &[page, file] : itemBands) {
+        if (!page)
+            continue;
+        pages->setCurrentWidget(page);
+        page->SetKind(pairing::PairKind::Items());
         Wait(waitMs);
-        const QString path = dir.filePath(QStringLiteral("page-biztos-tetelek.png"));
-        if (!form.grab().save(path)) {
-            std::fprintf(stderr, "kavro_screenshots: cannot write %s\n", qPrintable(path));
+        if (!shot(file))
             return 1;
-        }
-        std::printf("%s\n", qPrintable(path));
-        form.BiztosParok->SetKind(pairing::PairKind::Partners());
+        page->SetKind(pairing::PairKind::Partners());
     }
     // The export's file dialog, as "Exportálás…" opens it.
     QString dialogShot;
