@@ -456,18 +456,10 @@ REVOKE EXECUTE ON FUNCTION public.kavro_haladas_valtozik(bigint, bigint, bigint)
                           public.kavro_nincs_par_visszavon(integer, xid8, text, text, jsonb),
                           public.kavro_haladas(text, text)
    FROM PUBLIC;
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.partner_nincs_par TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_nincs_par(integer, text, text, text, xid8),
-                                  public.kavro_nincs_par_visszavon(integer, xid8, text, text, jsonb),
-                                  public.kavro_haladas(text, text), public.kavro_dontes_verzio()
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['public.partner_nincs_par']::regclass[],
+    fuggvenyek => ARRAY['public.kavro_nincs_par(integer, text, text, text, xid8)',
+                        'public.kavro_nincs_par_visszavon(integer, xid8, text, text, jsonb)',
+                        'public.kavro_haladas(text, text)', 'public.kavro_dontes_verzio()']::regprocedure[]);
 
 SELECT FROM public.kavro_haladas_ujraszamol();

@@ -187,23 +187,15 @@ REVOKE EXECUTE ON FUNCTION public.kavro_tetel_foglalas_vesz(integer, text, text,
                           public.kavro_tetel_nincs_par_visszavon(integer, xid8, text, text, jsonb),
                           public.kavro_tetel_haladas(text, text)
    FROM PUBLIC;
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.tetel_nincs_par TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_tetel_foglal(text, text, text, integer, integer, integer, integer[]),
-                                  public.kavro_tetel_foglalas_megujit(text, integer[]),
-                                  public.kavro_tetel_foglalas_elenged(text, integer[]),
-                                  public.kavro_tetel_foglalt_masnal(text),
-                                  public.kavro_tetel_nincs_par(integer, text, text, text, xid8),
-                                  public.kavro_tetel_nincs_par_visszavon(integer, xid8, text, text, jsonb),
-                                  public.kavro_tetel_haladas(text, text)
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['public.tetel_nincs_par']::regclass[],
+    fuggvenyek => ARRAY['public.kavro_tetel_foglal(text, text, text, integer, integer, integer, integer[])',
+                        'public.kavro_tetel_foglalas_megujit(text, integer[])',
+                        'public.kavro_tetel_foglalas_elenged(text, integer[])',
+                        'public.kavro_tetel_foglalt_masnal(text)',
+                        'public.kavro_tetel_nincs_par(integer, text, text, text, xid8)',
+                        'public.kavro_tetel_nincs_par_visszavon(integer, xid8, text, text, jsonb)',
+                        'public.kavro_tetel_haladas(text, text)']::regprocedure[]);
 ANALYZE public.tetel_4;
 
 SELECT FROM public.kavro_tetel_haladas_ujraszamol();

@@ -14,14 +14,7 @@ CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
     adatbazis_felhasznalo  text        NOT NULL DEFAULT session_user,
     gep                    text,        -- client host name as the program sees it
     felhasznalo            text,        -- operating-system user of the program
-    muvelet                text        NOT NULL
-        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
-                           'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza')),
-        -- pairing on the partner page, pairing from a suggestion, undo, pairing
-        -- from the sure band; "no counterpart" decided on the suggestions page,
-        -- on a page of the sure band, brought back by the undo of a pairing,
-        -- ended by a pairing (decision.sql); a sure pair rejected on its page,
-        -- and that taken back (band.sql)
+    muvelet                text        NOT NULL,  -- an action word, checked below
     partner_kod_3          integer,
     nev_3                  text,
     partner_kod_4          integer,
@@ -31,21 +24,6 @@ CREATE TABLE IF NOT EXISTS partner_kodok_naplo (
     csere                  jsonb        -- rows replaced (pairing) or restored (undo):
         -- [{"partner_kod_3": .., "nev_3": .., "partner_kod_4": .., "nev_4": ..}, ...]
 );
-
--- A journal made by an earlier version of this script knows fewer action
--- words: its check is widened, the rows stay.
-DO $$
-BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_constraint
-                    WHERE conrelid = 'partner_kodok_naplo'::regclass AND conname = 'partner_kodok_naplo_muvelet_check'
-                      AND pg_get_constraintdef(oid) LIKE '%elutasitas_vissza%') THEN
-        ALTER TABLE partner_kodok_naplo DROP CONSTRAINT IF EXISTS partner_kodok_naplo_muvelet_check;
-        ALTER TABLE partner_kodok_naplo ADD CONSTRAINT partner_kodok_naplo_muvelet_check
-            CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
-                               'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza'));
-    END IF;
-END
-$$;
 
 -- Who held the logistics partner in the work queue (schema/queue.sql) when
 -- the pair was stored: "user@host, folyamat <process id>"; NULL when nobody
@@ -58,19 +36,11 @@ CREATE INDEX IF NOT EXISTS partner_kodok_naplo_kod_4_idx ON partner_kodok_naplo 
 -- and the database user, so nobody can forge them, or take the id the next
 -- pairing would get. Rights an earlier version of this script granted on the
 -- whole table are taken back first.
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        REVOKE ALL ON partner_kodok_naplo FROM "Kavrosoftix_egyesit_User";
-        GRANT SELECT ON partner_kodok_naplo TO "Kavrosoftix_egyesit_User";
-        GRANT INSERT (gep, felhasznalo, muvelet, partner_kod_3, nev_3, partner_kod_4, nev_4, rang, egyezes, csere)
-            ON partner_kodok_naplo TO "Kavrosoftix_egyesit_User";
-        GRANT USAGE ON SEQUENCE partner_kodok_naplo_azonosito_seq TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['partner_kodok_naplo']::regclass[], elobb_vissza => true,
+    beiras_oszlopok => ARRAY['gep', 'felhasznalo', 'muvelet', 'partner_kod_3', 'nev_3', 'partner_kod_4', 'nev_4',
+                             'rang', 'egyezes', 'csere'],
+    sorozatok => ARRAY['partner_kodok_naplo_azonosito_seq']::regclass[]);
 
 -- The items' journal: the same rows for the item pairs of tetel_kodok (an
 -- item pairing copies both items' names on the server). Its work-queue holder
@@ -81,10 +51,7 @@ CREATE TABLE IF NOT EXISTS tetel_kodok_naplo (
     adatbazis_felhasznalo  text        NOT NULL DEFAULT session_user,
     gep                    text,
     felhasznalo            text,
-    muvelet                text        NOT NULL
-        CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
-                           'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza')),
-        -- the partners' words, for the same actions on items (the decisions: items.sql)
+    muvelet                text        NOT NULL,  -- the partners' words, for the same actions on items
     kod_3                  integer,
     nev_3                  text,
     kod_4                  integer,
@@ -94,28 +61,32 @@ CREATE TABLE IF NOT EXISTS tetel_kodok_naplo (
     csere                  jsonb        -- [{"kod_3": .., "nev_3": .., "kod_4": .., "nev_4": ..}, ...]
 );
 CREATE INDEX IF NOT EXISTS tetel_kodok_naplo_kod_4_idx ON tetel_kodok_naplo (kod_4);
--- An items' journal made before the items had decisions is widened the same way.
+-- The action words of both journals: pairing on the partner page, pairing
+-- from a suggestion, undo, pairing from the sure band; "no counterpart"
+-- decided on the suggestions page, on a page of the sure band, brought back by
+-- the undo of a pairing, ended by a pairing (decision.sql, items.sql); a sure
+-- pair rejected on its page, and that taken back (band.sql). A new journal gets
+-- the check here; one made by an earlier version of this script knows fewer
+-- words: its check is widened, the rows stay.
 DO $$
+DECLARE
+    naplo text;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_constraint
-                    WHERE conrelid = 'tetel_kodok_naplo'::regclass AND conname = 'tetel_kodok_naplo_muvelet_check'
-                      AND pg_get_constraintdef(oid) LIKE '%elutasitas_vissza%') THEN
-        ALTER TABLE tetel_kodok_naplo DROP CONSTRAINT IF EXISTS tetel_kodok_naplo_muvelet_check;
-        ALTER TABLE tetel_kodok_naplo ADD CONSTRAINT tetel_kodok_naplo_muvelet_check
-            CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
-                               'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza'));
-    END IF;
+    FOREACH naplo IN ARRAY ARRAY['partner_kodok_naplo', 'tetel_kodok_naplo'] LOOP
+        IF NOT EXISTS (SELECT 1 FROM pg_constraint
+                        WHERE conrelid = naplo::regclass AND conname = naplo || '_muvelet_check'
+                          AND pg_get_constraintdef(oid) LIKE '%elutasitas_vissza%') THEN
+            EXECUTE format('ALTER TABLE %I DROP CONSTRAINT IF EXISTS %I', naplo, naplo || '_muvelet_check');
+            EXECUTE format($a$ALTER TABLE %I ADD CONSTRAINT %I
+                CHECK (muvelet IN ('parositas', 'javaslat', 'visszavonas', 'biztos', 'nincs_par', 'biztos_nincs_par',
+                                   'nincs_par_vissza', 'nincs_par_vege', 'elutasitas', 'elutasitas_vissza'))$a$,
+                naplo, naplo || '_muvelet_check');
+        END IF;
+    END LOOP;
 END
 $$;
-
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        REVOKE ALL ON tetel_kodok_naplo FROM "Kavrosoftix_egyesit_User";
-        GRANT SELECT ON tetel_kodok_naplo TO "Kavrosoftix_egyesit_User";
-        GRANT INSERT (gep, felhasznalo, muvelet, kod_3, nev_3, kod_4, nev_4, rang, egyezes, csere)
-            ON tetel_kodok_naplo TO "Kavrosoftix_egyesit_User";
-        GRANT USAGE ON SEQUENCE tetel_kodok_naplo_azonosito_seq TO "Kavrosoftix_egyesit_User";
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['tetel_kodok_naplo']::regclass[], elobb_vissza => true,
+    beiras_oszlopok => ARRAY['gep', 'felhasznalo', 'muvelet', 'kod_3', 'nev_3', 'kod_4', 'nev_4', 'rang', 'egyezes',
+                             'csere'],
+    sorozatok => ARRAY['tetel_kodok_naplo_azonosito_seq']::regclass[], szol => false);

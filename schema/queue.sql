@@ -374,18 +374,9 @@ REVOKE EXECUTE ON FUNCTION public.kavro_foglal(text, text, text, integer, intege
                           public.kavro_foglalas_megujit(text, integer[]), public.kavro_foglalas_elenged(text, integer[]),
                           public.kavro_foglalt_masnal(text)
    FROM PUBLIC;
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT EXECUTE ON FUNCTION public.kavro_foglal(text, text, text, integer, integer, integer, integer[]),
-                                  public.kavro_foglalas_megujit(text, integer[]),
-                                  public.kavro_foglalas_elenged(text, integer[]),
-                                  public.kavro_foglalt_masnal(text),
-                                  public.kavro_foglalas_ideje(), public.kavro_munka_verzio()
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    fuggvenyek => ARRAY['public.kavro_foglal(text, text, text, integer, integer, integer, integer[])',
+                        'public.kavro_foglalas_megujit(text, integer[])',
+                        'public.kavro_foglalas_elenged(text, integer[])', 'public.kavro_foglalt_masnal(text)',
+                        'public.kavro_foglalas_ideje()', 'public.kavro_munka_verzio()']::regprocedure[]);
 ANALYZE public.partner_4;

@@ -62,14 +62,6 @@ CREATE TABLE tetel_kodok (
 -- The login role is created by whoever sets up the server (see
 -- scripts/pgcluster.sh); grant only if it exists so the file also loads on a
 -- server where the role is managed elsewhere.
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT, INSERT, UPDATE, DELETE
-           ON partner_3, partner_4, partner_kodok, tetel_3, tetel_4, tetel_kodok
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['partner_3', 'partner_4', 'partner_kodok', 'tetel_3', 'tetel_4', 'tetel_kodok']::regclass[],
+    jogok => ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE']);

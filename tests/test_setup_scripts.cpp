@@ -6,6 +6,7 @@
 
 #include "support/TestSupport.h"
 
+#include "db/SqlScript.h"
 #include "db/ZConnection.h"
 
 #include <QProcess>
@@ -36,6 +37,19 @@ QString RunWithPsql(const QString &database, const QString &script, const QStrin
     if (!psql.waitForFinished(300000))
         return QStringLiteral("psql did not finish");
     return psql.exitCode() == 0 ? QString() : QString::fromUtf8(psql.readAllStandardError());
+}
+
+// Runs the grants helper of guard.sql with the given arguments in one session
+// after what is to be set up; returns the server's error, empty when it ran.
+QString GrantWith(const QString &database, const QString &before, const QString &arguments)
+{
+    const QString guard = QString::fromUtf8(ReadSqlScriptWhole(QStringLiteral(KAVRO_SOURCE_DIR "/schema/guard.sql")));
+    try {
+        AdminExec(database, before + guard + QStringLiteral(";CALL pg_temp.kavro_jogot_ad(%1)").arg(arguments));
+    } catch (const std::runtime_error &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
 }
 
 // What a script could have left behind: the objects of public.
@@ -86,6 +100,59 @@ private slots:
         AdminExec(bare, QStringLiteral("REVOKE CREATE ON SCHEMA public FROM %1").arg(grantee));
         if (script == QLatin1String("schema.sql") || script == QLatin1String("suggest.sql"))
             QCOMPARE(RunWithPsql(bare, script), QString());
+    }
+
+    // The grants every script ends with: privilege words from a closed list
+    // only, each object of the kind its argument says.
+    void grantHelperRefusesWhatItDoesNotKnow_data()
+    {
+        QTest::addColumn<QString>("arguments");
+        QTest::addColumn<QString>("error");
+        const QString words = QStringLiteral("is not a list of table privileges");
+        const QString kind = QStringLiteral("are of another kind");
+        QTest::newRow("a statement for a word") << QStringLiteral(
+            "tablak => '{public.partner_3}', jogok => ARRAY['SELECT ON public.partner_4 TO PUBLIC; --']") << words;
+        QTest::newRow("a word of another kind") << QStringLiteral("tablak => '{public.partner_3}', jogok => '{EXECUTE}'")
+                                                << words;
+        QTest::newRow("no word") << QStringLiteral("tablak => '{public.partner_3}', jogok => '{}'") << words;
+        QTest::newRow("a sequence for a table")
+            << QStringLiteral("tablak => '{public.partner_kodok_naplo_azonosito_seq}'") << kind;
+        QTest::newRow("a table for a sequence") << QStringLiteral("sorozatok => '{public.partner_3}'") << kind;
+    }
+    void grantHelperRefusesWhatItDoesNotKnow()
+    {
+        QFETCH(QString, arguments);
+        QFETCH(QString, error);
+        const QString said = GrantWith(kDb, QString(), arguments);
+        QVERIFY2(said.contains(error), qPrintable(said));
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT has_table_privilege('public', 'public.partner_4', 'SELECT')")),
+                 QStringLiteral("f"));
+    }
+
+    // Names that need quoting reach the statements quoted; the column list
+    // is the only insert right, and rights given earlier are taken back.
+    void grantHelperQuotesTheNames()
+    {
+        const QString db = kDb + QStringLiteral("_grants");
+        FreshDatabase(db);
+        QCOMPARE(GrantWith(db, QStringLiteral(
+                     "CREATE TABLE public.\"napló \"\"x\"\"\" (\"a b\" integer, c integer);"
+                     "GRANT UPDATE ON public.\"napló \"\"x\"\"\" TO \"Kavrosoftix_egyesit_User\";"
+                     "CREATE FUNCTION public.\"jel; x\"(t text) RETURNS text LANGUAGE sql AS 'SELECT t';"
+                     "REVOKE EXECUTE ON FUNCTION public.\"jel; x\"(text) FROM PUBLIC;"),
+                           QStringLiteral("tablak => ARRAY['public.\"napló \"\"x\"\"\"']::regclass[], "
+                                          "elobb_vissza => true, beiras_oszlopok => ARRAY['a b'], "
+                                          "fuggvenyek => ARRAY['public.\"jel; x\"(text)']::regprocedure[]")),
+                 QString());
+        const QString who = QStringLiteral("'Kavrosoftix_egyesit_User', ");
+        const QString table = QStringLiteral("'public.\"napló \"\"x\"\"\"'");
+        QCOMPARE(AdminValue(db, QStringLiteral("SELECT has_table_privilege(%1%2, 'SELECT') || ' ' || "
+                                               "has_table_privilege(%1%2, 'UPDATE') || ' ' || "
+                                               "has_column_privilege(%1%2, 'a b', 'INSERT') || ' ' || "
+                                               "has_column_privilege(%1%2, 'c', 'INSERT') || ' ' || "
+                                               "has_function_privilege(%1'public.\"jel; x\"(text)', 'EXECUTE')")
+                                    .arg(who, table)),
+                 QStringLiteral("true false true false true"));
     }
 
     // public made writable after the set-up (an upgrade from before

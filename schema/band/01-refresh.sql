@@ -417,13 +417,6 @@ $$;
 -- taken back.
 REVOKE ALL ON PROCEDURE public.kavro_biztos_frissit() FROM PUBLIC;
 
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.kavro_biztos TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_biztos_verzio() TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['public.kavro_biztos']::regclass[],
+    fuggvenyek => ARRAY['public.kavro_biztos_verzio()']::regprocedure[]);

@@ -80,14 +80,8 @@ $$;
 
 REVOKE EXECUTE ON FUNCTION public.kavro_nem_par_rogzit(integer[], integer[], text, text) FROM PUBLIC;
 REVOKE EXECUTE ON FUNCTION public.kavro_nem_par_visszavon(integer[], integer[], text, text) FROM PUBLIC;
-DO $$
-BEGIN
-    GRANT SELECT ON public.kavro_nem_par TO "Kavrosoftix_egyesit_User";
-    GRANT EXECUTE ON FUNCTION public.kavro_nem_par_rogzit(integer[], integer[], text, text)
-       TO "Kavrosoftix_egyesit_User";
-    GRANT EXECUTE ON FUNCTION public.kavro_nem_par_visszavon(integer[], integer[], text, text)
-       TO "Kavrosoftix_egyesit_User";
-EXCEPTION WHEN undefined_object THEN
-    RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted on the rejected pairs';
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['public.kavro_nem_par']::regclass[],
+    fuggvenyek => ARRAY['public.kavro_nem_par_rogzit(integer[], integer[], text, text)',
+                        'public.kavro_nem_par_visszavon(integer[], integer[], text, text)']::regprocedure[],
+    mire => 'on the rejected pairs');

@@ -337,12 +337,7 @@ END
 $$;
 
 REVOKE EXECUTE ON FUNCTION public.kavro_biztos_nincs_foglal(text, text, text, integer, integer, integer) FROM PUBLIC;
-DO $$
-BEGIN
-    GRANT SELECT ON public.kavro_biztos_nincs, public.kavro_biztos_nincs_nyitott TO "Kavrosoftix_egyesit_User";
-    GRANT EXECUTE ON FUNCTION public.kavro_biztos_nincs_foglal(text, text, text, integer, integer, integer)
-       TO "Kavrosoftix_egyesit_User";
-EXCEPTION WHEN undefined_object THEN
-    RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted on the no-counterpart band';
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['public.kavro_biztos_nincs', 'public.kavro_biztos_nincs_nyitott']::regclass[],
+    fuggvenyek => ARRAY['public.kavro_biztos_nincs_foglal(text, text, text, integer, integer, integer)']::regprocedure[],
+    mire => 'on the no-counterpart band');

@@ -27,21 +27,13 @@ END
 $$;
 ANALYZE public.tetel_3;
 
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT EXECUTE ON FUNCTION public.kavro_tetel_alap(text), public.kavro_tetel_egysegek(), public.kavro_tetel_bontas(text),
-                                  public.kavro_tetel_szam(numeric), public.kavro_tetel_mennyisegek(text),
-                                  public.kavro_tetel_szavak(text), public.kavro_tetel_kulcs(text),
-                                  public.kavro_tetel_meret_kulcs(text),
-                                  public.kavro_tetel_durva(text, text, text[], boolean, integer),
-                                  public.kavro_bontas_mennyisegek(text), public.kavro_bontas_kulcs(text),
-                                  public.kavro_tetel_egyezes(text[], text[]), public.kavro_tetel_mas_meret(text[], text[]),
-                                  public.kavro_tetel_parositva_3(integer), public.kavro_tetel_javaslatok(integer, integer),
-                                  public.kavro_tetel_javaslat_verzio()
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    fuggvenyek => ARRAY['public.kavro_tetel_alap(text)', 'public.kavro_tetel_egysegek()',
+                        'public.kavro_tetel_bontas(text)', 'public.kavro_tetel_szam(numeric)',
+                        'public.kavro_tetel_mennyisegek(text)', 'public.kavro_tetel_szavak(text)',
+                        'public.kavro_tetel_kulcs(text)', 'public.kavro_tetel_meret_kulcs(text)',
+                        'public.kavro_tetel_durva(text, text, text[], boolean, integer)',
+                        'public.kavro_bontas_mennyisegek(text)', 'public.kavro_bontas_kulcs(text)',
+                        'public.kavro_tetel_egyezes(text[], text[])', 'public.kavro_tetel_mas_meret(text[], text[])',
+                        'public.kavro_tetel_parositva_3(integer)', 'public.kavro_tetel_javaslatok(integer, integer)',
+                        'public.kavro_tetel_javaslat_verzio()']::regprocedure[]);

@@ -181,14 +181,10 @@ BEGIN
 END
 $$;
 
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.kavro_tetel_biztos TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_tetel_biztos_pont(real, integer), public.kavro_tetel_biztos_min_pont(),
-                                  public.kavro_tetel_szavak_egyeznek(text, text), public.kavro_tetel_szavak_benne(text, text),
-                                  public.kavro_tetel_biztos_min_elony()
-           TO "Kavrosoftix_egyesit_User";
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['public.kavro_tetel_biztos']::regclass[],
+    fuggvenyek => ARRAY['public.kavro_tetel_biztos_pont(real, integer)', 'public.kavro_tetel_biztos_min_pont()',
+                        'public.kavro_tetel_szavak_egyeznek(text, text)',
+                        'public.kavro_tetel_szavak_benne(text, text)',
+                        'public.kavro_tetel_biztos_min_elony()']::regprocedure[],
+    szol => false);

@@ -85,14 +85,11 @@ BEGIN
                               public.kavro_tetel_nem_par_rogzit(integer[], integer[], text, text),
                               public.kavro_tetel_nem_par_visszavon(integer[], integer[], text, text)
        FROM PUBLIC;
-    IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.kavro_tetel_biztos_nyitott, public.kavro_tetel_nem_par TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_tetel_biztos_foglal(text, text, text, integer, integer, integer),
-                                  public.kavro_tetel_nem_par_rogzit(integer[], integer[], text, text),
-                                  public.kavro_tetel_nem_par_visszavon(integer[], integer[], text, text)
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted to the items'' review';
-    END IF;
+    CALL pg_temp.kavro_jogot_ad(
+        tablak => ARRAY['public.kavro_tetel_biztos_nyitott', 'public.kavro_tetel_nem_par']::regclass[],
+        fuggvenyek => ARRAY['public.kavro_tetel_biztos_foglal(text, text, text, integer, integer, integer)',
+                            'public.kavro_tetel_nem_par_rogzit(integer[], integer[], text, text)',
+                            'public.kavro_tetel_nem_par_visszavon(integer[], integer[], text, text)']::regprocedure[],
+        mire => 'to the items'' review');
 END
 $$;

@@ -83,15 +83,6 @@ $$;
 SET maintenance_work_mem = '256MB';
 CREATE INDEX IF NOT EXISTS tetel_3_kulcs_szo_idx ON public.tetel_3 USING gin (public.kavro_tetel_kulcs_szavak(lang_0000040e));
 
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT EXECUTE ON FUNCTION public.kavro_tetel_pontozas(integer, integer[]),
-                                  public.kavro_tetel_kulcs_szavak(text),
-                                  public.kavro_tetel_kereses(text, integer, integer)
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    fuggvenyek => ARRAY['public.kavro_tetel_pontozas(integer, integer[])', 'public.kavro_tetel_kulcs_szavak(text)',
+                        'public.kavro_tetel_kereses(text, integer, integer)']::regprocedure[]);

@@ -148,12 +148,8 @@ BEGIN
 END
 $$;
 
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT EXECUTE ON FUNCTION public.kavro_bontas_torzs(text), public.kavro_tetel_torzs(text),
-                                  public.kavro_tetel_mas_igenyli(text, integer, real),
-                                  public.kavro_tetel_igenyek(integer[], real[], integer[], text, integer, integer) TO "Kavrosoftix_egyesit_User";
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    fuggvenyek => ARRAY['public.kavro_bontas_torzs(text)', 'public.kavro_tetel_torzs(text)',
+                        'public.kavro_tetel_mas_igenyli(text, integer, real)',
+                        'public.kavro_tetel_igenyek(integer[], real[], integer[], text, integer, integer)']::regprocedure[],
+    szol => false);

@@ -94,11 +94,7 @@ BEGIN
 END
 $$;
 
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.kavro_tetel_biztos_nincs TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_tetel_hianyzik(text[], text) TO "Kavrosoftix_egyesit_User";
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    tablak => ARRAY['public.kavro_tetel_biztos_nincs']::regclass[],
+    fuggvenyek => ARRAY['public.kavro_tetel_hianyzik(text[], text)']::regprocedure[],
+    szol => false);

@@ -48,13 +48,10 @@ BEGIN
 
     REVOKE EXECUTE ON FUNCTION public.kavro_tetel_biztos_nincs_foglal(text, text, text, integer, integer, integer)
        FROM PUBLIC;
-    IF EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT SELECT ON public.kavro_tetel_biztos_nincs_nyitott TO "Kavrosoftix_egyesit_User";
-        GRANT EXECUTE ON FUNCTION public.kavro_tetel_biztos_nincs_foglal(text, text, text, integer, integer, integer)
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted to the items'' '
-                      'no-counterpart review';
-    END IF;
+    CALL pg_temp.kavro_jogot_ad(
+        tablak => ARRAY['public.kavro_tetel_biztos_nincs_nyitott']::regclass[],
+        fuggvenyek => ARRAY['public.kavro_tetel_biztos_nincs_foglal(text, text, text, integer, integer, integer)']
+                      ::regprocedure[],
+        mire => 'to the items'' no-counterpart review');
 END
 $$;

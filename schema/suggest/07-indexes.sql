@@ -59,36 +59,27 @@ $$;
 ANALYZE partner_3;
 ANALYZE partner_4;
 
-DO $$
-BEGIN
-    IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') THEN
-        GRANT EXECUTE ON FUNCTION public.kavro_nev_alap(text), public.kavro_nev_jelolt(text),
-                                  public.kavro_jelolt_mag(text), public.kavro_jelolt_forma(text),
-                                  public.kavro_nev_mag(text), public.kavro_nev_forma(text),
-                                  public.kavro_jelolt_kulcsok(text), public.kavro_nev_kulcsok(text),
-                                  public.kavro_javaslatok(integer, integer, integer, name, name),
-                                  public.kavro_pontozas(integer, integer[], name, name),
-                                  public.kavro_nev_pont(text, text, text, text),
-                                  public.kavro_adoszam8(text), public.kavro_javaslat_verzio(),
-                                  public.kavro_teljes_par(integer, integer), public.kavro_kiirt_forma(text),
-                                  public.kavro_szakszo(text), public.kavro_szakszavak(),
-                                  public.kavro_mag_kifejtve(text, text), public.kavro_mag_pont(text, text),
-                                  public.kavro_mag_szopont(text, text), public.kavro_nev_szopont(text, text, text, text),
-                                  public.kavro_forma_szorzo(text, text), public.kavro_sorrend(text, text),
-                                  public.kavro_elteres(text, text),
-                                  public.kavro_szakszo_teljes(), public.kavro_szo_pont(text, text),
-                                  public.kavro_osszeirt_pont(text, text, text),
-                                  public.kavro_jelolt_szavak(text), public.kavro_nev_szavak(text),
-                                  public.kavro_szo_kerdes(text, integer), public.kavro_durva(text),
-                                  public.kavro_durva_szak(text), public.kavro_d_kulcsok(text),
-                                  public.kavro_osszeirt_csoport(text[], integer),
-                                  public.kavro_szo_csoport(text[], integer, boolean), public.kavro_kerdes_szavai(text),
-                                  public.kavro_szo_csoportok(text[], boolean), public.kavro_csoportok_kerdes(text[], integer, integer),
-                                  public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision),
-                                  public.kavro_durva_legjobbak(integer[], text[], text, text, integer, double precision, boolean)
-           TO "Kavrosoftix_egyesit_User";
-    ELSE
-        RAISE WARNING 'role "Kavrosoftix_egyesit_User" does not exist, no privileges granted';
-    END IF;
-END
-$$;
+CALL pg_temp.kavro_jogot_ad(
+    fuggvenyek => ARRAY['public.kavro_nev_alap(text)', 'public.kavro_nev_jelolt(text)',
+                        'public.kavro_jelolt_mag(text)', 'public.kavro_jelolt_forma(text)',
+                        'public.kavro_nev_mag(text)', 'public.kavro_nev_forma(text)',
+                        'public.kavro_jelolt_kulcsok(text)', 'public.kavro_nev_kulcsok(text)',
+                        'public.kavro_javaslatok(integer, integer, integer, name, name)',
+                        'public.kavro_pontozas(integer, integer[], name, name)',
+                        'public.kavro_nev_pont(text, text, text, text)', 'public.kavro_adoszam8(text)',
+                        'public.kavro_javaslat_verzio()', 'public.kavro_teljes_par(integer, integer)',
+                        'public.kavro_kiirt_forma(text)', 'public.kavro_szakszo(text)', 'public.kavro_szakszavak()',
+                        'public.kavro_mag_kifejtve(text, text)', 'public.kavro_mag_pont(text, text)',
+                        'public.kavro_mag_szopont(text, text)', 'public.kavro_nev_szopont(text, text, text, text)',
+                        'public.kavro_forma_szorzo(text, text)', 'public.kavro_sorrend(text, text)',
+                        'public.kavro_elteres(text, text)', 'public.kavro_szakszo_teljes()',
+                        'public.kavro_szo_pont(text, text)', 'public.kavro_osszeirt_pont(text, text, text)',
+                        'public.kavro_jelolt_szavak(text)', 'public.kavro_nev_szavak(text)',
+                        'public.kavro_szo_kerdes(text, integer)', 'public.kavro_durva(text)',
+                        'public.kavro_durva_szak(text)', 'public.kavro_d_kulcsok(text)',
+                        'public.kavro_osszeirt_csoport(text[], integer)',
+                        'public.kavro_szo_csoport(text[], integer, boolean)', 'public.kavro_kerdes_szavai(text)',
+                        'public.kavro_szo_csoportok(text[], boolean)',
+                        'public.kavro_csoportok_kerdes(text[], integer, integer)',
+                        'public.kavro_durva_vagas(tsquery[], integer, text, text, integer, double precision)',
+                        'public.kavro_durva_legjobbak(integer[], text[], text, text, integer, double precision, boolean)']::regprocedure[]);
