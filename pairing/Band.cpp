@@ -13,11 +13,11 @@ namespace pairing {
 
 namespace {
 
-// The version of schema/band.sql this code expects at least.
-constexpr int kBandVersion = 2;
-
 // The set-up command also fills the band.
 const QString kRefreshHint = SetupCommandHint(QStringLiteral("band.sql"));
+// The items' band is filled by its own procedure (item_ranking.sql), also by
+// the set-up command's refresh.
+const QString kItemRefresh = QStringLiteral("kavro_tetel_biztos_frissit");
 
 // Rows of (kod_4, nev_4, kod_3, nev_3, pont).
 std::vector<SurePair> ReadPairs(const TRows &result, const PairKind &kind)
@@ -52,15 +52,20 @@ QByteArray BandName(const PairKind &kind, const char *name)
     return (Items(kind) ? "public.kavro_tetel_" : "public.kavro_") + QByteArray(name);
 }
 
+// The version of the kind's band this code expects at least: band.sql's
+// (kavro_biztos_verzio), item_ranking.sql's (kavro_tetel_biztos_verzio).
+int BandVersionNeeded(const PairKind &kind) { return Items(kind) ? 1 : 2; }
+
 // The band's statement with its names put in: {band} (the band's table),
-// {open} (its open rows), {claim} (the claim of a page) and the kind's names
-// of KindSql.
+// {open} (its open rows), {claim} (the claim of a page), {version} (the
+// function that tells the band's version) and the kind's names of KindSql.
 QByteArray BandSql(const PairKind &kind, const QByteArray &text)
 {
     return KindSql(kind, text)
         .replace("{band}", BandName(kind, "biztos"))
         .replace("{open}", BandName(kind, "biztos_nyitott"))
-        .replace("{claim}", BandName(kind, "biztos_foglal"));
+        .replace("{claim}", BandName(kind, "biztos_foglal"))
+        .replace("{version}", BandName(kind, "biztos_verzio"));
 }
 
 // What to run when the items' band is missing or empty.
@@ -68,9 +73,8 @@ BandSetup ItemBandMissing(bool empty)
 {
     BandSetup setup;
     setup.Missing = empty ? QStringLiteral("A tételek biztos párjainak listája üres: még nem töltötték fel, vagy a "
-                                           "legutóbbi feltöltés nem talált biztos párt. Az adatbázis tulajdonosa "
-                                           "töltse fel (nagy adatbázison percekig tart): psql -d "
-                                           "Kavrosoftix_egyesit_Data -c 'CALL kavro_tetel_biztos_frissit()'")
+                                           "legutóbbi feltöltés nem talált biztos párt. %1")
+                                .arg(BandRefreshHint(kItemRefresh))
                           : QStringLiteral("A tételek biztos párjainak listája hiányzik az adatbázisból, vagy régi "
                                            "változatú. %1; utána töltse fel: psql -d Kavrosoftix_egyesit_Data -c "
                                            "'CALL kavro_tetel_biztos_frissit()'")
@@ -83,19 +87,17 @@ BandSetup ItemBandMissing(bool empty)
 BandSetup CheckBandSetup(TZConnection &connection, const PairKind &kind)
 {
     // Present and executable for this role: a script run before the role
-    // existed granted nothing. The items' band has no version of its own yet.
+    // existed granted nothing.
     const TRows result = connection.Execute(
         BandSql(kind, "SELECT to_regclass('{band}') IS NOT NULL"
                       "   AND coalesce(has_table_privilege(to_regclass('{open}'), 'SELECT'), false)"
                       "   AND coalesce(has_function_privilege(to_regprocedure("
-                      "         '{claim}(text, text, text, integer, integer, integer)'), 'EXECUTE'), false)") +
-        (Items(kind) ? QByteArray()
-                     : QByteArray("   AND coalesce(has_function_privilege(to_regprocedure('public.kavro_biztos_verzio()'), "
-                                  "'EXECUTE'), false)")));
+                      "         '{claim}(text, text, text, integer, integer, integer)'), 'EXECUTE'), false)"
+                      "   AND coalesce(has_function_privilege(to_regprocedure('{version}()'), 'EXECUTE'), false)"));
     bool current = result.Bool(0, 0);
-    if (current && !Items(kind)) {
-        const TRows version = connection.Execute("SELECT public.kavro_biztos_verzio()");
-        current = version.Int(0, 0) >= kBandVersion;
+    if (current) {
+        const TRows version = connection.Execute(BandSql(kind, "SELECT {version}()"));
+        current = version.Int(0, 0) >= BandVersionNeeded(kind);
     }
     if (!current && Items(kind))
         return ItemBandMissing(false);
@@ -335,9 +337,8 @@ BandSetup CheckNoneBandSetup(TZConnection &connection, const PairKind &kind)
         setup.Missing =
             Items(kind)
                 ? QStringLiteral("A biztosan pár nélküli tételek listája üres: még nem töltötték fel, vagy a "
-                                 "legutóbbi feltöltés nem talált ilyen tételt. Az adatbázis tulajdonosa töltse fel "
-                                 "(nagy adatbázison percekig tart): psql -d Kavrosoftix_egyesit_Data -c 'CALL "
-                                 "kavro_tetel_biztos_frissit()'")
+                                 "legutóbbi feltöltés nem talált ilyen tételt. %1")
+                      .arg(BandRefreshHint(kItemRefresh))
                 : QStringLiteral("A biztosan pár nélküli partnerek listája üres: még nem töltötték fel, vagy a "
                                  "legutóbbi feltöltés nem talált ilyen partnert. A lista az adószámokból "
                                  "készül: amíg a tulajdonos nem nevezi meg a partner_3 és a partner_4 "

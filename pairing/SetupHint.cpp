@@ -10,10 +10,11 @@ QString SetupCommandHint(const QString &script)
         .arg(script);
 }
 
-QString BandRefreshHint()
+QString BandRefreshHint(const QString &procedure)
 {
     return QStringLiteral("Az adatbázis tulajdonosa töltse fel, például: kavro-admin setup --refresh, vagy "
-                          "psql -d Kavrosoftix_egyesit_Data -c 'CALL kavro_biztos_frissit()'");
+                          "psql -d Kavrosoftix_egyesit_Data -c 'CALL %1()'")
+        .arg(procedure);
 }
 
 } // namespace pairing

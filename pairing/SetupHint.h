@@ -9,7 +9,9 @@ namespace pairing {
 // psql), which runs the part's script, named so that the owner knows which.
 QString SetupCommandHint(const QString &script);
 
-// The owner's command that fills the sure band anew.
-QString BandRefreshHint();
+// The owner's command that fills the sure band anew: the set-up command's
+// refresh, or the call of the band's procedure (kavro_biztos_frissit, the
+// items' kavro_tetel_biztos_frissit).
+QString BandRefreshHint(const QString &procedure = QStringLiteral("kavro_biztos_frissit"));
 
 } // namespace pairing

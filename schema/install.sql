@@ -1,12 +1,12 @@
 -- The one set-up command of the database owner. Checks the server, runs every
--- set-up script in order, fills the sure band when it needs it, and ends with
+-- set-up script in order, fills the sure bands when they need it, and ends with
 -- one line per feature (status.sql). Safe to run again: each script keeps
 -- what is there and replaces its functions. Run as the database owner:
 --   psql -d Kavrosoftix_egyesit_Data -f install.sql
--- or kavro-admin setup, which runs this file part by part. The band is filled
--- when it is empty or the ranking's version changed in this run; to fill it
--- anyway: PGOPTIONS='-c kavro.biztos_frissites=mindig' (kavro-admin setup
--- --refresh). A script a later feature adds goes into the list below.
+-- or kavro-admin setup, which runs this file part by part. The partners' band
+-- is filled when it is empty or the ranking's version changed in this run,
+-- the items' band when it is empty; to fill both anyway:
+-- PGOPTIONS='-c kavro.biztos_frissites=mindig' (kavro-admin setup --refresh). A script a later feature adds goes into the list below.
 --
 -- Not part of it: schema.sql (makes the tables of a new database, dropping
 -- their data) and indexes.sql.
@@ -44,28 +44,42 @@ $$;
 -- After items.sql and band.sql: the review of the items' band is made from theirs.
 \ir item_ranking.sql
 
--- The sure band: filled when it is empty, when the ranking's version changed
--- in this run (suggest/01-upgrade.sql kept the one it began with), or when
--- asked to. The refresh tells its steps as it goes.
+-- The sure bands, the partners' and the items': each filled when it is
+-- empty, when asked to, and the partners' also when the ranking's version
+-- changed in this run (suggest/01-upgrade.sql kept the one it began with).
+-- The refresh tells its steps as it goes.
 SET client_min_messages = notice;
 DO $$
 DECLARE
     regi integer := coalesce(nullif(current_setting('kavro.javaslat_regi_verzio', true), '')::integer, 0);
+    sav record;
     ok text;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM public.kavro_biztos) THEN
-        ok := 'a lista üres';
-    ELSIF regi <> public.kavro_javaslat_verzio() THEN
-        ok := format('a javaslatok %s. változata helyett most a %s. van telepítve', regi, public.kavro_javaslat_verzio());
-    ELSIF current_setting('kavro.biztos_frissites', true) = 'mindig' THEN
-        ok := 'kérésre';
-    END IF;
-    IF ok IS NULL THEN
-        RAISE NOTICE 'A biztos párok listája marad, ahogy volt (újratöltés: kavro-admin setup --refresh).';
-    ELSE
-        RAISE NOTICE 'A biztos párok listájának feltöltése (%); nagy adatbázison percekig tart.', ok;
-        CALL public.kavro_biztos_frissit();
-    END IF;
+    FOR sav IN
+        SELECT * FROM (VALUES
+            (1, 'A biztos párok listája', 'A biztos párok listájának feltöltése',
+             NOT EXISTS (SELECT 1 FROM public.kavro_biztos),
+             CASE WHEN regi <> public.kavro_javaslat_verzio()
+                  THEN format('a javaslatok %s. változata helyett most a %s. van telepítve', regi,
+                              public.kavro_javaslat_verzio()) END),
+            (2, 'A tételek biztos párjainak listája', 'A tételek biztos párjainak feltöltése',
+             NOT EXISTS (SELECT 1 FROM public.kavro_tetel_biztos), NULL)) AS v(n, lista, feltoltes, ures, valtozott)
+         ORDER BY n
+    LOOP
+        ok := CASE WHEN sav.ures THEN 'a lista üres'
+                   WHEN sav.valtozott IS NOT NULL THEN sav.valtozott
+                   WHEN current_setting('kavro.biztos_frissites', true) = 'mindig' THEN 'kérésre' END;
+        IF ok IS NULL THEN
+            RAISE NOTICE '% marad, ahogy volt (újratöltés: kavro-admin setup --refresh).', sav.lista;
+        ELSE
+            RAISE NOTICE '% (%); nagy adatbázison percekig tart.', sav.feltoltes, ok;
+            IF sav.n = 1 THEN
+                CALL public.kavro_biztos_frissit();
+            ELSE
+                CALL public.kavro_tetel_biztos_frissit();
+            END IF;
+        END IF;
+    END LOOP;
 END
 $$;
 SET client_min_messages = warning;

@@ -25,6 +25,7 @@ WITH szerep AS (
            to_regprocedure('public.kavro_tetel_javaslatok(integer, integer)') AS tetel_javaslatok,
            to_regprocedure('public.kavro_tetel_kereses(text, integer, integer)') AS tetel_kereses,
            to_regclass('public.tetel_3_meret_kulcs_idx') AS tetel_index,
+           to_regprocedure('public.kavro_tetel_biztos_verzio()') AS tetel_biztos_verzio,
            to_regclass('public.kavro_tetel_biztos') AS tetel_biztos,
            -- The items' band as the review page reads, claims, rejects and
            -- takes a rejection back.
@@ -50,13 +51,17 @@ WITH szerep AS (
                 pg_catalog.query_to_xml('SELECT count(*) AS v FROM public.kavro_biztos', false, true, '')))[1]::text END AS bdb,
            CASE WHEN r.tetel_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT public.kavro_tetel_javaslat_verzio() AS v', false, true, '')))[1]::text END AS tv,
-           -- The items' band: how many pairs and when filled ('' when empty).
+           CASE WHEN r.tetel_biztos_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
+                pg_catalog.query_to_xml('SELECT public.kavro_tetel_biztos_verzio() AS v', false, true, '')))[1]::text END AS tbv,
+           -- The items' band: how many pairs and when filled ('0' when empty).
            CASE WHEN r.tetel_biztos IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT count(*) || coalesce('' biztos pár, frissítve ''
                                          || pg_catalog.to_char(max(frissitve), ''YYYY-MM-DD HH24:MI''), '''') AS v
                                            FROM public.kavro_tetel_biztos', false, true, '')))[1]::text END AS tbiztos,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_javaslatok, 'EXECUTE')
-                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_kereses, 'EXECUTE')
+                                 AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_kereses, 'EXECUTE'),
+                                 false) END AS tetel_jog,
+           CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos_verzio, 'EXECUTE')
                                  AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_biztos, 'SELECT')
                                  AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_nyitott, 'SELECT')
                                  AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par, 'SELECT')
@@ -65,7 +70,7 @@ WITH szerep AS (
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nem_par_visszavon, 'EXECUTE')
                                  AND has_table_privilege('Kavrosoftix_egyesit_User', r.tetel_nincs_nyitott, 'SELECT')
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_nincs_foglal, 'EXECUTE'),
-                                 false) END AS tetel_jog,
+                                 false) END AS tetel_biztos_jog,
            CASE WHEN r.van THEN coalesce(has_column_privilege('Kavrosoftix_egyesit_User', r.naplo, 'muvelet', 'INSERT'), false) END AS naplo_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.javaslatok, 'EXECUTE'), false) END AS javaslat_jog,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.nincs_par, 'EXECUTE'), false) END AS dontes_jog,
@@ -103,20 +108,12 @@ WITH szerep AS (
     UNION ALL
     SELECT 4.2, 'tételek javaslatai (item_ranking.sql)',
            tv IS NOT NULL AND tetel_javaslatok IS NOT NULL AND tetel_kereses IS NOT NULL AND tetel_index IS NOT NULL
-           AND tbiztos IS NOT NULL AND tetel_nyitott IS NOT NULL AND tetel_nem_par IS NOT NULL
-           AND tetel_biztos_foglal IS NOT NULL AND tetel_nem_par_rogzit IS NOT NULL AND tetel_nem_par_visszavon IS NOT NULL
-           AND tetel_nincs_nyitott IS NOT NULL AND tetel_nincs_foglal IS NOT NULL
            AND coalesce(tetel_jog, false),
            CASE WHEN tv IS NULL OR tetel_javaslatok IS NULL OR tetel_kereses IS NULL OR tetel_index IS NULL
-                     OR tbiztos IS NULL OR tetel_nyitott IS NULL OR tetel_nem_par IS NULL OR tetel_biztos_foglal IS NULL
-                     OR tetel_nem_par_rogzit IS NULL OR tetel_nem_par_visszavon IS NULL
-                     OR tetel_nincs_nyitott IS NULL OR tetel_nincs_foglal IS NULL
                     THEN 'hiányzik: futtassa le: kavro-admin setup'
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT tetel_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
-                WHEN tbiztos = '0' THEN 'kész (' || tv || '. változat); a tételek biztos párjai még üresek, '
-                                        'feltöltésük: CALL kavro_tetel_biztos_frissit()'
-                ELSE 'kész (' || tv || '. változat, ' || tbiztos || ')' END
+                ELSE 'kész (' || tv || '. változat)' END
       FROM ertek
     UNION ALL
     SELECT 4.5, '„nincs párja” döntések (decision.sql)', dv IS NOT NULL AND nincs_par IS NOT NULL AND coalesce(dontes_jog, false),
@@ -149,6 +146,23 @@ WITH szerep AS (
                 WHEN NOT biztos_jog THEN 'a program szerepe nem olvashatja: futtassa újra: kavro-admin setup'
                 WHEN coalesce(bdb::bigint, 0) = 0 THEN 'üres: töltse fel: kavro-admin setup --refresh'
                 ELSE 'kész (' || bv || '. változat, ' || bdb || ' biztos pár)' END
+      FROM ertek
+    UNION ALL
+    -- The items' band as the review pages read, claim, reject and take a
+    -- rejection back; empty until a refresh found pairs.
+    SELECT 6.5, 'tételek biztos párjai (item_ranking.sql)',
+           tbv IS NOT NULL AND tbiztos IS NOT NULL AND tetel_nyitott IS NOT NULL AND tetel_nem_par IS NOT NULL
+           AND tetel_biztos_foglal IS NOT NULL AND tetel_nem_par_rogzit IS NOT NULL AND tetel_nem_par_visszavon IS NOT NULL
+           AND tetel_nincs_nyitott IS NOT NULL AND tetel_nincs_foglal IS NOT NULL
+           AND coalesce(tetel_biztos_jog, false) AND tbiztos <> '0',
+           CASE WHEN tbv IS NULL OR tbiztos IS NULL OR tetel_nyitott IS NULL OR tetel_nem_par IS NULL
+                     OR tetel_biztos_foglal IS NULL OR tetel_nem_par_rogzit IS NULL OR tetel_nem_par_visszavon IS NULL
+                     OR tetel_nincs_nyitott IS NULL OR tetel_nincs_foglal IS NULL
+                    THEN 'hiányzik: futtassa le: kavro-admin setup'
+                WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
+                WHEN NOT tetel_biztos_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
+                WHEN tbiztos = '0' THEN 'üres: töltse fel: kavro-admin setup --refresh'
+                ELSE 'kész (' || tbv || '. változat, ' || tbiztos || ')' END
       FROM ertek
 )
 SELECT funkcio AS "funkció", CASE WHEN rendben THEN 'kész' ELSE 'HIBA' END AS "rendben", allapot AS "állapot"

@@ -73,15 +73,27 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
         QVERIFY2(next > at, qPrintable(QStringLiteral("%1 not run in order:\n%2").arg(QString::fromUtf8(script), first.out)));
         at = next;
     }
-    // The empty band was filled, its steps told as they came.
-    QVERIFY2(first.out.contains(QStringLiteral("5/5")), qPrintable(first.out));
+    // The empty bands, the partners' and the items', were filled, their steps
+    // told as they came.
+    const QString itemsFilled = QStringLiteral("A tételek biztos párjai: ");
+    QVERIFY2(first.out.contains(QStringLiteral("5/5")) && first.out.contains(itemsFilled), qPrintable(first.out));
     const QString band = AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos"));
     QVERIFY(band.toInt() > 0);
+    const QString itemBand = AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_tetel_biztos"));
+    QVERIFY(itemBand.toInt() > 0);
     const QStringList summary = Summary(first);
-    QCOMPARE(summary.size(), 9);
+    QCOMPARE(summary.size(), 10);
     for (const QString &line : summary)
         QVERIFY2(!line.contains(QStringLiteral("hiányzik")) && !line.contains(QStringLiteral("nem ")), qPrintable(line));
-    QVERIFY(summary.last().contains(QStringLiteral("%1 biztos pár").arg(band)));
+    QVERIFY2(summary.filter(QStringLiteral("biztos párok (band.sql)")).value(0).contains(
+                 QStringLiteral("%1 biztos pár").arg(band)),
+             qPrintable(summary.join('\n')));
+    const QString itemLine = summary.filter(QStringLiteral("tételek biztos párjai")).value(0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^tételek biztos párjai \\(item_ranking.sql\\): kész \\(\\d+\\. változat, "
+                                               "%1 biztos pár, frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$")
+                                    .arg(itemBand))
+                 .match(itemLine).hasMatch(),
+             qPrintable(itemLine));
 
     // Again: the same state, the band kept; with --refresh filled anew.
     const QString functions = AdminValue(
@@ -89,7 +101,8 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
                             "FROM pg_proc p WHERE p.proname LIKE 'kavro%' AND p.prokind = 'f'"));
     const AdminRun second = Setup(kDb);
     QVERIFY2(second.exitCode == 0, qPrintable(second.out + second.err));
-    QVERIFY2(!second.out.contains(QStringLiteral("5/5")) && second.out.contains(QStringLiteral("marad")),
+    QVERIFY2(!second.out.contains(QStringLiteral("5/5")) && !second.out.contains(itemsFilled) &&
+                 second.out.count(QStringLiteral("marad, ahogy volt")) == 2,
              qPrintable(second.out));
     QCOMPARE(Summary(second), summary);
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT string_agg(md5(pg_get_functiondef(p.oid)), ',' ORDER BY "
@@ -97,39 +110,36 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
                                             "AND p.prokind = 'f'")),
              functions);
     const AdminRun refreshed = Setup(kDb, {QStringLiteral("--refresh")});
-    QVERIFY2(refreshed.exitCode == 0 && refreshed.out.contains(QStringLiteral("5/5")), qPrintable(refreshed.out));
+    QVERIFY2(refreshed.exitCode == 0 && refreshed.out.contains(QStringLiteral("5/5")) &&
+                 refreshed.out.contains(QStringLiteral("A tételek biztos párjainak feltöltése (kérésre)")) &&
+                 refreshed.out.contains(itemsFilled),
+             qPrintable(refreshed.out));
 
-    // The items' band is the owner's to fill: the line says how until it is
-    // filled, then how many pairs it holds and since when.
-    QVERIFY2(!summary.filter(QRegularExpression(QStringLiteral("^tételek javaslatai \\(item_ranking.sql\\): kész \\(\\d+\\. "
-                                                                 "változat\\); a tételek biztos párjai még üresek, "
-                                                                 "feltöltésük: CALL kavro_tetel_biztos_frissit\\(\\)$")))
-                  .isEmpty(),
-             qPrintable(summary.join('\n')));
-    AdminExec(kDb, QStringLiteral("INSERT INTO tetel_3 VALUES (90001, 'Csavar M6x20 horganyzott 100 db');"
-                                  "INSERT INTO tetel_4 VALUES (90001, 'CSAVAR M6X20 HORGANYZOTT 100DB');"
-                                  "CALL kavro_tetel_biztos_frissit()"));
-    const QStringList filled = Summary(Setup(kDb)).filter(QStringLiteral("item_ranking.sql"));
-    QCOMPARE(filled.size(), 1);
-    QVERIFY2(QRegularExpression(QStringLiteral("^tételek javaslatai \\(item_ranking.sql\\): kész \\(\\d+\\. változat, "
-                                               "[1-9]\\d* biztos pár, frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$"))
-                 .match(filled.first()).hasMatch(),
-             qPrintable(filled.first()));
-
-    // The review page's pieces of the items' band belong to the line too: a
-    // right taken from the role, then a piece gone, each told.
+    // The items' band line tells what is wrong with it, the ranking's line
+    // stays ready: emptied, a right taken from the role, a piece gone.
     QFile status(QStringLiteral(KAVRO_SCHEMA_SOURCE "/status.sql"));
     QVERIFY(status.open(QIODevice::ReadOnly));
     const QString statusSql = QString::fromUtf8(status.readAll());
-    const auto itemLine = [&] {
-        return AdminRows(kDb, statusSql).filter(QStringLiteral("item_ranking.sql")).value(0);
+    const struct {
+        const char *sql, *line;
+    } broken[] = {
+        {"TRUNCATE kavro_tetel_biztos", "HIBA|üres: töltse fel: kavro-admin setup --refresh"},
+        {"REVOKE EXECUTE ON FUNCTION kavro_tetel_nem_par_visszavon(integer[], integer[], text, text) "
+         "FROM \"Kavrosoftix_egyesit_User\"",
+         "HIBA|a program szerepe nem hívhatja: futtassa újra: kavro-admin setup"},
+        {"DROP FUNCTION kavro_tetel_biztos_verzio()", "HIBA|hiányzik: futtassa le: kavro-admin setup"},
     };
-    AdminExec(kDb, QStringLiteral("REVOKE EXECUTE ON FUNCTION kavro_tetel_nem_par_visszavon(integer[], integer[], text, "
-                                  "text) FROM \"Kavrosoftix_egyesit_User\""));
-    QCOMPARE(itemLine(), QStringLiteral("tételek javaslatai (item_ranking.sql)|HIBA|a program szerepe nem hívhatja: "
-                                        "futtassa újra: kavro-admin setup"));
-    AdminExec(kDb, QStringLiteral("DROP VIEW kavro_tetel_biztos_nyitott"));
-    QCOMPARE(itemLine(), QStringLiteral("tételek javaslatai (item_ranking.sql)|HIBA|hiányzik: futtassa le: kavro-admin setup"));
+    for (const auto &step : broken) {
+        AdminExec(kDb, QString::fromUtf8(step.sql));
+        const QStringList lines = AdminRows(kDb, statusSql).filter(QStringLiteral("item_ranking.sql"));
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("tételek javaslatai (item_ranking.sql)|kész|")), qPrintable(lines[0]));
+        QCOMPARE(lines[1], QStringLiteral("tételek biztos párjai (item_ranking.sql)|") + QString::fromUtf8(step.line));
+    }
+    // The ranking's own pieces are the ranking line's.
+    AdminExec(kDb, QStringLiteral("DROP INDEX tetel_3_meret_kulcs_idx"));
+    QCOMPARE(AdminRows(kDb, statusSql).filter(QStringLiteral("item_ranking.sql")).value(0),
+             QStringLiteral("tételek javaslatai (item_ranking.sql)|HIBA|hiányzik: futtassa le: kavro-admin setup"));
 }
 
 void TestAdmin::failedScriptStillEndsWithTheSummary()
@@ -142,9 +152,9 @@ void TestAdmin::failedScriptStillEndsWithTheSummary()
     QVERIFY2(run.err.contains(QStringLiteral("a beállítás megszakadt")) && run.err.contains(QStringLiteral("partner_3")),
              qPrintable(run.err));
     const QStringList summary = Summary(run);
-    QCOMPARE(summary.size(), 9);
+    QCOMPARE(summary.size(), 10);
     QVERIFY2(summary[2].startsWith(QStringLiteral("napló (journal.sql): kész")), qPrintable(summary.join('\n')));
-    for (int i = 3; i < 9; ++i)
+    for (int i = 3; i < 10; ++i)
         QVERIFY2(summary[i].contains(QStringLiteral("hiányzik: futtassa le: kavro-admin setup")), qPrintable(summary[i]));
 }
 

@@ -345,9 +345,14 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("said");
         QTest::newRow("empty") << QStringLiteral("TRUNCATE kavro_tetel_biztos")
-                               << QStringLiteral("CALL kavro_tetel_biztos_frissit()");
+                               << QStringLiteral("kavro-admin setup --refresh, vagy psql -d Kavrosoftix_egyesit_Data "
+                                                 "-c 'CALL kavro_tetel_biztos_frissit()'");
         QTest::newRow("missing") << QStringLiteral("DROP FUNCTION kavro_tetel_biztos_foglal")
                                  << QStringLiteral("item_ranking.sql");
+        QTest::newRow("an earlier version")
+            << QStringLiteral("CREATE OR REPLACE FUNCTION kavro_tetel_biztos_verzio() RETURNS integer LANGUAGE sql "
+                              "AS 'SELECT 0'")
+            << QStringLiteral("régi változatú");
     }
     void missingOrEmptyBandSaysWhatToRun()
     {
@@ -357,7 +362,7 @@ private slots:
         AdminExec(kDb, QStringLiteral("TRUNCATE tetel_foglalas"));
         AdminExec(kDb, change);
         form = OpenItemsWindow();
-        if (change.startsWith(QLatin1String("DROP")))
+        if (!change.startsWith(QLatin1String("TRUNCATE")))
             LoadSetupScript(kDb, QStringLiteral("item_ranking.sql"));
         QVERIFY(form);
         auto *missing = page()->findChild<QLabel *>(QStringLiteral("SetupMissing"));

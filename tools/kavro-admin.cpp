@@ -1,11 +1,11 @@
 // kavro-admin: the database owner's commands.
 //   kavro-admin setup [-h HOST] [-p PORT] [-U USER] [-d DATABASE] [--scripts DIR] [--refresh]
 // setup runs the set-up command, install.sql, part by part as psql would: the
-// server check, every set-up script in order, the band filled when it needs it
-// (its steps printed as they come), and last the line of each feature
-// (status.sql). The connection is libpq's like psql's: what is not given comes
-// from PGHOST, PGPORT, PGUSER, the password file; the database is
-// Kavrosoftix_egyesit_Data unless -d names another.
+// server check, every set-up script in order, the partners' and the items'
+// bands filled when they need it (their steps printed as they come), and last
+// the line of each feature (status.sql). The connection is libpq's like
+// psql's: what is not given comes from PGHOST, PGPORT, PGUSER, the password
+// file; the database is Kavrosoftix_egyesit_Data unless -d names another.
 //   kavro-admin status [-h HOST] [-p PORT] [-U USER] [-d DATABASE]
 // status prints how far the partner merge is (the counts decision.sql keeps),
 // and the decisions per operator and per hour of today from the journal; then
@@ -41,8 +41,9 @@ QString UsageText()
         "\n"
         "setup: az adatbázis beállítása az adatbázis tulajdonosaként (install.sql): ellenőrzi a\n"
         "kiszolgálót, sorban lefuttatja a beállító parancsfájlokat (napló, javaslatok, munkasor,\n"
-        "biztos párok), feltölti a biztos párok listáját, ha kell (--refresh: mindenképp), és\n"
-        "funkciónként egy sorban kiírja, mi kész és mi hiányzik. Újra futtatható.\n"
+        "biztos párok), feltölti a partnerek és a tételek biztos párjainak listáját, ha kell\n"
+        "(--refresh: mindenképp), és funkciónként egy sorban kiírja, mi kész és mi hiányzik.\n"
+        "Újra futtatható.\n"
         "\n"
         "A kapcsolódás a psql-éhez hasonló: ami nincs megadva, azt a PGHOST, PGPORT, PGUSER és a\n"
         "jelszófájl adja; az adatbázis alapesetben Kavrosoftix_egyesit_Data. A parancsfájlok a\n"

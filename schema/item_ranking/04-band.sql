@@ -14,6 +14,16 @@ CREATE TABLE IF NOT EXISTS public.kavro_tetel_biztos (
 );
 CREATE INDEX IF NOT EXISTS kavro_tetel_biztos_kod_3_idx ON public.kavro_tetel_biztos (kod_3);
 
+-- Raised whenever the band's rules or its review page's functions change
+-- (item_ranking/05-review.sql, 07-claims.sql, 09-none-review.sql); the
+-- program and status.sql ask for it, as for band.sql's kavro_biztos_verzio
+-- (1: the band, its pages claimed through the work queue's leases, rejected
+-- pairs and the "no counterpart" band). The rules' changes take effect at
+-- the next refresh.
+CREATE OR REPLACE FUNCTION public.kavro_tetel_biztos_verzio() RETURNS integer
+    LANGUAGE sql IMMUTABLE PARALLEL SAFE
+RETURN 1;
+
 -- A candidate's score as the band weighs competitors: its word score, times
 -- 0.9 when one side writes a quantity the other lacks, times 0.5 when a
 -- quantity differs. So a near-twin (the same words, another quantity) that
@@ -186,5 +196,5 @@ CALL pg_temp.kavro_jogot_ad(
     fuggvenyek => ARRAY['public.kavro_tetel_biztos_pont(real, integer)', 'public.kavro_tetel_biztos_min_pont()',
                         'public.kavro_tetel_szavak_egyeznek(text, text)',
                         'public.kavro_tetel_szavak_benne(text, text)',
-                        'public.kavro_tetel_biztos_min_elony()']::regprocedure[],
+                        'public.kavro_tetel_biztos_min_elony()', 'public.kavro_tetel_biztos_verzio()']::regprocedure[],
     szol => false);
