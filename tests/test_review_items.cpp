@@ -218,8 +218,8 @@ private slots:
         none->findChild<QRadioButton *>(QStringLiteral("ItemsChoice"))->click();
         QTRY_COMPARE(Codes(none), QList<int>({201, 202, 203}));
         QCOMPARE(boxes->errors, QStringList());
-        QTRY_VERIFY2(Text(none, "Progress").startsWith(QStringLiteral("Hátralévő biztosan pár nélküli tétel: 3 ")),
-                 qPrintable(Text(none, "Progress")));
+        QTRY_VERIFY2(ProgressText(none).startsWith(QStringLiteral("Hátralévő biztosan pár nélküli tétel: 3 ")),
+                 qPrintable(ProgressText(none)));
         QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM tetel_foglalas WHERE kod_4 > 200")), 3);
         QVERIFY(none->View()->isColumnHidden(ReviewModel::ColReason)); // one name: no quantities to agree on
         none->View()->setFocus();

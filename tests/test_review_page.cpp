@@ -182,9 +182,9 @@ void TestReviewPage::pageShownTicked()
     QCOMPARE(Codes(page()), Range(101, 150));
     QCOMPARE(page()->Model()->TickedOpen().size(), size_t(50));
     QCOMPARE(page()->Model()->index(0, ReviewModel::ColScore).data().toString(), QStringLiteral("95%"));
-    QTRY_VERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
+    QTRY_VERIFY2(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                                    "munkamenetben: 0")),
-                 qPrintable(Text(page(), "Progress")));
+                 qPrintable(ProgressText(page())));
     QVERIFY(Text(page(), "KeyHelp").replace(QChar::Nbsp, QLatin1Char(' ')).contains(QStringLiteral("Ctrl+→: oldal kihagyása")));
     // The window holds the page, nothing more.
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_foglalas")), 50);
@@ -194,7 +194,7 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
 {
     form->Timer1Timer(); // the partner page's lists, to see them follow
     QCOMPARE(boxes->errors, QStringList());
-    QTRY_VERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
+    QTRY_VERIFY(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
     page()->View()->setFocus();
     // Space unticks the current row (the first); a click on the third row's box
     // unticks it.
@@ -209,7 +209,7 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QCOMPARE(page()->Model()->TickedOpen().size(), size_t(48));
     QVERIFY(!page()->Model()->At(0).Ticked);
     QVERIFY(!page()->Model()->At(2).Ticked);
-    QVERIFY(Text(page(), "Progress").endsWith(QStringLiteral("ebből bejelölve: 48")));
+    QVERIFY(ProgressText(page()).endsWith(QStringLiteral("ebből bejelölve: 48")));
 
     Key(Qt::Key_Return);
     QCOMPARE(boxes->errors, QStringList());
@@ -222,9 +222,9 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok_naplo WHERE muvelet = 'elutasitas'")), 2);
     // On to the next page: the ten left, not round to the two rejected.
     QCOMPARE(Codes(page()), Range(151, 160));
-    QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 10   ·   tárolva ebben a "
+    QVERIFY2(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 10   ·   tárolva ebben a "
                                                                "munkamenetben: 48")),
-             qPrintable(Text(page(), "Progress")));
+             qPrintable(ProgressText(page())));
     QVERIFY(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 48 pár. Elutasítva")));
     // The partner page hears of it when turned to; back here, the page is
     // claimed again.
@@ -247,7 +247,7 @@ void TestReviewPage::enterStoresOnlyTheTickedAndCtrlZTakesThePageBack()
     QVERIFY(!page()->Model()->At(0).Ticked && !page()->Model()->At(2).Ticked && page()->Model()->At(1).Ticked);
     QVERIFY(Text(page(), "Status").startsWith(
         QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 48 pár.")));
-    QVERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
+    QVERIFY(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                               "munkamenetben: 0")));
     QVERIFY(!form->Pairing->CanUndo());
 }
@@ -268,7 +268,7 @@ void TestReviewPage::untickedPairStaysUntickedOnReturn()
 {
     QFETCH(int, how);
     QFETCH(QList<int>, codes);
-    QTRY_VERIFY(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
+    QTRY_VERIFY(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 60 ")));
     Key(Qt::Key_Down);
     Key(Qt::Key_Space); // the second row, 102
     QVERIFY(!page()->Model()->At(1).Ticked);
@@ -457,9 +457,9 @@ void TestReviewPage::pageStoreBrokenMidway()
         QVERIFY2(shown.Now == (row < 19 ? ReviewModel::State::Stored : ReviewModel::State::Open) && shown.Ticked,
                  qPrintable(QString::number(row)));
     }
-    QVERIFY2(Text(page(), "Progress").contains(QStringLiteral("tárolva ebben a munkamenetben: 19   ·   ezen az "
+    QVERIFY2(ProgressText(page()).contains(QStringLiteral("tárolva ebben a munkamenetben: 19   ·   ezen az "
                                                              "oldalon: 31 pár, ebből bejelölve: 31")),
-             qPrintable(Text(page(), "Progress")));
+             qPrintable(ProgressText(page())));
     QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 19 pár; 31 pár nem tárolódott")),
              qPrintable(Text(page(), "Status")));
 
@@ -469,8 +469,8 @@ void TestReviewPage::pageStoreBrokenMidway()
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 50);
     QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 31 pár.")), qPrintable(Text(page(), "Status")));
-    QVERIFY2(Text(page(), "Progress").contains(QStringLiteral("tárolva ebben a munkamenetben: 50 ")),
-             qPrintable(Text(page(), "Progress")));
+    QVERIFY2(ProgressText(page()).contains(QStringLiteral("tárolva ebben a munkamenetben: 50 ")),
+             qPrintable(ProgressText(page())));
     // Each store is one step back: the 31, then exactly the 19.
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 19);
@@ -502,16 +502,16 @@ void TestReviewPage::pageUndoBrokenMidway()
     QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Visszavonva: a biztos párok utolsó tárolt oldala, 20 "
                                                              "pár; a többi 30 pár")),
              qPrintable(Text(page(), "Status")));
-    QVERIFY2(Text(page(), "Progress").contains(QStringLiteral("tárolva ebben a munkamenetben: 30 ")),
-             qPrintable(Text(page(), "Progress")));
+    QVERIFY2(ProgressText(page()).contains(QStringLiteral("tárolva ebben a munkamenetben: 30 ")),
+             qPrintable(ProgressText(page())));
     // The rest on the next Ctrl+Z.
     page()->View()->setFocus();
     Key(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(Count(QStringLiteral("SELECT count(*) FROM partner_kodok")), 0);
-    QTRY_VERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
+    QTRY_VERIFY2(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                                    "munkamenetben: 0")),
-                 qPrintable(Text(page(), "Progress")));
+                 qPrintable(ProgressText(page())));
     QCOMPARE(Codes(page()), Range(101, 150));
     QVERIFY(!form->Pairing->CanUndo());
 }
@@ -530,9 +530,7 @@ void TestReviewPage::noCounterpartPageStoresTheTickedAsDecisions()
     QTRY_COMPARE(none->Model()->Count(), 3);
     QCOMPARE(boxes->errors, QStringList());
     QCOMPARE(none->Model()->index(0, ReviewModel::ColBilling).data().toString(), QStringLiteral("– nincs párja –"));
-    QVERIFY(none->findChild<QLabel *>(QStringLiteral("Progress"))
-                ->text()
-                .startsWith(QStringLiteral("Hátralévő biztosan pár nélküli partner: ")));
+    QVERIFY(ProgressText(none).startsWith(QStringLiteral("Hátralévő biztosan pár nélküli partner: ")));
     none->View()->setFocus();
     QTest::keyClick(none->View(), Qt::Key_Down);
     QTest::keyClick(none->View(), Qt::Key_Space); // 302
@@ -616,22 +614,22 @@ void TestReviewPage::nothingToShowFollowsTheCountOfTheSameRead()
     QVERIFY(second);
     ReviewPage *other = second->BiztosParok;
     QTest::keyClick(other->View(), Qt::Key_Return); // its ten; the first window holds fifty
-    QVERIFY2(Text(other, "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 50 ")),
-             qPrintable(Text(other, "Progress")));
+    QVERIFY2(ProgressText(other).startsWith(QStringLiteral("Hátralévő biztos pár: 50 ")),
+             qPrintable(ProgressText(other)));
     QVERIFY2(Text(other, "Status").endsWith(QStringLiteral("A többi biztos párt most más munkatársak nézik át. F5: újra.")),
              qPrintable(Text(other, "Status")));
 
     for (const int key : {Qt::Key_Return, Qt::Key_F5}) {
         Key(key);
         QCOMPARE(boxes->errors, QStringList());
-        QVERIFY2(Text(page(), "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 0 ")),
-                 qPrintable(Text(page(), "Progress")));
+        QVERIFY2(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 0 ")),
+                 qPrintable(ProgressText(page())));
         QVERIFY2(Text(page(), "Status").endsWith(QStringLiteral("Nincs több átnézendő biztos pár.")),
                  qPrintable(Text(page(), "Status")));
     }
     QTest::keyClick(other->View(), Qt::Key_F5);
-    QVERIFY2(Text(other, "Progress").startsWith(QStringLiteral("Hátralévő biztos pár: 0 ")),
-             qPrintable(Text(other, "Progress")));
+    QVERIFY2(ProgressText(other).startsWith(QStringLiteral("Hátralévő biztos pár: 0 ")),
+             qPrintable(ProgressText(other)));
     QCOMPARE(Text(other, "Status"), QStringLiteral("Nincs több átnézendő biztos pár."));
     QCOMPARE(boxes->errors, QStringList());
 }

@@ -14,6 +14,7 @@
 #include "pages/suggestions/SuggestionsPage.h"
 #include "pairing/Band.h"
 #include "pairing/Export.h"
+#include "support/ReviewRows.h"
 #include "support/TestSupport.h"
 #include "widgets/DBGrid.h"
 
@@ -297,9 +298,8 @@ void TestWin1250Names::reviewPageClaimsAndStores()
                                           QStringLiteral("111|Mañana Kft.|211|Mañana Kft"),
                                           QStringLiteral("112|東京 Kft.|212|東京 Kft"),
                                           QStringLiteral("113|Bûvös Kocka Bt.|213|BÛVÖS KOCKA BT")}));
-    QTRY_VERIFY2(page->findChild<QLabel *>(QStringLiteral("Progress"))->text().startsWith(
-                     QStringLiteral("Hátralévő biztos pár: 0")),
-                 qPrintable(page->findChild<QLabel *>(QStringLiteral("Progress"))->text()));
+    QTRY_VERIFY2(ProgressText(page).startsWith(QStringLiteral("Hátralévő biztos pár: 0")),
+                 qPrintable(ProgressText(page)));
 }
 
 // The file holds the names as the table does, in UTF-8, byte for byte.

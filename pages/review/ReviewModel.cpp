@@ -163,9 +163,7 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             case State::Open:
                 return row.Ticked   ? QStringLiteral("tárolandó")
                        : row.Unread ? QStringLiteral("új: nézze át (kihagyva)")
-                       : OperatorUnticked(row) ? (row.Pair.Billing.Kod == 0
-                                                      ? QStringLiteral("lehet párja: Enterre a javaslatok közé kerül")
-                                                      : QStringLiteral("nem ez a pár: Enterre elutasítva"))
+                       : OperatorUnticked(row) ? UntickedState(row.Pair.Billing.Kod == 0)
                                                : QStringLiteral("kihagyva");
             case State::Stored:
                 return QStringLiteral("tárolva");
@@ -210,6 +208,12 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QString ReviewModel::UntickedState(bool noCounterpart)
+{
+    return noCounterpart ? QStringLiteral("lehet párja: Enterre a javaslatok közé kerül")
+                         : QStringLiteral("nem ez a pár: Enterre elutasítva");
 }
 
 bool ReviewModel::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -63,6 +63,9 @@ public:
     int OpenCount() const;
     void SetState(int row, State state, const QString &reason = QString());
     int Find(int logisticsKod) const;
+    // What the state of a row the operator unticked says (what Enter does
+    // with it): a "no counterpart" row's, or a pair's.
+    static QString UntickedState(bool noCounterpart);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

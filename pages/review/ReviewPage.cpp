@@ -58,7 +58,6 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
 
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("Progress"));
-    // Beside the kind choice the longer band's line needs a second row.
     m_progress->setWordWrap(true);
     m_merge = new MergeProgressLine(this);
     m_refresh = new QPushButton(QStringLiteral("Újraolvasás (F5)"), this);
@@ -99,7 +98,10 @@ ReviewPage::ReviewPage(TZConnection &connection, pairing::PairingService *servic
     header->setSectionResizeMode(ReviewModel::ColReason, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(ReviewModel::ColState, QHeaderView::Interactive);
     m_view->setColumnWidth(ReviewModel::ColTick, 28);
-    m_view->setColumnWidth(ReviewModel::ColState, 210);
+    // Wide enough for what an unticked row says Enter will do with it; a
+    // refusal's reason is readable in full under the table.
+    m_view->setColumnWidth(ReviewModel::ColState,
+                           m_view->fontMetrics().horizontalAdvance(ReviewModel::UntickedState(NoCounterpart())) + 16);
     auto *names = new NameDelegate(m_model, this);
     m_view->setItemDelegateForColumn(ReviewModel::ColLogistics, names);
     m_view->setItemDelegateForColumn(ReviewModel::ColBilling, names);
@@ -239,9 +241,6 @@ void ReviewPage::WordForKind()
     m_model->SetThing(m_kind->Thing);
     // The quantities two names agree on: a "no counterpart" row has one name only.
     m_view->setColumnHidden(ReviewModel::ColReason, !Items() || NoCounterpart());
-    // The items' quantities take their room from the state, whose reasons
-    // are also readable in full under the table.
-    m_view->setColumnWidth(ReviewModel::ColState, Items() ? 140 : 210);
 }
 
 void ReviewPage::showEvent(QShowEvent *event)
@@ -705,16 +704,19 @@ void ReviewPage::PartnersChanged(const pairing::PartnerChange &change)
 void ReviewPage::UpdateProgress()
 {
     const int ticked = int(m_model->TickedOpen().size());
-    m_progress->setText((QStringLiteral("Hátralévő ") + RowWord() +
-                         QStringLiteral(": %1   ·   tárolva ebben a munkamenetben: %2   ·   ezen az oldalon: %3 ") +
-                         (NoCounterpart() ? m_kind->Thing : QStringLiteral("pár")) +
-                         QStringLiteral(", ebből bejelölve: %4"))
-                            .arg(m_countStale ? QStringLiteral("számolás…")
-                                 : m_remaining >= 0 ? Count(m_remaining)
-                                                    : QStringLiteral("–"))
-                            .arg(Count(m_storedHere))
-                            .arg(Count(m_model->OpenCount()))
-                            .arg(Count(ticked)));
+    QStringList parts{
+        QStringLiteral("Hátralévő %1: %2")
+            .arg(RowWord(), m_countStale ? QStringLiteral("számolás…")
+                            : m_remaining >= 0 ? Count(m_remaining)
+                                               : QStringLiteral("–")),
+        QStringLiteral("tárolva ebben a munkamenetben: %1").arg(Count(m_storedHere)),
+        QStringLiteral("ezen az oldalon: %1 %2, ebből bejelölve: %3")
+            .arg(Count(m_model->OpenCount()), NoCounterpart() ? m_kind->Thing : QStringLiteral("pár"), Count(ticked))};
+    // Beside the kind choice the line may need a second row: it breaks
+    // between its parts, never inside one.
+    for (QString &part : parts)
+        part.replace(QLatin1Char(' '), QChar::Nbsp);
+    m_progress->setText(parts.join(QStringLiteral("\u00A0\u00A0\u00A0·   ")));
 }
 
 pairing::BandSetup ReviewPage::CheckSetup()

@@ -35,6 +35,13 @@ inline QString Text(const ReviewPage *page, const char *name)
     return page->findChild<QLabel *>(QLatin1String(name))->text();
 }
 
+// The progress line as read: its parts keep their words together with
+// no-break spaces.
+inline QString ProgressText(const ReviewPage *page)
+{
+    return Text(page, "Progress").replace(QChar::Nbsp, QLatin1Char(' '));
+}
+
 // What the row's state column says.
 inline QString State(const ReviewPage *page, int row)
 {
