@@ -19,7 +19,9 @@
 // single_decisions, searches, search_missed, program_wait_s,
 // page_store_ms_median (a page of 50 stored, its next page claimed) and
 // operator_hours_per_100k (0.6 s a row of a bulk page, 3 s a single
-// decision, 12 s a search, plus the program's wait).
+// decision, 12 s a search, plus the program's wait). A failure says why on
+// stderr ("kavro_merge_sim: …") and exits 1; partners left undecided are
+// named there too, beside the figures.
 
 #include "db/Exceptions.h"
 #include "db/Win1250.h"
@@ -278,6 +280,11 @@ int Run(const QStringList &args)
     PGresultPtr decided = connection.Execute("SELECT partner_kod_4 FROM public.partner_nincs_par");
     for (int i = 0; i < PQntuples(decided.get()); ++i)
         wrongNone += truth.contains(atoi(PQgetvalue(decided.get(), i, 0)));
+    // Not a failure of the run: the figures say it (decided below partners).
+    if (left > 0)
+        std::fprintf(stderr, "kavro_merge_sim: %lld partners left undecided (the work queue offered none of them, "
+                             "or one again that could not be decided)\n",
+                     static_cast<long long>(left));
     std::sort(figures.PageMs.begin(), figures.PageMs.end());
     const double median = figures.PageMs.empty() ? 0 : figures.PageMs[figures.PageMs.size() / 2];
     const double waitS = figures.WaitMs / 1000;
@@ -305,6 +312,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kavro_merge_sim: %s\n", qPrintable(e.Message()));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "kavro_merge_sim: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "kavro_merge_sim: stopped by an error of unknown kind\n");
     }
     return 1;
 }

@@ -13,7 +13,13 @@
 #
 #   build/bench/kavro_suggest gen /tmp/merge-set --partners 20000 --pairs 8000 --seed 1 --own-names
 #   scripts/merge-sim.sh /tmp/merge-set
-set -euo pipefail
+#
+# Every failure ends with a line on stderr: the program's own reason, and
+# "merge-sim: stopped at line N (exit CODE): COMMAND" for the step it broke.
+set -Eeuo pipefail
+# Whatever stops the script says so: the command, its line and its exit code
+# (a signal that ended a program is 128 + its number).
+trap 'echo "merge-sim: stopped at line $LINENO (exit $?): $BASH_COMMAND" >&2' ERR
 
 . "$(dirname "$0")/common.sh"
 need_argument 6 "$@"
