@@ -67,6 +67,8 @@ private slots:
     void twoTaxpayersAreNeverASurePair();
     void farPartnersMakeTheNoCounterpartBand_data();
     void farPartnersMakeTheNoCounterpartBand();
+    void oneTaxpayerMakesASurePair_data();
+    void oneTaxpayerMakesASurePair();
     void missingSetupNamesTheScript_data();
     void missingSetupNamesTheScript();
 
@@ -500,6 +502,75 @@ void TestBand::farPartnersMakeTheNoCounterpartBand()
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM partner_foglalas")), QString::number(rows.size()));
     QCOMPARE(pairing::NoneRemaining(*m_conn), rows.size());
     queue.ReleaseAll();
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam; ALTER TABLE partner_4 DROP COLUMN adoszam;"));
+}
+
+// Two valid numbers of one taxpayer make a sure pair of names that the name
+// rules leave out ("SZALL." is cut short, "és Kereskedelmi" has no
+// counterpart), when the taxpayer is unique on both sides and no partner
+// without a valid number suits either of them as well. Nothing of it without
+// the tax columns named.
+void TestBand::oneTaxpayerMakesASurePair_data()
+{
+    QTest::addColumn<QString>("billing");   // the tax number of billing 30
+    QTest::addColumn<QString>("logistics"); // that of logistics 130
+    QTest::addColumn<QString>("more");      // more partners, as SQL
+    QTest::addColumn<int>("pairedWith");    // 130's billing partner in the band (0: none)
+
+    const QString t = QStringLiteral("12345676-2-41");
+    QTest::newRow("one taxpayer") << t << "12345676 2 41" << QString() << 30;
+    QTest::newRow("another registration") << t << "12345676-1-02" << QString() << 30;
+    QTest::newRow("a billing branch of the taxpayer")
+        << t << t << "INSERT INTO partner_3 VALUES (31, 'Tóth Pékség Kft.', '12345676-2-05')" << 0;
+    QTest::newRow("a logistics branch of the taxpayer")
+        << t << t << "INSERT INTO partner_4 VALUES (131, 'Tóth Pékség Kft', '12345676-1-13')" << 0;
+    QTest::newRow("a billing number two digits swapped, the check digit fits")
+        << "05123450-2-41" << "05123450-2-41" << "INSERT INTO partner_3 VALUES (31, 'Tóth Pékség Kft.', '50123450-2-11')" << 0;
+    QTest::newRow("a billing namesake without a number suits better")
+        << t << t << "INSERT INTO partner_3 VALUES (32, 'Hegyvidéki Száll. Kft.', NULL)" << 0;
+    QTest::newRow("a logistics namesake with a mistyped number suits better")
+        << t << t << "INSERT INTO partner_4 VALUES (132, 'Hegyvidéki Száll. és Keresk. Kft', '12395676-2-41')" << 0;
+    QTest::newRow("a namesake without a number suits less")
+        << t << t << "INSERT INTO partner_3 VALUES (33, 'Hegyi Szállító Kft.', NULL)" << 30;
+    QTest::newRow("a namesake with a number of its own suits better")
+        << t << t << "INSERT INTO partner_3 VALUES (32, 'Hegyvidéki Száll. Kft.', '76543212-2-13')" << 30;
+    QTest::newRow("the taxpayer's name is another firm's")
+        << "76543212-2-13" << t << "INSERT INTO partner_3 VALUES (34, 'Tóth Pékség Kft.', '12345676-2-41')" << 0;
+    QTest::newRow("another legal form")
+        << "76543212-2-13" << t << "INSERT INTO partner_3 VALUES (35, 'Hegyvidéki Szállítmányozási Bt.', '12345676-2-41')" << 0;
+    QTest::newRow("the logistics number mistyped") << t << "12395676-2-41" << QString() << 0;
+    QTest::newRow("turned down on a page")
+        << t << t << "INSERT INTO kavro_nem_par (partner_kod_4, partner_kod_3) VALUES (130, 30)" << 0;
+}
+
+void TestBand::oneTaxpayerMakesASurePair()
+{
+    QFETCH(QString, billing);
+    QFETCH(QString, logistics);
+    QFETCH(QString, more);
+    QFETCH(int, pairedWith);
+    const QString inBand = QStringLiteral("SELECT coalesce((SELECT partner_kod_3 || ' ' || adoszam::text FROM kavro_biztos "
+                                          "WHERE partner_kod_4 = 130), '0')");
+    const QString byName = QStringLiteral("SELECT string_agg(partner_kod_4 || '>' || partner_kod_3, ' ' ORDER BY 1) "
+                                          "FROM kavro_biztos WHERE NOT adoszam");
+    const QString names = AdminValue(kDb, byName);
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "INSERT INTO partner_3 VALUES (30, 'Hegyvidéki Szállítmányozási és Kereskedelmi Kft.', '%1');"
+                                  "INSERT INTO partner_4 VALUES (130, 'HEGYVIDEKI SZALL. KFT', '%2');"
+                                  "%3;"
+                                  "CALL kavro_biztos_frissit();")
+                  .arg(billing, logistics, more));
+    QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("0"));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos WHERE adoszam")), QStringLiteral("0"));
+
+    AdminExec(kDb, QStringLiteral("SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
+                                  "CALL kavro_biztos_frissit();"));
+    QCOMPARE(AdminValue(kDb, inBand), pairedWith ? QStringLiteral("%1 true").arg(pairedWith) : QStringLiteral("0"));
+    // The pairs by name stay as they were.
+    QCOMPARE(AdminValue(kDb, byName), names);
+    if (pairedWith)
+        QCOMPARE(Pairs(pairing::SurePairs(*m_conn)).filter(QStringLiteral("130>")), QStringList({"130>30"}));
     AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam; ALTER TABLE partner_4 DROP COLUMN adoszam;"));
 }
 

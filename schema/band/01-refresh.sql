@@ -213,7 +213,8 @@ $$;
 -- The "no counterpart" band is filled last, from the same work tables
 -- (band/03-none.sql), when the owner names the tax number columns
 -- (kavro.adoszam_3, kavro.adoszam_4); a sure pair of two taxpayers by those
--- numbers is taken out there.
+-- numbers is taken out there. Then the pairs of one taxpayer are added
+-- (band/04-tax-pairs.sql).
 CREATE OR REPLACE PROCEDURE public.kavro_biztos_frissit()
     LANGUAGE plpgsql
     SET work_mem = '256MB'
@@ -409,6 +410,9 @@ BEGIN
         n, round(extract(epoch FROM clock_timestamp() - started));
     n := public.kavro_biztos_nincs_szamol(started);
     RAISE NOTICE 'kavro_biztos_frissit: % partners far from every candidate in the no-counterpart band (% s)',
+        n, round(extract(epoch FROM clock_timestamp() - started));
+    n := public.kavro_biztos_adoszam_parok(started);
+    RAISE NOTICE 'kavro_biztos_frissit: % sure pairs by their tax numbers, one taxpayer (% s)',
         n, round(extract(epoch FROM clock_timestamp() - started));
 END
 $$;
