@@ -462,6 +462,11 @@ void TestReviewPage::pageStoreBrokenMidway()
              qPrintable(ProgressText(page())));
     QVERIFY2(Text(page(), "Status").startsWith(QStringLiteral("Tárolva: 19 pár; 31 pár nem tárolódott")),
              qPrintable(Text(page(), "Status")));
+    // The merge's line counts the 19 too, or, its session gone, says that it
+    // cannot tell now; never the counts of before.
+    QVERIFY2(Text(page(), "MergeProgress")
+                 .contains(killed ? QStringLiteral("most nem olvasható") : QStringLiteral("párosítva: 19 ")),
+             qPrintable(Text(page(), "MergeProgress")));
 
     // Enter again: the 31 left; none of the window's own 19 is refused.
     page()->View()->setFocus();
@@ -504,6 +509,9 @@ void TestReviewPage::pageUndoBrokenMidway()
              qPrintable(Text(page(), "Status")));
     QVERIFY2(ProgressText(page()).contains(QStringLiteral("tárolva ebben a munkamenetben: 30 ")),
              qPrintable(ProgressText(page())));
+    QVERIFY2(Text(page(), "MergeProgress")
+                 .contains(killed ? QStringLiteral("most nem olvasható") : QStringLiteral("párosítva: 30 ")),
+             qPrintable(Text(page(), "MergeProgress")));
     // The rest on the next Ctrl+Z.
     page()->View()->setFocus();
     Key(Qt::Key_Z, Qt::ControlModifier);

@@ -501,7 +501,9 @@ void ReviewPage::Store()
     if (m_remaining >= 0)
         m_remaining = std::max(0, m_remaining - stored - refused - (stop ? 0 : int(rejected.size())));
     if (stop) {
-        // The page stays as it is now: the stored rows marked, the rest open.
+        // The page stays as it is now: the stored rows marked, the rest open;
+        // the merge's counts take in what was stored.
+        m_merge->Read(m_connection, *m_kind);
         UpdateProgress();
         const QString what = QStringLiteral("„%1” – „%2”").arg(Name(stopPair->Logistics.Nev), Name(stopPair->Billing.Nev));
         const QString said =
@@ -610,7 +612,8 @@ void ReviewPage::Undo()
     Say(said);
     if (!undone.Failure.isEmpty()) {
         // The rest of the page is still stored, and still the newest entry:
-        // the page stays as it is.
+        // the page stays as it is, the merge's counts take in what went back.
+        m_merge->Read(m_connection, *m_kind);
         UpdateProgress();
         throw Exception(QStringLiteral("A visszavonás megszakadt. %1").arg(said));
     }

@@ -90,8 +90,7 @@ void SuggestionsPage::StoreRequest(const pairing::PairRequest &request,
             // The error box tells what happened (after a broken COMMIT it may not be known);
             // the counts show what the database holds now, whatever became of the store.
             Say(QString());
-            if (m_connection.Connected() && !m_connection.InTransaction())
-                m_merge->Read(m_connection, *m_kind);
+            m_merge->Read(m_connection, *m_kind);
             throw;
         }
     }
