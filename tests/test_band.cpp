@@ -69,6 +69,8 @@ private slots:
     void farPartnersMakeTheNoCounterpartBand();
     void oneTaxpayerMakesASurePair_data();
     void oneTaxpayerMakesASurePair();
+    void noCounterpartLookedForWhereBlocksMissIt_data();
+    void noCounterpartLookedForWhereBlocksMissIt();
     void missingSetupNamesTheScript_data();
     void missingSetupNamesTheScript();
 
@@ -571,6 +573,69 @@ void TestBand::oneTaxpayerMakesASurePair()
     QCOMPARE(AdminValue(kDb, byName), names);
     if (pairedWith)
         QCOMPARE(Pairs(pairing::SurePairs(*m_conn)).filter(QStringLiteral("130>")), QStringList({"130>30"}));
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam; ALTER TABLE partner_4 DROP COLUMN adoszam;"));
+}
+
+// Where the blocks miss a possible counterpart without a number, or where
+// one they find is another partner's already. Logistics partner 130 (valid
+// number 13579131) against billing rows of its own; every other partner of
+// the fixture has no number.
+void TestBand::noCounterpartLookedForWhereBlocksMissIt_data()
+{
+    QTest::addColumn<QString>("name");      // of logistics 130
+    QTest::addColumn<QString>("billing");   // rows (kod, nev, adoszam) of partner_3
+    QTest::addColumn<QString>("logistics"); // more rows of partner_4, or empty
+    QTest::addColumn<bool>("far");          // 130 in the band
+
+    const QString close = QStringLiteral("(30, 'Rozmaring Virágbolt Kft.', NULL)");
+    QTest::newRow("close, without a number") << "Rozmaring Virágüzlet Kft." << close << QString() << false;
+    QTest::newRow("close, without a number, the sure pair of another")
+        << "Rozmaring Virágüzlet Kft." << close << "(131, 'Rozmaring Virágbolt Kft', NULL)" << true;
+    const QString taxpayer = QStringLiteral("(30, 'Tölgyfa Asztalosüzem Kft.', '13579131-2-41')");
+    QTest::newRow("its taxpayer's number") << "Hársfa Bútorbolt Bt." << taxpayer << QString() << false;
+    QTest::newRow("its taxpayer's number, the sure pair of another")
+        << "Hársfa Bútorbolt Bt." << taxpayer << "(131, 'Tölgyfa Asztalosüzem Kft', '13579131-2-41')" << true;
+    // "Tisza Fuvar", the only key the two share, is one of 51 billing names.
+    const QString crowd = QStringLiteral(
+        "(SELECT 200 + i, 'Tisza Fuvar Bolt' || i || ' Kft.', d || (10 - (9 * substr(d, 1, 1)::int"
+        " + 7 * substr(d, 2, 1)::int + 3 * substr(d, 3, 1)::int + substr(d, 4, 1)::int + 9 * substr(d, 5, 1)::int"
+        " + 7 * substr(d, 6, 1)::int + 3 * substr(d, 7, 1)::int) % 10) % 10"
+        " FROM generate_series(1, 51) i, LATERAL (SELECT (2000000 + i)::text AS d) s)");
+    QTest::newRow("in a crowd, none without a number") << "Tisza Fuvar Kft." << crowd << QString() << true;
+    QTest::newRow("in a crowd, a close one without a number")
+        << "Tisza Fuvar Kft." << crowd + " UNION ALL VALUES (30, 'Ártándi Tisza Fuvar Kft.', NULL)" << QString()
+        << false;
+    // Two slips and a legal form written out: no block, no rare word shared
+    // ("Team" is in five names), but the same form and first letters.
+    const QString team = QStringLiteral("(31, 'Alfa Team Kft.', '24680242-2-05'), (32, 'Béta Team Kft.', '36925818-2-05'),"
+                                        " (33, 'Gamma Team Kft.', '48261595-2-05')");
+    QTest::newRow("two slips, without a number")
+        << "Pnonnerdő Team Betéti Társaság" << team + ", (30, 'PANNONERDŐ TEAM BT.', NULL)" << QString() << false;
+    QTest::newRow("two slips, another taxpayer")
+        << "Pnonnerdő Team Betéti Társaság" << team + ", (30, 'PANNONERDŐ TEAM BT.', '24680242-2-05')" << QString()
+        << true;
+}
+
+void TestBand::noCounterpartLookedForWhereBlocksMissIt()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, billing);
+    QFETCH(QString, logistics);
+    QFETCH(bool, far);
+    const QString values = billing.startsWith(QLatin1Char('(')) && !billing.startsWith(QStringLiteral("(SELECT"))
+                               ? QStringLiteral("VALUES ") + billing : billing;
+    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                  "INSERT INTO partner_3 %1;"
+                                  "INSERT INTO partner_4 VALUES (130, '%2', '13579131-2-41')%3;"
+                                  "SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
+                                  "CALL kavro_biztos_frissit();")
+                      .arg(values, name, logistics.isEmpty() ? QString() : QStringLiteral(", ") + logistics));
+    if (!logistics.isEmpty()) // the other partner took the billing one
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT partner_kod_3 FROM kavro_biztos WHERE partner_kod_4 = 131")),
+                 QStringLiteral("30"));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos_nincs WHERE partner_kod_4 = 130")),
+             far ? QStringLiteral("1") : QStringLiteral("0"));
     AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 DROP COLUMN adoszam; ALTER TABLE partner_4 DROP COLUMN adoszam;"));
 }
 

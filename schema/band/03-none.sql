@@ -16,16 +16,23 @@
 --   checks the seven before it, so a digit mistyped shows) and no unpaired
 --   billing number is the same taxpayer's, two neighbouring digits swapped,
 --   or one digit off where that one fails its check;
---   it met no crowd of namesakes in the refresh's blocks;
+--   it is not in the sure pairs' band;
 --   and no billing partner without a valid number may be its counterpart:
 --   none scores kavro_biztos_nincs_max_pont() or more with it, found through
---   the refresh's blocks or through a rare word of its name (kavro_biztos_
---   nincs_ritka: few names use it; a trade word or a town tells no firm
---   apart) that the billing name has, the same or one slip apart, or has as
---   two neighbouring words run together; nor do the two cores written
---   without spaces begin one another ("Katonafog." for "Katona Fogászati").
+--   the refresh's blocks (also those too large to score whole: there only
+--   the billing partners without a number are scored, and a block with more
+--   of them than kavro_biztos_max_blokk() keeps its partners out) or through
+--   a rare word of its name (kavro_biztos_nincs_ritka: few names use it; a
+--   trade word or a town tells no firm apart) that the billing name has, the
+--   same or one slip apart, or has as two neighbouring words run together;
+--   nor do the two cores written without spaces begin one another
+--   ("Katonafog." for "Katona Fogászati"); nor is it, of the partners left,
+--   the best that such a billing partner scores with the same legal form and
+--   the same first letters of its first two words (a counterpart spelt with
+--   two slips and an abbreviation shares no block, but seldom those).
 -- A billing partner with a valid number of its own is not this partner's
--- counterpart, however its name reads.
+-- counterpart, however its name reads; nor is one that is the sure pair of
+-- another logistics partner (kavro_biztos), with or without a number.
 
 CREATE TABLE IF NOT EXISTS public.kavro_biztos_nincs (
     partner_kod_4 integer     PRIMARY KEY,
@@ -86,7 +93,7 @@ CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szavak(mag text) RETURNS te
 RETURN array_remove(array_remove(string_to_array(replace(mag, '.', ''), ' '), 'es'), '');
 
 -- Called by kavro_biztos_frissit, inside it: reads its work tables (pg_temp.kb_3,
--- kb_4, kb_par, kb_zsufolt4) and replaces the band's rows. With the numbers
+-- kb_4, kb_k3, kb_k4, kb_blokk, kb_par) and replaces the band's rows. With the numbers
 -- read, it first takes out of the sure pairs (kavro_biztos, written in the
 -- same transaction) those whose two valid numbers are two taxpayers'.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_szamol(p_frissitve timestamptz) RETURNS bigint
@@ -116,7 +123,7 @@ BEGIN
     IF to_regclass('pg_temp.kn_ado3') IS NOT NULL THEN
         DROP TABLE IF EXISTS pg_temp.kn_ado3, pg_temp.kn_ado4, pg_temp.kn_adov3, pg_temp.kn_jelolt, pg_temp.kn_gyak,
                              pg_temp.kn_ritka4, pg_temp.kn_nincs3, pg_temp.kn_v3, pg_temp.kn_k3,
-                             pg_temp.kn_kozel;
+                             pg_temp.kn_kozel, pg_temp.kn_foglalt3, pg_temp.kn_tomeg, pg_temp.kn_elso2;
     END IF;
 
     -- Without tax numbers the names alone cannot tell a partner without a
@@ -149,27 +156,40 @@ BEGIN
     IF current_setting('kavro.biztos_nincs', true) = 'ki' THEN
         RETURN 0;
     END IF;
-    -- The billing numbers, and where one fails its check digit (a typo), the
-    -- number with each digit in turn unknown. A partner's valid number is
-    -- near one of them when it is the same, two neighbouring digits swapped
-    -- (which the check digit may let through), or one digit off an invalid
-    -- one. Two valid numbers are never one digit apart: that fails the check.
+    -- The billing partners the sure pairs' band gives to a logistics partner:
+    -- no other partner's counterpart, by name or by number.
+    CREATE TEMP TABLE kn_foglalt3 ON COMMIT DROP AS
+        SELECT DISTINCT b.partner_kod_3 AS kod FROM public.kavro_biztos b;
+    ANALYZE kn_foglalt3;
+    -- The other billing numbers, and where one fails its check digit (a
+    -- typo), the number with each digit in turn unknown. A partner's valid
+    -- number is near one of them when it is the same, two neighbouring digits
+    -- swapped (which the check digit may let through), or one digit off an
+    -- invalid one. Two valid numbers are never one digit apart: that fails
+    -- the check.
     CREATE TEMP TABLE kn_adov3 ON COMMIT DROP AS
         SELECT DISTINCT hashtextextended(v, 0) AS h
           FROM kn_ado3 x,
                unnest(CASE WHEN x.ervenyes THEN ARRAY[x.ado] ELSE x.ado || public.kavro_adoszam_maszkok(x.ado) END) AS v
-         WHERE x.ado IS NOT NULL;
+         WHERE x.ado IS NOT NULL AND NOT EXISTS (SELECT 1 FROM kn_foglalt3 f WHERE f.kod = x.kod);
     ANALYZE kn_adov3;
+    -- The billing names without a valid number, whose counterpart no number
+    -- can rule out, unless the sure pairs' band gives them to another partner.
+    CREATE TEMP TABLE kn_nincs3 ON COMMIT DROP AS
+        SELECT a.kod, public.kavro_biztos_nincs_szavak(a.mag) AS szavak, a.mag, a.forma
+          FROM pg_temp.kb_3 a JOIN kn_ado3 x ON x.kod = a.kod AND NOT x.ervenyes
+         WHERE NOT EXISTS (SELECT 1 FROM kn_foglalt3 f WHERE f.kod = a.kod);
+    ANALYZE kn_nincs3;
 
-    -- The partners with a valid number that no unpaired billing number is
-    -- one slip from, that met no crowd of namesakes, and whose blocked
-    -- candidates scoring kavro_biztos_nincs_max_pont() or more all have a
-    -- valid number (then their other number tells them apart).
+    -- The partners with a valid number that no other unpaired billing number
+    -- is one slip from, not in the sure pairs' band, and whose blocked
+    -- candidates without a valid number all score less than
+    -- kavro_biztos_nincs_max_pont().
     CREATE TEMP TABLE kn_jelolt ON COMMIT DROP AS
         SELECT c.kod, c.nev, public.kavro_biztos_nincs_szavak(c.mag) AS szavak
           FROM pg_temp.kb_4 c
           JOIN kn_ado4 y ON y.kod = c.kod AND y.ervenyes
-         WHERE NOT EXISTS (SELECT 1 FROM pg_temp.kb_zsufolt4 z WHERE z.kod = c.kod)
+         WHERE NOT EXISTS (SELECT 1 FROM public.kavro_biztos b WHERE b.partner_kod_4 = c.kod)
            AND NOT EXISTS (SELECT 1 FROM public.kavro_nem_par r WHERE r.partner_kod_4 = c.kod AND r.partner_kod_3 = 0)
            AND y.kod NOT IN (SELECT y4.kod
                                FROM kn_ado4 y4,
@@ -177,8 +197,29 @@ BEGIN
                                JOIN kn_adov3 h ON h.h = hashtextextended(v, 0)
                               WHERE y4.ervenyes);
     DELETE FROM kn_jelolt j
-     USING pg_temp.kb_par p, kn_ado3 x, pg_temp.kb_3 a, pg_temp.kb_4 c
-     WHERE p.kod_4 = j.kod AND x.kod = p.kod_3 AND NOT x.ervenyes AND a.kod = p.kod_3 AND c.kod = p.kod_4
+     USING pg_temp.kb_par p, kn_nincs3 a, pg_temp.kb_4 c
+     WHERE p.kod_4 = j.kod AND a.kod = p.kod_3 AND c.kod = p.kod_4
+       AND public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma) >= public.kavro_biztos_nincs_max_pont();
+    -- The blocks too large to score whole: only their billing partners
+    -- without a number are scored here; a block with too many of them keeps
+    -- its partners out (a counterpart may hide in the crowd).
+    CREATE TEMP TABLE kn_tomeg ON COMMIT DROP AS
+        SELECT k.kulcs, k.kod
+          FROM pg_temp.kb_k3 k
+          JOIN kn_nincs3 n ON n.kod = k.kod
+          JOIN pg_temp.kb_blokk b ON b.kulcs = k.kulcs
+         WHERE b.n3 > public.kavro_biztos_max_blokk() OR b.n4 > public.kavro_biztos_max_blokk();
+    ANALYZE kn_tomeg;
+    DELETE FROM kn_jelolt j
+     USING pg_temp.kb_k4 k
+     WHERE k.kod = j.kod
+       AND k.kulcs IN (SELECT t.kulcs FROM kn_tomeg t GROUP BY t.kulcs HAVING count(*) > public.kavro_biztos_max_blokk());
+    DELETE FROM kn_jelolt j
+     USING (SELECT DISTINCT k.kod AS kod_4, t.kod AS kod_3
+              FROM kn_tomeg t JOIN pg_temp.kb_k4 k ON k.kulcs = t.kulcs
+             WHERE k.kod IN (SELECT kod FROM kn_jelolt)) m,
+           kn_nincs3 a, pg_temp.kb_4 c
+     WHERE m.kod_4 = j.kod AND a.kod = m.kod_3 AND c.kod = m.kod_4
        AND public.kavro_nev_pont(a.mag, a.forma, c.mag, c.forma) >= public.kavro_biztos_nincs_max_pont();
     ANALYZE kn_jelolt;
 
@@ -199,14 +240,12 @@ BEGIN
         SELECT j.kod, w FROM kn_jelolt j, unnest(j.szavak) AS w JOIN kn_gyak g USING (w) WHERE g.n <= ritka;
     ANALYZE kn_ritka4;
 
-    -- The billing names without a valid number, whose counterpart no number
-    -- can rule out: their rare words and neighbouring words run together,
-    -- one slip tolerated (kavro_biztos_valtozatok), and their cores without spaces (two words also turned round), by their
-    -- first six letters. A rare word one slip from a common one (a town, a
-    -- trade) is mostly that word misspelt and tells no firm apart.
-    CREATE TEMP TABLE kn_nincs3 ON COMMIT DROP AS
-        SELECT a.kod, public.kavro_biztos_nincs_szavak(a.mag) AS szavak
-          FROM pg_temp.kb_3 a JOIN kn_ado3 x ON x.kod = a.kod AND NOT x.ervenyes;
+    -- Of the billing names without a valid number, their rare words and
+    -- neighbouring words run together, one slip tolerated
+    -- (kavro_biztos_valtozatok), and their cores without spaces (two words
+    -- also turned round), by their first six letters. A rare word one slip
+    -- from a common one (a town, a trade) is mostly that word misspelt and
+    -- tells no firm apart.
     CREATE TEMP TABLE kn_v3 ON COMMIT DROP AS
         SELECT DISTINCT hashtextextended(v, 0) AS h, t.kod
           FROM (SELECT n.kod, w AS t FROM kn_nincs3 n, unnest(n.szavak) AS w JOIN kn_gyak g USING (w) WHERE g.n <= ritka
@@ -238,10 +277,29 @@ BEGIN
          WHERE length(q.t) >= 6 AND (starts_with(k3.k, q.t) OR starts_with(q.t, k3.k));
     ANALYZE kn_kozel;
 
+    DELETE FROM kn_jelolt j USING kn_kozel k WHERE k.kod = j.kod;
+
+    -- Each billing name without a number against the partners left with its
+    -- legal form and the first letters of its first two words: its best one
+    -- (ties all) scoring kavro_biztos_nincs_max_pont() or more leaves too.
+    CREATE TEMP TABLE kn_elso2 ON COMMIT DROP AS
+        SELECT c.kod, c.mag, c.forma,
+               coalesce(c.forma, '') || ' ' || left(j.szavak[1], 1) || left(coalesce(j.szavak[2], ''), 1) AS elso2
+          FROM kn_jelolt j JOIN pg_temp.kb_4 c ON c.kod = j.kod;
+    ANALYZE kn_elso2;
+    DELETE FROM kn_jelolt j
+     USING (SELECT s.kod_4
+              FROM (SELECT e.kod AS kod_4, p.pont, rank() OVER (PARTITION BY n.kod ORDER BY p.pont DESC) AS r
+                      FROM kn_nincs3 n
+                      JOIN kn_elso2 e
+                        ON e.elso2 = coalesce(n.forma, '') || ' ' || left(n.szavak[1], 1) || left(coalesce(n.szavak[2], ''), 1),
+                           LATERAL (SELECT public.kavro_nev_pont(n.mag, n.forma, e.mag, e.forma) AS pont) p
+                     WHERE p.pont >= public.kavro_biztos_nincs_max_pont()) s
+             WHERE s.r = 1) b
+     WHERE b.kod_4 = j.kod;
+
     INSERT INTO public.kavro_biztos_nincs (partner_kod_4, nev_4, pont, frissitve)
-        SELECT j.kod, j.nev, 0, p_frissitve
-          FROM kn_jelolt j
-         WHERE NOT EXISTS (SELECT 1 FROM kn_kozel k WHERE k.kod = j.kod);
+        SELECT j.kod, j.nev, 0, p_frissitve FROM kn_jelolt j;
     GET DIAGNOSTICS n = ROW_COUNT;
     -- The best blocked candidate's score, for the page.
     UPDATE public.kavro_biztos_nincs b SET pont = s.pont
