@@ -76,7 +76,9 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
     // The empty bands, the partners' and the items', were filled, their steps
     // told as they came.
     const QString itemsFilled = QStringLiteral("A tételek biztos párjai: ");
-    QVERIFY2(first.out.contains(QStringLiteral("5/5")) && first.out.contains(itemsFilled), qPrintable(first.out));
+    QVERIFY2(first.out.contains(QStringLiteral("5/5")) && first.out.contains(itemsFilled) &&
+                 !first.out.contains(QStringLiteral("skipping")),
+             qPrintable(first.out));
     const QString band = AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_biztos"));
     QVERIFY(band.toInt() > 0);
     const QString itemBand = AdminValue(kDb, QStringLiteral("SELECT count(*) FROM kavro_tetel_biztos"));

@@ -98,9 +98,16 @@ BEGIN
             set_config('min_parallel_table_scan_size', '0', true),
             set_config('max_parallel_workers_per_gather', current_setting('max_parallel_workers'), true),
             set_config('maintenance_work_mem', '256MB', true);
-    DROP TABLE IF EXISTS public.kavro_tetel_munka_3, public.kavro_tetel_munka_4, public.kavro_tetel_munka_5,
-                         public.kavro_tetel_munka_6, public.kavro_tetel_lista, public.kavro_tetel_top,
-                         public.kavro_tetel_elso;
+    -- Left by a refresh that failed; asked first, so that a refresh tells
+    -- only its steps.
+    IF EXISTS (SELECT 1 FROM unnest(ARRAY['public.kavro_tetel_munka_3', 'public.kavro_tetel_munka_4',
+                                          'public.kavro_tetel_munka_5', 'public.kavro_tetel_munka_6',
+                                          'public.kavro_tetel_lista', 'public.kavro_tetel_top',
+                                          'public.kavro_tetel_elso']) AS t WHERE to_regclass(t) IS NOT NULL) THEN
+        DROP TABLE IF EXISTS public.kavro_tetel_munka_3, public.kavro_tetel_munka_4, public.kavro_tetel_munka_5,
+                             public.kavro_tetel_munka_6, public.kavro_tetel_lista, public.kavro_tetel_top,
+                             public.kavro_tetel_elso;
+    END IF;
 
     -- OFFSET 0: each name taken apart once, in the workers.
     CREATE UNLOGGED TABLE public.kavro_tetel_munka_3 AS

@@ -41,8 +41,13 @@ AS $$
 DECLARE
     n bigint;
 BEGIN
-    DROP TABLE IF EXISTS public.kavro_tetel_szo_3, public.kavro_tetel_ismert, public.kavro_tetel_jelolt,
-                         public.kavro_tetel_tavol;
+    -- Asked first, so that a refresh tells only its steps.
+    IF EXISTS (SELECT 1 FROM unnest(ARRAY['public.kavro_tetel_szo_3', 'public.kavro_tetel_ismert',
+                                          'public.kavro_tetel_jelolt', 'public.kavro_tetel_tavol']) AS t
+                WHERE to_regclass(t) IS NOT NULL) THEN
+        DROP TABLE IF EXISTS public.kavro_tetel_szo_3, public.kavro_tetel_ismert, public.kavro_tetel_jelolt,
+                             public.kavro_tetel_tavol;
+    END IF;
     CREATE UNLOGGED TABLE public.kavro_tetel_szo_3 AS
     SELECT DISTINCT x AS szo
       FROM public.kavro_tetel_munka_3 m CROSS JOIN LATERAL unnest(string_to_array(m.szavak, ' ')) x
