@@ -8,6 +8,8 @@
 #include "pairing/Operator.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 namespace pairing {
 
@@ -206,6 +208,26 @@ std::vector<QString> SureQuantities(TZConnection &connection, const std::vector<
     for (int i = 0; i < result.Count(); ++i)
         quantities.push_back(FromWin1250(result.Bytes(i, 0)));
     return quantities;
+}
+
+void MarkSameTaxpayer(TZConnection &connection, std::vector<SurePair> &pairs)
+{
+    std::vector<int> codes;
+    for (const SurePair &pair : pairs)
+        if (!Items(*pair.Kind))
+            codes.push_back(pair.Logistics.Kod);
+    if (codes.empty())
+        return;
+    // The row as JSON: a band set up before the column had none, and reads false.
+    const TRows result = connection.Execute("SELECT b.partner_kod_4, b.partner_kod_3 FROM public.kavro_biztos b"
+                                            " WHERE b.partner_kod_4 = ANY ($1::integer[])"
+                                            "   AND coalesce((to_jsonb(b) ->> 'adoszam')::boolean, false)",
+                                            {Codes(codes)});
+    std::set<std::pair<int, int>> marked;
+    for (int i = 0; i < result.Count(); ++i)
+        marked.insert({result.Int(i, 0), result.Int(i, 1)});
+    for (SurePair &pair : pairs)
+        pair.SameTaxpayer = !Items(*pair.Kind) && marked.count({pair.Logistics.Kod, pair.Billing.Kod}) > 0;
 }
 
 std::vector<PairRequest> SurePairRequests(const std::vector<SurePair> &pairs)

@@ -30,6 +30,9 @@ struct SurePair {
     Partner Billing;   // side 3
     Partner Logistics; // side 4
     double Score = 0;  // the pair's score, 0..1
+    // Sure by the partners' tax numbers (one taxpayer), not by their names
+    // alone: MarkSameTaxpayer.
+    bool SameTaxpayer = false;
     const PairKind *Kind = &PairKind::Partners();
 };
 
@@ -62,6 +65,11 @@ std::vector<SurePair> ClaimSurePage(WorkQueue &queue, int afterLogisticsKod, int
 // name; empty for a name without quantities (the band holds only pairs whose
 // quantities agree exactly).
 std::vector<QString> SureQuantities(TZConnection &connection, const std::vector<SurePair> &pairs);
+
+// Marks the partners' pairs that the refresh made from their tax numbers
+// (schema/band/04-tax-pairs.sql: one taxpayer, however far apart the names
+// are); on a band set up before that rule none is marked.
+void MarkSameTaxpayer(TZConnection &connection, std::vector<SurePair> &pairs);
 
 // The requests that store these pairs as the band's (journal action word
 // "biztos" with the score), each only while both are unpaired; of the pairs'

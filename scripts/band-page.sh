@@ -5,7 +5,8 @@
 #
 # DIR as for scripts/band-eval.sh (build/bench/kavro_suggest gen). Loads the set
 # into a throwaway cluster, runs suggest.sql, queue.sql and band.sql, refreshes
-# the band and runs `kavro_suggest band` on it as the program's role: the
+# the band (a set with tax numbers with their columns named, as band-eval.sh
+# does) and runs `kavro_suggest band` on it as the program's role: the
 # page's claim and drawing, storing and undo times (see bench/SuggestTool.cpp),
 # and with --screenshot the first page as a PNG (the guide's pictures are
 # scripts/screenshots.sh's, on the demo data).
@@ -32,5 +33,5 @@ load_labelled_set band_page "$set_dir" >&2
 for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d band_page -f "schema/$script" >&2
 done
-psql_super -d band_page -c "CALL kavro_biztos_frissit()" >&2
+PGOPTIONS=$(tax_refresh_options "$set_dir") psql_super -d band_page -c "CALL kavro_biztos_frissit()" >&2
 "$build_dir/bench/kavro_suggest" band --db band_page --pages "$pages" ${picture:+--screenshot "$picture"}

@@ -44,6 +44,8 @@ INSERT INTO partner_3 VALUES (900, 'Más Cég Bt.');
 INSERT INTO kavro_biztos (partner_kod_4, partner_kod_3, nev_4, nev_3, pont, masodik, frissitve)
     SELECT 100 + i, i, format('DUNAI FUVAROZO %s KFT', i), format('Dunai Fuvarozó %s Kft.', i), 0.95, NULL, now()
       FROM generate_series(1, 60) AS i;
+-- One of them sure by its tax numbers, its names scoring low.
+UPDATE kavro_biztos SET adoszam = true, pont = 0.55 WHERE partner_kod_4 = 102;
 )SQL";
 
 int Count(const QString &sql) { return AdminValue(kDb, sql).toInt(); }
@@ -182,6 +184,13 @@ void TestReviewPage::pageShownTicked()
     QCOMPARE(Codes(page()), Range(101, 150));
     QCOMPARE(page()->Model()->TickedOpen().size(), size_t(50));
     QCOMPARE(page()->Model()->index(0, ReviewModel::ColScore).data().toString(), QStringLiteral("95%"));
+    // A pair by tax numbers says so, in full, at the window's default size.
+    const QModelIndex byTax = page()->Model()->index(1, ReviewModel::ColScore);
+    QCOMPARE(byTax.data().toString(), QStringLiteral("azonos adószám, 55%"));
+    QVERIFY(byTax.data(Qt::ToolTipRole).toString().contains(QStringLiteral("ugyanazé az adózóé")));
+    QCOMPARE(form->size(), QSize(1013, 517));
+    QVERIFY(page()->View()->columnWidth(ReviewModel::ColScore)
+            >= page()->View()->fontMetrics().horizontalAdvance(byTax.data().toString()));
     QTRY_VERIFY2(ProgressText(page()).startsWith(QStringLiteral("Hátralévő biztos pár: 60   ·   tárolva ebben a "
                                                                    "munkamenetben: 0")),
                  qPrintable(ProgressText(page())));

@@ -151,6 +151,9 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
                 return QStringLiteral("– nincs párja –");
             return Name(row.Pair.Billing.Nev);
         case ColScore:
+            // A pair sure by its tax numbers may have names far apart.
+            if (row.Pair.SameTaxpayer)
+                return QStringLiteral("azonos adószám, %1%").arg(qRound(row.Pair.Score * 100));
             return QStringLiteral("%1%").arg(qRound(row.Pair.Score * 100));
         case ColReason:
             // The items' band holds only pairs whose quantities agree exactly.
@@ -190,6 +193,10 @@ QVariant ReviewModel::data(const QModelIndex &index, int role) const
             return Tip(row.Pair.Logistics.Nev, "logisztikai", row.Pair.Logistics.Kod);
         if (index.column() == ColBilling)
             return Tip(row.Pair.Billing.Nev, "számlázó", row.Pair.Billing.Kod);
+        if (index.column() == ColScore && row.Pair.SameTaxpayer)
+            return QStringLiteral("A két partner adószáma ugyanazé az adózóé, és egyik oldalon sincs más partner "
+                                  "ezzel az adózóval; a nevek egyezése %1%.")
+                .arg(qRound(row.Pair.Score * 100));
         return {};
     case Qt::BackgroundRole:
         if (Rewritten(row.Pair.Logistics.Nev) || Rewritten(row.Pair.Billing.Nev))

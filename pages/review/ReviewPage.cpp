@@ -350,6 +350,8 @@ void ReviewPage::ClaimPage(int after, bool back)
     std::vector<pairing::SurePair> page = NoCounterpart() ? pairing::ClaimNonePage(*m_queue, after)
                                                           : pairing::ClaimSurePage(*m_queue, after);
     m_pageServer = m_service->SessionServer();
+    if (!Items() && !NoCounterpart())
+        pairing::MarkSameTaxpayer(m_connection, page);
     // A window new to the band starts where the server says new windows start
     // (0); from then on the page has a place of its own.
     m_pageAfter = after == 0 && !page.empty() ? page.front().Logistics.Kod - 1 : after;
