@@ -2,7 +2,7 @@
 // through the program's own code paths as an operator who knows the truth
 // would (scripts/merge-sim.sh loads the set and runs it):
 //
-//   kavro_merge_sim --db NAME --pairs FILE
+//   kavro_merge_sim --db NAME --pairs FILE [--tax-columns BILLING,LOGISTICS]
 //   kavro_merge_sim --db NAME --none-pages N   (a page of 50 decisions stored, timed)
 //
 // 1. the sure pages (pairing::ClaimSurePage, PairingService::StorePage): the
@@ -13,7 +13,9 @@
 //    queue's order (WorkQueue::Claim, pairing::Candidates): the true candidate
 //    picked when shown, else the true name searched (SearchBilling, Ctrl+F) and
 //    picked, else "Nincs párja" (DecideNone). A true partner the search does
-//    not find either is paired on the partner page (search_missed).
+//    not find either is paired on the partner page (search_missed). With
+//    --tax-columns the candidates and the search weigh the tax numbers, as the
+//    page does when the owner has named the columns in its settings.
 //
 // Prints partners, decided, wrong_pairs, wrong_none, bulk_rows,
 // single_decisions, searches, search_missed, program_wait_s,
@@ -157,6 +159,13 @@ int Run(const QStringList &args)
     if (args.contains(QStringLiteral("--none-pages")))
         return NonePages(connection, Option(args, QStringLiteral("--none-pages")).toInt());
     const QHash<int, int> truth = ReadTruth(Option(args, QStringLiteral("--pairs")));
+    pairing::TaxNumberColumns tax;
+    if (args.contains(QStringLiteral("--tax-columns"))) {
+        const QStringList columns = Option(args, QStringLiteral("--tax-columns")).split(',');
+        if (columns.size() != 2)
+            throw std::runtime_error("--tax-columns wants BILLING,LOGISTICS");
+        tax = {columns[0], columns[1]};
+    }
     pairing::PairingService service(connection);
     service.Server();
     pairing::WorkQueue queue(connection);
@@ -228,7 +237,7 @@ int Run(const QStringList &args)
         const pairing::Partner &logistics = next.front();
         ++figures.Singles;
         const std::vector<pairing::Candidate> candidates =
-            Timed(figures, [&] { return pairing::Candidates(connection, logistics.Kod, 5); });
+            Timed(figures, [&] { return pairing::Candidates(connection, logistics.Kod, 5, tax); });
         const int truthKod = truth.value(logistics.Kod, 0);
         bool done = false;
         if (truthKod) {
@@ -243,7 +252,7 @@ int Run(const QStringList &args)
                 const QString typed = FromWin1250(PQgetvalue(name.get(), 0, 0));
                 std::vector<pairing::Candidate> hits;
                 try {
-                    hits = Timed(figures, [&] { return pairing::SearchBilling(connection, typed, logistics.Kod); });
+                    hits = Timed(figures, [&] { return pairing::SearchBilling(connection, typed, logistics.Kod, tax); });
                 } catch (const Exception &) {
                     // too short a name for the word index: not found
                 }

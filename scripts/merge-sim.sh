@@ -6,10 +6,12 @@
 #   scripts/merge-sim.sh DIR [--build-dir DIR]
 #
 # DIR as for scripts/suggest-eval.sh. Loads the set into a throwaway cluster,
-# runs the set-up scripts, fills the bands as the owner (with a set's tax
-# number columns named, kavro_suggest gen --tax), then prints partners,
-# decided, wrong_pairs, wrong_none, bulk_rows, single_decisions, searches,
-# search_missed, program_wait_s, page_store_ms_median, operator_hours_per_100k.
+# runs the set-up scripts, fills the bands as the owner (a set's tax number
+# columns, kavro_suggest gen --tax, named for the refresh and the suggestions
+# page, with the index the ranking's docs advise for them), then prints
+# partners, decided, wrong_pairs, wrong_none, bulk_rows, single_decisions,
+# searches, search_missed, program_wait_s, page_store_ms_median,
+# operator_hours_per_100k.
 #
 #   build/bench/kavro_suggest gen /tmp/merge-set --partners 20000 --pairs 8000 --seed 1 --own-names
 #   scripts/merge-sim.sh /tmp/merge-set
@@ -42,6 +44,11 @@ load_labelled_set merge_sim "$set_dir" >&2
 for script in suggest.sql journal.sql decision.sql queue.sql band.sql; do
     psql_super -d merge_sim -f "schema/$script" >&2
 done
-PGOPTIONS=$(tax_refresh_options "$set_dir") psql_super -d merge_sim -c "CALL kavro_biztos_frissit()" >&2
+tax=$(tax_refresh_options "$set_dir")
+if [[ -n $tax ]]; then
+    psql_super -d merge_sim -c "CREATE INDEX ON partner_3 (public.kavro_adoszam8(adoszam::text))" >&2
+fi
+PGOPTIONS=$tax psql_super -d merge_sim -c "CALL kavro_biztos_frissit()" >&2
 
-"$build_dir/bench/kavro_merge_sim" --db merge_sim --pairs "$set_dir/pairs.csv"
+# The suggestions page weighs the same columns, named in its settings.
+"$build_dir/bench/kavro_merge_sim" --db merge_sim --pairs "$set_dir/pairs.csv" ${tax:+--tax-columns adoszam,adoszam}
