@@ -50,7 +50,9 @@ BEGIN
         DROP TABLE IF EXISTS pg_temp.kt_egy3, pg_temp.kt_egy4, pg_temp.kt_par, pg_temp.kt_verseny;
     END IF;
     -- No tax number columns named: the no-counterpart band read none.
-    IF to_regclass('pg_temp.kn_ado3') IS NULL OR to_regclass('pg_temp.kn_ado4') IS NULL THEN
+    IF nullif(current_setting('kavro.adoszam_3', true), '') IS NULL
+       OR nullif(current_setting('kavro.adoszam_4', true), '') IS NULL
+       OR to_regclass('pg_temp.kn_ado3') IS NULL OR to_regclass('pg_temp.kn_ado4') IS NULL THEN
         RETURN 0;
     END IF;
 
