@@ -43,9 +43,12 @@ CREATE TABLE IF NOT EXISTS public.kavro_biztos_nincs (
 
 -- A billing partner without a valid tax number that scores this much or more
 -- with a logistics partner may be its counterpart, the number missing.
+-- Chosen on generated labelled sets (docs/band.md), one step inside the
+-- scores that kept precision 0.999: at 0.6 a counterpart with two slips
+-- passed too often.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_nincs_max_pont() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 0.45::real;
+RETURN 0.5::real;
 
 -- Whether a tax number's first 8 digits are a taxpayer's: the 8th digit is
 -- the check digit of the seven before it (weights 9, 7, 3, 1, 9, 7, 3). One
