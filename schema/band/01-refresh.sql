@@ -159,12 +159,13 @@ RETURN 50;
 -- open rows as a view, pages claimed through the work queue's leases; 3: two
 -- words both sides use, one slip apart, are not taken for a typo; 4: pairs
 -- rejected on a page (kavro_nem_par) and the "no counterpart" band; 5: that
--- band set-based, from the tax numbers the owner names). The
+-- band set-based, from the tax numbers the owner names; 6: sure pairs from
+-- those numbers, kavro_biztos.adoszam, band/04-tax-pairs.sql). The
 -- program needs 2 at least: the rule's changes take effect at the next
 -- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 5;
+RETURN 6;
 
 -- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
 -- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
