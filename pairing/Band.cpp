@@ -365,9 +365,8 @@ BandSetup CheckNoneBandSetup(TZConnection &connection, const PairKind &kind)
                                  "legutóbbi feltöltés nem talált ilyen partnert. A lista az adószámokból "
                                  "készül: amíg a tulajdonos nem nevezi meg a partner_3 és a partner_4 "
                                  "adószám-oszlopát (kavro.adoszam_3, kavro.adoszam_4, lásd docs/band.md), "
-                                 "üres marad. Az adatbázis tulajdonosa "
-                                 "töltse fel, például: psql -d Kavrosoftix_egyesit_Data -c 'CALL "
-                                 "kavro_biztos_frissit()'");
+                                 "üres marad. %1")
+                      .arg(BandRefreshHint());
         return setup;
     }
     setup.Ready = true;

@@ -24,3 +24,4 @@ SET client_min_messages = warning;
 \ir band/02-review.sql
 \ir band/03-none.sql
 \ir band/04-tax-pairs.sql
+\ir band/05-refreshed.sql

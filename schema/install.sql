@@ -3,9 +3,9 @@
 -- one line per feature (status.sql). Safe to run again: each script keeps
 -- what is there and replaces its functions. Run as the database owner:
 --   psql -d Kavrosoftix_egyesit_Data -f install.sql
--- or kavro-admin setup, which runs this file part by part. The partners' band
--- is filled when it is empty or the ranking's version changed in this run,
--- the items' band when it is empty; to fill both anyway:
+-- or kavro-admin setup, which runs this file part by part. Each sure band is
+-- filled when it was never refreshed or its ranking's version changed since
+-- (a refresh that found nothing counts: its band stays empty); to fill both anyway:
 -- PGOPTIONS='-c kavro.biztos_frissites=mindig' (kavro-admin setup --refresh). A script a later feature adds goes into the list below.
 --
 -- Not part of it: schema.sql (makes the tables of a new database, dropping
@@ -44,30 +44,33 @@ $$;
 -- After items.sql and band.sql: the review of the items' band is made from theirs.
 \ir item_ranking.sql
 
--- The sure bands, the partners' and the items': each filled when it is
--- empty, when asked to, and the partners' also when the ranking's version
--- changed in this run (suggest/01-upgrade.sql kept the one it began with).
--- The refresh tells its steps as it goes.
+-- The sure bands, the partners' and the items': each filled when no refresh
+-- is recorded for it (band/05-refreshed.sql), when it was emptied since its
+-- refresh found pairs, when its ranking's version is not the one it was
+-- filled with, and when asked to. A band that its refresh left empty found
+-- nothing and stays so. The refresh tells its steps as it goes.
 SET client_min_messages = notice;
 DO $$
 DECLARE
-    regi integer := coalesce(nullif(current_setting('kavro.javaslat_regi_verzio', true), '')::integer, 0);
     sav record;
     ok text;
 BEGIN
     FOR sav IN
-        SELECT * FROM (VALUES
-            (1, 'A biztos párok listája', 'A biztos párok listájának feltöltése',
-             NOT EXISTS (SELECT 1 FROM public.kavro_biztos),
-             CASE WHEN regi <> public.kavro_javaslat_verzio()
-                  THEN format('a javaslatok %s. változata helyett most a %s. van telepítve', regi,
-                              public.kavro_javaslat_verzio()) END),
-            (2, 'A tételek biztos párjainak listája', 'A tételek biztos párjainak feltöltése',
-             NOT EXISTS (SELECT 1 FROM public.kavro_tetel_biztos), NULL)) AS v(n, lista, feltoltes, ures, valtozott)
-         ORDER BY n
+        SELECT v.*, f.fajta IS NOT NULL AS volt, f.parok, f.javaslat_verzio
+          FROM (VALUES
+            (1, 'partner', 'A biztos párok listája', 'A biztos párok listájának feltöltése', 'a javaslatok',
+             EXISTS (SELECT 1 FROM public.kavro_biztos), public.kavro_javaslat_verzio()),
+            (2, 'tetel', 'A tételek biztos párjainak listája', 'A tételek biztos párjainak feltöltése',
+             'a tételek javaslatai', EXISTS (SELECT 1 FROM public.kavro_tetel_biztos),
+             public.kavro_tetel_javaslat_verzio())) AS v(n, fajta, lista, feltoltes, rangsor, van, verzio)
+          LEFT JOIN public.kavro_sav_frissites f ON f.fajta = v.fajta
+         ORDER BY v.n
     LOOP
-        ok := CASE WHEN sav.ures THEN 'a lista üres'
-                   WHEN sav.valtozott IS NOT NULL THEN sav.valtozott
+        ok := CASE WHEN NOT sav.volt THEN 'még nem töltötték fel'
+                   WHEN NOT sav.van AND sav.parok > 0 THEN 'a lista üres'
+                   WHEN sav.javaslat_verzio <> sav.verzio
+                        THEN format('%s %s. változata helyett most a %s. van telepítve', sav.rangsor,
+                                    sav.javaslat_verzio, sav.verzio)
                    WHEN current_setting('kavro.biztos_frissites', true) = 'mindig' THEN 'kérésre' END;
         IF ok IS NULL THEN
             RAISE NOTICE '% marad, ahogy volt (újratöltés: kavro-admin setup --refresh).', sav.lista;

@@ -7,8 +7,37 @@
 
 WITH szerep AS (
     SELECT EXISTS (SELECT 1 FROM pg_catalog.pg_roles WHERE rolname = 'Kavrosoftix_egyesit_User') AS van
+), sav AS (
+    -- Each sure band: its pairs and "no counterpart" rows now, and what its
+    -- last refresh recorded (band/05-refreshed.sql). Empty is a fault only
+    -- when no refresh left it so: never refreshed, or emptied since.
+    SELECT k.fajta,
+           coalesce(q.db, 0) = 0 AND coalesce(q.parok, 1) > 0 AS ures,
+           q.db || ' biztos pár' || coalesce(', ' || q.nincs || ' biztosan pár nélküli', '')
+           || coalesce(', frissítve ' || q.mikor, '') AS leiras
+      FROM (VALUES ('partner', 'public.kavro_biztos', 'public.kavro_biztos_nincs'),
+                   ('tetel', 'public.kavro_tetel_biztos', 'public.kavro_tetel_biztos_nincs')) AS k(fajta, sav, nincs)
+           CROSS JOIN LATERAL (
+               SELECT (pg_catalog.xpath('/row/db/text()', x.x))[1]::text::bigint AS db,
+                      (pg_catalog.xpath('/row/nincs/text()', x.x))[1]::text AS nincs,
+                      (pg_catalog.xpath('/row/parok/text()', x.x))[1]::text::bigint AS parok,
+                      (pg_catalog.xpath('/row/mikor/text()', x.x))[1]::text AS mikor
+                 FROM (SELECT CASE WHEN to_regclass(k.sav) IS NOT NULL THEN pg_catalog.query_to_xml(pg_catalog.format(
+                          'SELECT (SELECT count(*) FROM %1$s) AS db, %2$s AS nincs, %3$s AS parok, '
+                          'pg_catalog.to_char(coalesce(%4$s, (SELECT max(frissitve) FROM %1$s)), ''YYYY-MM-DD HH24:MI'') AS mikor',
+                          k.sav,
+                          CASE WHEN to_regclass(k.nincs) IS NOT NULL THEN pg_catalog.format('(SELECT count(*) FROM %s)', k.nincs)
+                               ELSE 'NULL' END,
+                          CASE WHEN to_regclass('public.kavro_sav_frissites') IS NOT NULL
+                               THEN pg_catalog.format('(SELECT f.parok FROM public.kavro_sav_frissites f WHERE f.fajta = %L)',
+                                                      k.fajta)
+                               ELSE 'NULL' END,
+                          CASE WHEN to_regclass('public.kavro_sav_frissites') IS NOT NULL
+                               THEN pg_catalog.format('(SELECT f.frissitve FROM public.kavro_sav_frissites f WHERE f.fajta = %L)',
+                                                      k.fajta)
+                               ELSE 'NULL::timestamptz' END), false, true, '') END AS x) x) q
 ), resz AS (
-    SELECT s.van,
+    SELECT s.van, b.*,
            to_regclass('public.partner_kodok_naplo') AS naplo,
            to_regprocedure('public.kavro_javaslat_verzio()') AS javaslat_verzio,
            to_regprocedure('public.kavro_javaslatok(integer, integer, integer, name, name)') AS javaslatok,
@@ -36,7 +65,12 @@ WITH szerep AS (
            to_regprocedure('public.kavro_tetel_nem_par_visszavon(integer[], integer[], text, text)') AS tetel_nem_par_visszavon,
            to_regclass('public.kavro_tetel_biztos_nincs_nyitott') AS tetel_nincs_nyitott,
            to_regprocedure('public.kavro_tetel_biztos_nincs_foglal(text, text, text, integer, integer, integer)') AS tetel_nincs_foglal
-      FROM szerep s
+      FROM szerep s,
+           (SELECT bool_or(ures) FILTER (WHERE fajta = 'partner') AS bures,
+                   max(leiras) FILTER (WHERE fajta = 'partner') AS bleiras,
+                   bool_or(ures) FILTER (WHERE fajta = 'tetel') AS tures,
+                   max(leiras) FILTER (WHERE fajta = 'tetel') AS tleiras
+              FROM sav) b
 ), ertek AS (
     SELECT r.*,
            CASE WHEN r.javaslat_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
@@ -47,17 +81,10 @@ WITH szerep AS (
                 pg_catalog.query_to_xml('SELECT public.kavro_munka_verzio() AS v', false, true, '')))[1]::text END AS mv,
            CASE WHEN r.biztos_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT public.kavro_biztos_verzio() AS v', false, true, '')))[1]::text END AS bv,
-           CASE WHEN to_regclass('public.kavro_biztos') IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
-                pg_catalog.query_to_xml('SELECT count(*) AS v FROM public.kavro_biztos', false, true, '')))[1]::text END AS bdb,
            CASE WHEN r.tetel_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT public.kavro_tetel_javaslat_verzio() AS v', false, true, '')))[1]::text END AS tv,
            CASE WHEN r.tetel_biztos_verzio IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
                 pg_catalog.query_to_xml('SELECT public.kavro_tetel_biztos_verzio() AS v', false, true, '')))[1]::text END AS tbv,
-           -- The items' band: how many pairs and when filled ('0' when empty).
-           CASE WHEN r.tetel_biztos IS NOT NULL THEN (pg_catalog.xpath('/row/v/text()',
-                pg_catalog.query_to_xml('SELECT count(*) || coalesce('' biztos pár, frissítve ''
-                                         || pg_catalog.to_char(max(frissitve), ''YYYY-MM-DD HH24:MI''), '''') AS v
-                                           FROM public.kavro_tetel_biztos', false, true, '')))[1]::text END AS tbiztos,
            CASE WHEN r.van THEN coalesce(has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_javaslatok, 'EXECUTE')
                                  AND has_function_privilege('Kavrosoftix_egyesit_User', r.tetel_kereses, 'EXECUTE'),
                                  false) END AS tetel_jog,
@@ -140,29 +167,29 @@ WITH szerep AS (
     UNION ALL
     SELECT 6, 'biztos párok (band.sql)',
            bv IS NOT NULL AND biztos_nyitott IS NOT NULL AND biztos_foglal IS NOT NULL AND coalesce(biztos_jog, false)
-           AND coalesce(bdb::bigint, 0) > 0,
+           AND NOT bures,
            CASE WHEN bv IS NULL OR biztos_nyitott IS NULL OR biztos_foglal IS NULL THEN 'hiányzik: futtassa le: kavro-admin setup'
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT biztos_jog THEN 'a program szerepe nem olvashatja: futtassa újra: kavro-admin setup'
-                WHEN coalesce(bdb::bigint, 0) = 0 THEN 'üres: töltse fel: kavro-admin setup --refresh'
-                ELSE 'kész (' || bv || '. változat, ' || bdb || ' biztos pár)' END
+                WHEN bures THEN 'üres: töltse fel: kavro-admin setup --refresh'
+                ELSE 'kész (' || bv || '. változat, ' || bleiras || ')' END
       FROM ertek
     UNION ALL
     -- The items' band as the review pages read, claim, reject and take a
-    -- rejection back; empty until a refresh found pairs.
+    -- rejection back.
     SELECT 6.5, 'tételek biztos párjai (item_ranking.sql)',
-           tbv IS NOT NULL AND tbiztos IS NOT NULL AND tetel_nyitott IS NOT NULL AND tetel_nem_par IS NOT NULL
+           tbv IS NOT NULL AND tetel_biztos IS NOT NULL AND tetel_nyitott IS NOT NULL AND tetel_nem_par IS NOT NULL
            AND tetel_biztos_foglal IS NOT NULL AND tetel_nem_par_rogzit IS NOT NULL AND tetel_nem_par_visszavon IS NOT NULL
            AND tetel_nincs_nyitott IS NOT NULL AND tetel_nincs_foglal IS NOT NULL
-           AND coalesce(tetel_biztos_jog, false) AND tbiztos <> '0',
-           CASE WHEN tbv IS NULL OR tbiztos IS NULL OR tetel_nyitott IS NULL OR tetel_nem_par IS NULL
+           AND coalesce(tetel_biztos_jog, false) AND NOT tures,
+           CASE WHEN tbv IS NULL OR tetel_biztos IS NULL OR tetel_nyitott IS NULL OR tetel_nem_par IS NULL
                      OR tetel_biztos_foglal IS NULL OR tetel_nem_par_rogzit IS NULL OR tetel_nem_par_visszavon IS NULL
                      OR tetel_nincs_nyitott IS NULL OR tetel_nincs_foglal IS NULL
                     THEN 'hiányzik: futtassa le: kavro-admin setup'
                 WHEN NOT van THEN 'a program szerepe nem kapott jogot (a szerep hiányzik)'
                 WHEN NOT tetel_biztos_jog THEN 'a program szerepe nem hívhatja: futtassa újra: kavro-admin setup'
-                WHEN tbiztos = '0' THEN 'üres: töltse fel: kavro-admin setup --refresh'
-                ELSE 'kész (' || tbv || '. változat, ' || tbiztos || ')' END
+                WHEN tures THEN 'üres: töltse fel: kavro-admin setup --refresh'
+                ELSE 'kész (' || tbv || '. változat, ' || tleiras || ')' END
       FROM ertek
 )
 SELECT funkcio AS "funkció", CASE WHEN rendben THEN 'kész' ELSE 'HIBA' END AS "rendben", allapot AS "állapot"

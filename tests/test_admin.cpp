@@ -58,6 +58,7 @@ private slots:
     void setupRunsEveryScriptAndCanRunAgain();
     void failedScriptStillEndsWithTheSummary();
     void statusPrintsTheMergeProgress();
+    void bandLeftEmptyByItsRefreshIsReady();
 };
 
 void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
@@ -92,7 +93,8 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
              qPrintable(summary.join('\n')));
     const QString itemLine = summary.filter(QStringLiteral("tételek biztos párjai")).value(0);
     QVERIFY2(QRegularExpression(QStringLiteral("^tételek biztos párjai \\(item_ranking.sql\\): kész \\(\\d+\\. változat, "
-                                               "%1 biztos pár, frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$")
+                                               "%1 biztos pár, \\d+ biztosan pár nélküli, "
+                                               "frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$")
                                     .arg(itemBand))
                  .match(itemLine).hasMatch(),
              qPrintable(itemLine));
@@ -111,6 +113,13 @@ void TestAdmin::setupRunsEveryScriptAndCanRunAgain()
                                             "p.oid::regprocedure::text) FROM pg_proc p WHERE p.proname LIKE 'kavro%' "
                                             "AND p.prokind = 'f'")),
              functions);
+    // A database set up before the refreshes were recorded: its filled bands
+    // count as refreshed with the ranking installed, and are kept.
+    AdminExec(kDb, QStringLiteral("DROP TABLE kavro_sav_frissites CASCADE"));
+    const AdminRun upgraded = Setup(kDb);
+    QVERIFY2(upgraded.exitCode == 0 && upgraded.out.count(QStringLiteral("marad, ahogy volt")) == 2,
+             qPrintable(upgraded.out));
+    QCOMPARE(Summary(upgraded), summary);
     const AdminRun refreshed = Setup(kDb, {QStringLiteral("--refresh")});
     QVERIFY2(refreshed.exitCode == 0 && refreshed.out.contains(QStringLiteral("5/5")) &&
                  refreshed.out.contains(QStringLiteral("A tételek biztos párjainak feltöltése (kérésre)")) &&
@@ -205,6 +214,65 @@ void TestAdmin::statusPrintsTheMergeProgress()
     QVERIFY2(!items.contains(QStringLiteral("anna@")), qPrintable(status.out));
 
     QCOMPARE(RunAdmin(QStringLiteral("status"), kDb, {QStringLiteral("--refresh")}).exitCode, 2);
+}
+
+// A refresh that found nothing (here: no partners, no items) is recorded: its
+// empty band is ready and the next set-up keeps it. A band never refreshed,
+// or filled with another version of its ranking, is filled by the set-up.
+void TestAdmin::bandLeftEmptyByItsRefreshIsReady()
+{
+    FreshDatabase(kDb);
+    const AdminRun first = Setup(kDb);
+    QVERIFY2(first.exitCode == 0, qPrintable(first.out + first.err));
+    QVERIFY2(first.out.contains(QStringLiteral("A biztos párok listájának feltöltése (még nem töltötték fel)")) &&
+                 first.out.contains(QStringLiteral("A tételek biztos párjainak feltöltése (még nem töltötték fel)")),
+             qPrintable(first.out));
+    const QRegularExpression ready(QStringLiteral(": kész \\(\\d+\\. változat, 0 biztos pár, 0 biztosan pár nélküli, "
+                                                  "frissítve \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d\\)$"));
+    const QStringList summary = Summary(first);
+    for (const char *band : {"biztos párok (band.sql)", "tételek biztos párjai (item_ranking.sql)"}) {
+        const QString line = summary.filter(QString::fromUtf8(band)).value(0);
+        QVERIFY2(ready.match(line).hasMatch(), qPrintable(summary.join('\n')));
+    }
+    const AdminRun second = Setup(kDb);
+    QVERIFY2(second.exitCode == 0 && second.out.count(QStringLiteral("marad, ahogy volt")) == 2,
+             qPrintable(second.out + second.err));
+    QCOMPARE(Summary(second), summary);
+
+    QFile status(QStringLiteral(KAVRO_SCHEMA_SOURCE "/status.sql"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    const QString statusSql = QString::fromUtf8(status.readAll());
+    const QString partnerVersion = AdminValue(kDb, QStringLiteral("SELECT kavro_javaslat_verzio()"));
+    const QString itemVersion = AdminValue(kDb, QStringLiteral("SELECT kavro_tetel_javaslat_verzio()"));
+    const struct {
+        const char *kind, *change, *line;
+        QString filled;
+    } cases[] = {
+        {"partner", "DELETE FROM kavro_sav_frissites WHERE fajta = 'partner'", "biztos párok (band.sql)|HIBA|üres",
+         QStringLiteral("A biztos párok listájának feltöltése (még nem töltötték fel)")},
+        {"tetel", "DELETE FROM kavro_sav_frissites WHERE fajta = 'tetel'", "tételek biztos párjai (item_ranking.sql)|HIBA|üres",
+         QStringLiteral("A tételek biztos párjainak feltöltése (még nem töltötték fel)")},
+        {"partner", "UPDATE kavro_sav_frissites SET javaslat_verzio = 1 WHERE fajta = 'partner'",
+         "biztos párok (band.sql)|kész|",
+         QStringLiteral("A biztos párok listájának feltöltése (a javaslatok 1. változata helyett most a %1. van "
+                        "telepítve)").arg(partnerVersion)},
+        {"tetel", "UPDATE kavro_sav_frissites SET javaslat_verzio = 1 WHERE fajta = 'tetel'",
+         "tételek biztos párjai (item_ranking.sql)|kész|",
+         QStringLiteral("A tételek biztos párjainak feltöltése (a tételek javaslatai 1. változata helyett most a %1. "
+                        "van telepítve)").arg(itemVersion)},
+    };
+    for (const auto &step : cases) {
+        AdminExec(kDb, QString::fromUtf8(step.change));
+        const QString before = AdminRows(kDb, statusSql).filter(QString::fromUtf8(step.line)).value(0);
+        QVERIFY2(!before.isEmpty(), qPrintable(QString::fromUtf8(step.change)));
+        const AdminRun run = Setup(kDb);
+        QVERIFY2(run.exitCode == 0 && run.out.contains(step.filled) &&
+                     run.out.count(QStringLiteral("marad, ahogy volt")) == 1,
+                 qPrintable(QString::fromUtf8(step.change) + QLatin1Char('\n') + run.out + run.err));
+        QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT javaslat_verzio FROM kavro_sav_frissites WHERE fajta = '%1'")
+                                     .arg(QString::fromUtf8(step.kind))),
+                 QString::fromUtf8(step.kind) == QLatin1String("partner") ? partnerVersion : itemVersion);
+    }
 }
 
 KAVRO_TEST_MAIN(TestAdmin)

@@ -679,6 +679,10 @@ void TestBand::missingSetupNamesTheScript()
     // Filled, the band is ready; the operator's role still may not refresh it.
     if (QTest::currentDataTag() != QByteArray("never filled"))
         return;
+    // The "no counterpart" page names the same commands.
+    const QString none = pairing::CheckNoneBandSetup(other, pairing::PairKind::Partners()).Missing;
+    for (const QString &name : named)
+        QVERIFY2(none.contains(name), qPrintable(none));
     AdminExec(bare, QStringLiteral("CALL kavro_biztos_frissit();"
                                    "INSERT INTO kavro_biztos VALUES (1, 1, 'a', 'a', 1, NULL, now())"));
     QVERIFY(pairing::CheckBandSetup(other).Ready);

@@ -415,6 +415,8 @@ BEGIN
     n := public.kavro_biztos_adoszam_parok(started);
     RAISE NOTICE 'kavro_biztos_frissit: % sure pairs by their tax numbers, one taxpayer (% s)',
         n, round(extract(epoch FROM clock_timestamp() - started));
+    PERFORM public.kavro_sav_frissult('partner', started, (SELECT count(*) FROM public.kavro_biztos),
+                                      (SELECT count(*) FROM public.kavro_biztos_nincs), public.kavro_javaslat_verzio());
 END
 $$;
 

@@ -14,6 +14,10 @@ CREATE TABLE IF NOT EXISTS public.kavro_tetel_biztos (
 );
 CREATE INDEX IF NOT EXISTS kavro_tetel_biztos_kod_3_idx ON public.kavro_tetel_biztos (kod_3);
 
+-- What each refresh found, the partners' and the items' (band.sql makes it
+-- too).
+\ir ../band/05-refreshed.sql
+
 -- Raised whenever the band's rules or its review page's functions change
 -- (item_ranking/05-review.sql, 07-claims.sql, 09-none-review.sql); the
 -- program and status.sql ask for it, as for band.sql's kavro_biztos_verzio
@@ -195,6 +199,8 @@ BEGIN
     GET DIAGNOSTICS n = ROW_COUNT;
     RAISE NOTICE 'A tételek biztos párjai: % (% s).', n, round(extract(epoch FROM clock_timestamp() - kezdet)::numeric, 1);
     DROP TABLE public.kavro_tetel_top, public.kavro_tetel_elso;
+    PERFORM public.kavro_sav_frissult('tetel', now(), n, (SELECT count(*) FROM public.kavro_tetel_biztos_nincs),
+                                      public.kavro_tetel_javaslat_verzio());
 END
 $$;
 
