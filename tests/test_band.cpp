@@ -54,6 +54,7 @@ private slots:
 
     void onlyUndoubtedBestCandidates_data();
     void onlyUndoubtedBestCandidates();
+    void crowdedNameKeyKeepsOutOfTheBand_data();
     void crowdedNameKeyKeepsOutOfTheBand();
     void readingSkipsWhatWasPairedSince();
     void pageFoundPastALongStretchPairedSince();
@@ -169,23 +170,49 @@ void TestBand::onlyUndoubtedBestCandidates()
     QCOMPARE(found.toInt(), billing);
 }
 
-// A logistics partner whose name key more than kavro_biztos_max_blokk() (50)
-// unpaired billing partners share is not in the band, though one of them is
-// its exact namesake: among so many a competitor may have gone unscored. One
-// of them paired, the fifty left are scored whole and the namesake is sure.
+// A name key that more than kavro_biztos_max_blokk() (50) unpaired partners
+// of the other side share is not scored whole: among so many a competitor may
+// have gone unscored. When the key leaves out a word of the name, the crowd
+// holds only names lacking that word, which the word check turns down, so
+// the pair of billing 20 and logistics 120 stays sure, unless its words come
+// in another order (two firms of the same words).
+void TestBand::crowdedNameKeyKeepsOutOfTheBand_data()
+{
+    QTest::addColumn<QString>("logistics"); // the name of logistics 120
+    QTest::addColumn<int>("side");          // where the crowd is: 3 billing, 4 logistics
+    QTest::addColumn<QString>("crowd");     // its names, %s their number
+    QTest::addColumn<int>("size");          // with billing 20 (or logistics 120), size + 1 share the key
+    QTest::addColumn<bool>("sure");
+
+    const QString pair = QStringLiteral("Tisza Fuvar Szerviz Kft.");
+    const QString turned = QStringLiteral("Szerviz Tisza Fuvar Kft.");
+    const QString lacking = QStringLiteral("Tisza Fuvar Bolt%s Kft.");
+    const QString holding = QStringLiteral("Tisza Fuvar Szerviz Mezőgazdaságigépjavító%s Kft.");
+    QTest::newRow("crowd lacking a word of the pair") << pair << 3 << lacking << 50 << true;
+    QTest::newRow("such a crowd, the words in another order") << turned << 3 << lacking << 50 << false;
+    QTest::newRow("no crowd, the words in another order") << turned << 3 << lacking << 49 << true;
+    QTest::newRow("crowd holding every word of the logistics name") << pair << 3 << holding << 50 << false;
+    QTest::newRow("49 holding every word: scored whole") << pair << 3 << holding << 49 << true;
+    QTest::newRow("logistics crowd holding every word of the billing name") << pair << 4 << holding << 50 << false;
+    QTest::newRow("logistics crowd lacking a word, another order") << turned << 4 << lacking << 50 << false;
+}
+
 void TestBand::crowdedNameKeyKeepsOutOfTheBand()
 {
-    const QString inBand = QStringLiteral("SELECT coalesce((SELECT partner_kod_3 FROM kavro_biztos "
-                                          "WHERE partner_kod_4 = 120), 0)");
-    // "Tisza Fuvar" is a key of every one of the 51.
+    QFETCH(QString, logistics);
+    QFETCH(int, side);
+    QFETCH(QString, crowd);
+    QFETCH(int, size);
+    QFETCH(bool, sure);
     AdminExec(kDb, QStringLiteral(
         "INSERT INTO partner_3 VALUES (20, 'Tisza Fuvar Szerviz Kft.');"
-        "INSERT INTO partner_3 SELECT 200 + i, 'Tisza Fuvar Bolt' || i || ' Kft.' FROM generate_series(1, 50) i;"
-        "INSERT INTO partner_4 VALUES (120, 'Tisza Fuvar Szerviz Kft.');"
-        "CALL kavro_biztos_frissit()"));
-    QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("0"));
-    AdminExec(kDb, QStringLiteral("INSERT INTO partner_kodok VALUES (201, 'x', 950, 'y'); CALL kavro_biztos_frissit()"));
-    QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("20"));
+        "INSERT INTO partner_4 VALUES (120, '%1');"
+        "INSERT INTO partner_%2 SELECT 200 + i, format('%3', i) FROM generate_series(1, %4) i;"
+        "CALL kavro_biztos_frissit()")
+        .arg(logistics, QString::number(side), crowd, QString::number(size)));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT coalesce((SELECT partner_kod_3 FROM kavro_biztos "
+                                            "WHERE partner_kod_4 = 120), 0)")),
+             QString::number(sure ? 20 : 0));
 }
 
 void TestBand::readingSkipsWhatWasPairedSince()

@@ -48,7 +48,13 @@ CREATE INDEX IF NOT EXISTS kavro_biztos_kod_3_idx ON public.kavro_biztos (partne
 --   words spelt right ("Szalai" and "Zalai"), not one with a typo, which is
 --   far rarer than the word it spoils,
 --   and both partners met only in blocks small enough to be scored whole: in a
---   crowd of namesakes a competitor might have gone unscored.
+--   crowd of namesakes a competitor might have gone unscored. A crowd of
+--   names that share all of a name's words but one (kavro_biztos_reszkulcsok)
+--   hides only names that lack that word or spell it otherwise, which the
+--   word check turns down: a pair in such crowds alone is sure when each
+--   name's words come in the other's order (kavro_biztos_sorrendben); two
+--   firms of the same words in another order ("Kereskedelmi és Szolgáltató"
+--   and "Szolgáltató és Kereskedelmi") are namesakes a crowd brings.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_min_pont() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN 0.75::real;
@@ -148,6 +154,51 @@ CREATE OR REPLACE FUNCTION public.kavro_biztos_elteres_arany() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN 10;
 
+-- The name keys of a core that leave out one of its words (of
+-- kavro_jelolt_kulcsok, hashed as kavro_biztos_kulcsok hashes them): a block
+-- of such a key holds names that lack that word.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_reszkulcsok(mag text) RETURNS bigint[]
+    LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+BEGIN ATOMIC
+    WITH k AS (SELECT u.k, cardinality(string_to_array(u.k, ' ')) AS n
+                 FROM unnest(public.kavro_jelolt_kulcsok(mag)) AS u(k)
+                WHERE left(u.k, 1) = '~')
+    SELECT coalesce(array_agg(hashtextextended(k.k, 0)), '{}') FROM k WHERE k.n < (SELECT max(n) FROM k);
+END;
+
+-- Whether the words of the first core that have a counterpart in the second
+-- (the same, one slip apart, or one beginning the other) come in the same
+-- order there: "Kereskedelmi és Szolgáltató" and "Szolgáltató és Kereskedelmi"
+-- do not.
+CREATE OR REPLACE FUNCTION public.kavro_biztos_sorrendben(mag_a text, mag_b text) RETURNS boolean
+    LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    a text[] := array_remove(string_to_array(replace(mag_a, '.', ''), ' '), 'es');
+    b text[] := array_remove(string_to_array(replace(mag_b, '.', ''), ' '), 'es');
+    w text;
+    hol integer;
+    elozo integer := 0;
+BEGIN
+    FOREACH w IN ARRAY a LOOP
+        hol := NULL;
+        FOR j IN 1 .. coalesce(array_length(b, 1), 0) LOOP
+            IF public.kavro_biztos_valtozatok(w) && public.kavro_biztos_valtozatok(b[j])
+               OR starts_with(b[j], w) OR starts_with(w, b[j]) THEN
+                hol := j;
+                EXIT;
+            END IF;
+        END LOOP;
+        IF hol < elozo THEN
+            RETURN false;
+        END IF;
+        elozo := coalesce(hol, elozo);
+    END LOOP;
+    RETURN true;
+END
+$$;
+
 -- Names sharing a key with more partners of the other side than this are not
 -- paired through that key, and mark their partners as crowded.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_max_blokk() RETURNS integer
@@ -160,12 +211,14 @@ RETURN 50;
 -- words both sides use, one slip apart, are not taken for a typo; 4: pairs
 -- rejected on a page (kavro_nem_par) and the "no counterpart" band; 5: that
 -- band set-based, from the tax numbers the owner names; 6: sure pairs from
--- those numbers, kavro_biztos.adoszam, band/04-tax-pairs.sql). The
+-- those numbers, kavro_biztos.adoszam, band/04-tax-pairs.sql; 7: a crowd of
+-- names lacking one of a pair's words keeps it out only in another word
+-- order). The
 -- program needs 2 at least: the rule's changes take effect at the next
 -- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 6;
+RETURN 7;
 
 -- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
 -- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
@@ -239,7 +292,8 @@ BEGIN
         DROP TABLE IF EXISTS pg_temp.kb_4, pg_temp.kb_3, pg_temp.kb_k4, pg_temp.kb_k3, pg_temp.kb_blokk,
                              pg_temp.kb_zsufolt3, pg_temp.kb_zsufolt4, pg_temp.kb_par, pg_temp.kb_pont,
                              pg_temp.kb_r, pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj,
-                             pg_temp.kb_szavak, pg_temp.kb_csuszas;
+                             pg_temp.kb_szavak, pg_temp.kb_csuszas, pg_temp.kb_tomeg,
+                             pg_temp.kb_teljes_tomeg3, pg_temp.kb_teljes_tomeg4;
     END IF;
     SET LOCAL client_min_messages = notice;
 
@@ -299,11 +353,26 @@ BEGIN
     SET LOCAL enable_hashjoin = on;
     ANALYZE kb_blokk;
     -- A partner in a block too large to score whole may have a competitor
-    -- that no small block shows.
+    -- that no small block shows (kb_zsufolt3, kb_zsufolt4); in kb_teljes_tomeg3
+    -- and 4 those whose large block is not of a key that leaves out one of
+    -- their words.
+    CREATE TEMP TABLE kb_tomeg ON COMMIT DROP AS
+        SELECT kulcs, n3, n4 FROM kb_blokk WHERE n3 > cap OR n4 > cap;
     CREATE TEMP TABLE kb_zsufolt3 ON COMMIT DROP AS
-        SELECT DISTINCT k.kod FROM kb_k3 k JOIN kb_blokk b USING (kulcs) WHERE b.n4 > cap;
+        SELECT DISTINCT k.kod FROM kb_k3 k JOIN kb_tomeg b USING (kulcs) WHERE b.n4 > cap;
     CREATE TEMP TABLE kb_zsufolt4 ON COMMIT DROP AS
-        SELECT DISTINCT k.kod FROM kb_k4 k JOIN kb_blokk b USING (kulcs) WHERE b.n3 > cap;
+        SELECT DISTINCT k.kod FROM kb_k4 k JOIN kb_tomeg b USING (kulcs) WHERE b.n3 > cap;
+    FOREACH side IN ARRAY ARRAY[3, 4] LOOP
+        EXECUTE format($q$
+            CREATE TEMP TABLE kb_teljes_tomeg%1$s ON COMMIT DROP AS
+                SELECT DISTINCT s.kod
+                  FROM (SELECT k.kod, k.kulcs, public.kavro_biztos_reszkulcsok(p.mag) AS resz
+                          FROM kb_k%1$s k JOIN kb_tomeg b USING (kulcs) JOIN kb_%1$s p ON p.kod = k.kod
+                         WHERE b.n%2$s > $1) s
+                 WHERE s.kulcs <> ALL (s.resz)
+            $q$, side, 7 - side) USING cap;
+        EXECUTE format('ANALYZE kb_teljes_tomeg%s', side);
+    END LOOP;
     CREATE TEMP TABLE kb_par ON COMMIT DROP AS
         SELECT DISTINCT a.kod AS kod_3, c.kod AS kod_4
           FROM kb_blokk b
@@ -347,7 +416,9 @@ BEGIN
     ANALYZE kb_zsufolt4;
 
     CREATE TEMP TABLE kb_uj ON COMMIT DROP AS
-        SELECT r.kod_4, r.kod_3, r.pont, greatest(s4.pont, s3.pont) AS masodik
+        SELECT r.kod_4, r.kod_3, r.pont, greatest(s4.pont, s3.pont) AS masodik,
+               EXISTS (SELECT 1 FROM kb_zsufolt4 z WHERE z.kod = r.kod_4)
+               OR EXISTS (SELECT 1 FROM kb_zsufolt3 z WHERE z.kod = r.kod_3) AS zsufolt
           FROM kb_r r
           JOIN kb_3 a ON a.kod = r.kod_3
           JOIN kb_4 c ON c.kod = r.kod_4
@@ -356,8 +427,8 @@ BEGIN
          WHERE r.forma_egyezik
            AND r.pont >= public.kavro_biztos_min_pont()
            AND r.pont - coalesce(greatest(s4.pont, s3.pont), 0) >= public.kavro_biztos_min_elony()
-           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt4 z WHERE z.kod = r.kod_4)
-           AND NOT EXISTS (SELECT 1 FROM kb_zsufolt3 z WHERE z.kod = r.kod_3)
+           AND NOT EXISTS (SELECT 1 FROM kb_teljes_tomeg4 z WHERE z.kod = r.kod_4)
+           AND NOT EXISTS (SELECT 1 FROM kb_teljes_tomeg3 z WHERE z.kod = r.kod_3)
            AND NOT a.rovidites AND NOT c.rovidites;
     -- A pair an operator turned down (kavro_nem_par) is never offered
     -- again; it still stands in the way of its partners' other candidates.
@@ -369,6 +440,12 @@ BEGIN
      USING kb_3 a, kb_4 c
      WHERE a.kod = u.kod_3 AND c.kod = u.kod_4
        AND NOT public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
+    -- In a crowd of names lacking one of its words, a pair of the same words
+    -- in another order may be two firms.
+    DELETE FROM kb_uj u
+     USING kb_3 a, kb_4 c
+     WHERE u.zsufolt AND a.kod = u.kod_3 AND c.kod = u.kod_4
+       AND NOT (public.kavro_biztos_sorrendben(c.mag, a.mag) AND public.kavro_biztos_sorrendben(a.mag, c.mag));
 
     -- The pairs of words one slip apart that the remaining pairs differ by,
     -- and how many unpaired partners of each side use each such word (as
