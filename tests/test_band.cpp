@@ -54,8 +54,8 @@ private slots:
 
     void onlyUndoubtedBestCandidates_data();
     void onlyUndoubtedBestCandidates();
-    void crowdedNameKeyKeepsOutOfTheBand_data();
-    void crowdedNameKeyKeepsOutOfTheBand();
+    void crowdOrCompetitorKeepsOutOfTheBand_data();
+    void crowdOrCompetitorKeepsOutOfTheBand();
     void readingSkipsWhatWasPairedSince();
     void pageFoundPastALongStretchPairedSince();
     void pageStoredAroundAPairTakenMeanwhile();
@@ -173,14 +173,15 @@ void TestBand::onlyUndoubtedBestCandidates()
 // A name key that more than kavro_biztos_max_blokk() (50) unpaired partners
 // of the other side share is not scored whole: among so many a competitor may
 // have gone unscored. When the key leaves out a word of the name, the crowd
-// holds only names lacking that word, which the word check turns down, so
-// the pair of billing 20 and logistics 120 stays sure, unless its words come
-// in another order (two firms of the same words).
-void TestBand::crowdedNameKeyKeepsOutOfTheBand_data()
+// holds only names lacking that word, which the word check turns down; so
+// does a competitor within the margin that has a word of its own. Then the
+// pair of billing 20 and logistics 120 stays sure, unless its words come in
+// another order (two firms of the same words).
+void TestBand::crowdOrCompetitorKeepsOutOfTheBand_data()
 {
     QTest::addColumn<QString>("logistics"); // the name of logistics 120
     QTest::addColumn<int>("side");          // where the crowd is: 3 billing, 4 logistics
-    QTest::addColumn<QString>("crowd");     // its names, %s their number
+    QTest::addColumn<QString>("crowd");     // its names (or a competitor's), %s their number
     QTest::addColumn<int>("size");          // with billing 20 (or logistics 120), size + 1 share the key
     QTest::addColumn<bool>("sure");
 
@@ -195,9 +196,14 @@ void TestBand::crowdedNameKeyKeepsOutOfTheBand_data()
     QTest::newRow("49 holding every word: scored whole") << pair << 3 << holding << 49 << true;
     QTest::newRow("logistics crowd holding every word of the billing name") << pair << 4 << holding << 50 << false;
     QTest::newRow("logistics crowd lacking a word, another order") << turned << 4 << lacking << 50 << false;
+    // "Bolt" costs the competitor 0.2 of the pair's score only.
+    const QString more = QStringLiteral("Tisza Fuvar Szerviz Bolt Kft.");
+    QTest::newRow("competitor within the margin, a word of its own") << pair << 3 << more << 1 << true;
+    QTest::newRow("such a competitor, the words in another order") << turned << 3 << more << 1 << false;
+    QTest::newRow("logistics competitor within the margin, a word of its own") << pair << 4 << more << 1 << true;
 }
 
-void TestBand::crowdedNameKeyKeepsOutOfTheBand()
+void TestBand::crowdOrCompetitorKeepsOutOfTheBand()
 {
     QFETCH(QString, logistics);
     QFETCH(int, side);

@@ -35,7 +35,11 @@ CREATE INDEX IF NOT EXISTS kavro_biztos_kod_3_idx ON public.kavro_biztos (partne
 --   its score at least kavro_biztos_min_pont(),
 --   every other candidate of the logistics partner, and every other logistics
 --   partner that the billing partner suits, at least kavro_biztos_min_elony()
---   below it (no tie, no competing claim in either direction),
+--   below it (no tie, no competing claim in either direction), or else every
+--   such competitor failing the word check below with the name it competes
+--   for and each name's words in the other's order (kavro_biztos_sorrendben):
+--   a competitor that lacks a word of the name, or has one the name lacks,
+--   is another firm, however close its score,
 --   the same legal form on both sides, or none on both,
 --   every word of each name found in the other (kavro_biztos_szavak_egyeznek):
 --   a score this high still lets one word differ, and a firm of the same
@@ -52,9 +56,9 @@ CREATE INDEX IF NOT EXISTS kavro_biztos_kod_3_idx ON public.kavro_biztos (partne
 --   names that share all of a name's words but one (kavro_biztos_reszkulcsok)
 --   hides only names that lack that word or spell it otherwise, which the
 --   word check turns down: a pair in such crowds alone is sure when each
---   name's words come in the other's order (kavro_biztos_sorrendben); two
---   firms of the same words in another order ("Kereskedelmi és Szolgáltató"
---   and "Szolgáltató és Kereskedelmi") are namesakes a crowd brings.
+--   name's words come in the other's order; two firms of the same words in
+--   another order ("Kereskedelmi és Szolgáltató" and "Szolgáltató és
+--   Kereskedelmi") are namesakes a crowd brings.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_min_pont() RETURNS real
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
 RETURN 0.75::real;
@@ -212,8 +216,8 @@ RETURN 50;
 -- rejected on a page (kavro_nem_par) and the "no counterpart" band; 5: that
 -- band set-based, from the tax numbers the owner names; 6: sure pairs from
 -- those numbers, kavro_biztos.adoszam, band/04-tax-pairs.sql; 7: a crowd of
--- names lacking one of a pair's words keeps it out only in another word
--- order). The
+-- names lacking one of a pair's words, or competitors that fail the word
+-- check, keep it out only when its words come in another order). The
 -- program needs 2 at least: the rule's changes take effect at the next
 -- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
@@ -293,7 +297,7 @@ BEGIN
                              pg_temp.kb_zsufolt3, pg_temp.kb_zsufolt4, pg_temp.kb_par, pg_temp.kb_pont,
                              pg_temp.kb_r, pg_temp.kb_masodik4, pg_temp.kb_masodik3, pg_temp.kb_uj,
                              pg_temp.kb_szavak, pg_temp.kb_csuszas, pg_temp.kb_tomeg,
-                             pg_temp.kb_teljes_tomeg3, pg_temp.kb_teljes_tomeg4;
+                             pg_temp.kb_teljes_tomeg3, pg_temp.kb_teljes_tomeg4, pg_temp.kb_verseny;
     END IF;
     SET LOCAL client_min_messages = notice;
 
@@ -358,6 +362,7 @@ BEGIN
     -- their words.
     CREATE TEMP TABLE kb_tomeg ON COMMIT DROP AS
         SELECT kulcs, n3, n4 FROM kb_blokk WHERE n3 > cap OR n4 > cap;
+    ANALYZE kb_tomeg;
     CREATE TEMP TABLE kb_zsufolt3 ON COMMIT DROP AS
         SELECT DISTINCT k.kod FROM kb_k3 k JOIN kb_tomeg b USING (kulcs) WHERE b.n4 > cap;
     CREATE TEMP TABLE kb_zsufolt4 ON COMMIT DROP AS
@@ -418,7 +423,8 @@ BEGIN
     CREATE TEMP TABLE kb_uj ON COMMIT DROP AS
         SELECT r.kod_4, r.kod_3, r.pont, greatest(s4.pont, s3.pont) AS masodik,
                EXISTS (SELECT 1 FROM kb_zsufolt4 z WHERE z.kod = r.kod_4)
-               OR EXISTS (SELECT 1 FROM kb_zsufolt3 z WHERE z.kod = r.kod_3) AS zsufolt
+               OR EXISTS (SELECT 1 FROM kb_zsufolt3 z WHERE z.kod = r.kod_3) AS zsufolt,
+               r.pont - coalesce(greatest(s4.pont, s3.pont), 0) < public.kavro_biztos_min_elony() AS vitatott
           FROM kb_r r
           JOIN kb_3 a ON a.kod = r.kod_3
           JOIN kb_4 c ON c.kod = r.kod_4
@@ -426,7 +432,6 @@ BEGIN
           LEFT JOIN kb_masodik3 s3 ON s3.kod_3 = r.kod_3
          WHERE r.forma_egyezik
            AND r.pont >= public.kavro_biztos_min_pont()
-           AND r.pont - coalesce(greatest(s4.pont, s3.pont), 0) >= public.kavro_biztos_min_elony()
            AND NOT EXISTS (SELECT 1 FROM kb_teljes_tomeg4 z WHERE z.kod = r.kod_4)
            AND NOT EXISTS (SELECT 1 FROM kb_teljes_tomeg3 z WHERE z.kod = r.kod_3)
            AND NOT a.rovidites AND NOT c.rovidites;
@@ -440,12 +445,34 @@ BEGIN
      USING kb_3 a, kb_4 c
      WHERE a.kod = u.kod_3 AND c.kod = u.kod_4
        AND NOT public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
-    -- In a crowd of names lacking one of its words, a pair of the same words
-    -- in another order may be two firms.
+    -- A pair let through a crowd of names lacking one of its words, or past
+    -- competitors within the margin, stays only when each name's words come
+    -- in the other's order: the same words in another order may be two firms.
     DELETE FROM kb_uj u
      USING kb_3 a, kb_4 c
-     WHERE u.zsufolt AND a.kod = u.kod_3 AND c.kod = u.kod_4
+     WHERE (u.zsufolt OR u.vitatott) AND a.kod = u.kod_3 AND c.kod = u.kod_4
        AND NOT (public.kavro_biztos_sorrendben(c.mag, a.mag) AND public.kavro_biztos_sorrendben(a.mag, c.mag));
+
+    -- A competitor within the margin (another candidate of the logistics
+    -- partner, or another logistics partner the billing partner suits) that
+    -- also has a counterpart for every word keeps the pair out; one that
+    -- lacks a word of the other name, or has one of its own, is not that
+    -- firm.
+    CREATE TEMP TABLE kb_verseny ON COMMIT DROP AS
+        SELECT u.kod_4
+          FROM kb_uj u
+          JOIN kb_pont q ON q.kod_4 = u.kod_4 AND q.kod_3 <> u.kod_3 AND q.pont > u.pont - public.kavro_biztos_min_elony()
+          JOIN kb_3 a ON a.kod = q.kod_3
+          JOIN kb_4 c ON c.kod = u.kod_4
+         WHERE u.vitatott AND public.kavro_biztos_szavak_egyeznek(a.mag, c.mag)
+        UNION
+        SELECT u.kod_4
+          FROM kb_uj u
+          JOIN kb_pont q ON q.kod_3 = u.kod_3 AND q.kod_4 <> u.kod_4 AND q.pont > u.pont - public.kavro_biztos_min_elony()
+          JOIN kb_4 c ON c.kod = q.kod_4
+          JOIN kb_3 a ON a.kod = u.kod_3
+         WHERE u.vitatott AND public.kavro_biztos_szavak_egyeznek(a.mag, c.mag);
+    DELETE FROM kb_uj u USING kb_verseny v WHERE v.kod_4 = u.kod_4;
 
     -- The pairs of words one slip apart that the remaining pairs differ by,
     -- and how many unpaired partners of each side use each such word (as
