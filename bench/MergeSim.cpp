@@ -10,7 +10,8 @@
 // 2. the "no counterpart" pages (ClaimNonePage, StorePage of decisions): a
 //    partner that has a counterpart unticked;
 // 3. the suggestions page for the rest, one partner at a time in the work
-//    queue's order (WorkQueue::Claim, pairing::Candidates): the true candidate
+//    queue's order, each claim from the row of the partner just decided, as
+//    the page claims (WorkQueue::Claim, pairing::Candidates): the true candidate
 //    picked when shown, else the true name searched (SearchBilling, Ctrl+F) and
 //    picked, else "Nincs párja" (DecideNone). A true partner the search does
 //    not find either is paired on the partner page (search_missed). With
@@ -229,12 +230,14 @@ int Run(const QStringList &args)
         }
     };
     QSet<int> tried;
+    int position = 0; // the partner just decided: the page claims from its row on
     for (;;) {
-        const std::vector<pairing::Partner> next = Timed(figures, [&] { return queue.Claim(0, 1); });
+        const std::vector<pairing::Partner> next = Timed(figures, [&] { return queue.Claim(position, 1); });
         if (next.empty() || tried.contains(next.front().Kod))
             break; // nothing left, or only what could not be decided
         tried.insert(next.front().Kod);
         const pairing::Partner &logistics = next.front();
+        position = logistics.Kod;
         ++figures.Singles;
         const std::vector<pairing::Candidate> candidates =
             Timed(figures, [&] { return pairing::Candidates(connection, logistics.Kod, 5, tax); });
