@@ -25,3 +25,4 @@ SET client_min_messages = warning;
 \ir band/03-none.sql
 \ir band/04-tax-pairs.sql
 \ir band/05-refreshed.sql
+\ir band/06-lookalikes.sql

@@ -56,6 +56,8 @@ private slots:
     void onlyUndoubtedBestCandidates();
     void crowdOrCompetitorKeepsOutOfTheBand_data();
     void crowdOrCompetitorKeepsOutOfTheBand();
+    void lookAlikesKeepANameOutOfTheBand_data();
+    void lookAlikesKeepANameOutOfTheBand();
     void readingSkipsWhatWasPairedSince();
     void pageFoundPastALongStretchPairedSince();
     void pageStoredAroundAPairTakenMeanwhile();
@@ -219,6 +221,42 @@ void TestBand::crowdOrCompetitorKeepsOutOfTheBand()
     QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT coalesce((SELECT partner_kod_3 FROM kavro_biztos "
                                             "WHERE partner_kod_4 = 120), 0)")),
              QString::number(sure ? 20 : 0));
+}
+
+// Two people of one common name, each spelt with the same typo in one
+// system, look like one unique name: a partner with ten look-alikes or more
+// on the other side (the same legal form, a counterpart for every word,
+// however far behind they score) is no sure pair by its name.
+void TestBand::lookAlikesKeepANameOutOfTheBand_data()
+{
+    QTest::addColumn<int>("side");      // where the look-alikes are: 3 billing, 4 logistics
+    QTest::addColumn<QString>("crowd"); // their name
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("sure");
+
+    const QString person = QStringLiteral("Major Katalin e.v.");
+    QTest::newRow("ten billing look-alikes") << 3 << person << 10 << false;
+    QTest::newRow("ten logistics look-alikes") << 4 << person << 10 << false;
+    QTest::newRow("nine") << 3 << person << 9 << true;
+    QTest::newRow("ten of another legal form") << 3 << QStringLiteral("Major Katalin Kft.") << 10 << true;
+    QTest::newRow("ten with a word of their own") << 3 << QStringLiteral("Major Katalin Ilona e.v.") << 10 << true;
+}
+
+void TestBand::lookAlikesKeepANameOutOfTheBand()
+{
+    QFETCH(int, side);
+    QFETCH(QString, crowd);
+    QFETCH(int, size);
+    QFETCH(bool, sure);
+    AdminExec(kDb, QStringLiteral(
+        "INSERT INTO partner_3 VALUES (30, 'Mjor Katalin e.v.');"
+        "INSERT INTO partner_4 VALUES (130, 'Mjor Katalin EV');"
+        "INSERT INTO partner_%1 SELECT 300 + i, '%2' FROM generate_series(1, %3) i;"
+        "CALL kavro_biztos_frissit()")
+        .arg(QString::number(side), crowd, QString::number(size)));
+    QCOMPARE(AdminValue(kDb, QStringLiteral("SELECT coalesce((SELECT partner_kod_3 FROM kavro_biztos "
+                                            "WHERE partner_kod_4 = 130), 0)")),
+             QString::number(sure ? 30 : 0));
 }
 
 void TestBand::readingSkipsWhatWasPairedSince()

@@ -217,12 +217,13 @@ RETURN 50;
 -- band set-based, from the tax numbers the owner names; 6: sure pairs from
 -- those numbers, kavro_biztos.adoszam, band/04-tax-pairs.sql; 7: a crowd of
 -- names lacking one of a pair's words, or competitors that fail the word
--- check, keep it out only when its words come in another order). The
+-- check, keep it out only when its words come in another order; 8: a name
+-- with ten look-alikes of one form on the other side, band/06-lookalikes.sql). The
 -- program needs 2 at least: the rule's changes take effect at the next
 -- refresh.
 CREATE OR REPLACE FUNCTION public.kavro_biztos_verzio() RETURNS integer
     LANGUAGE sql IMMUTABLE PARALLEL SAFE
-RETURN 7;
+RETURN 8;
 
 -- The keys a marked name (kavro_nev_jelolt) is blocked by in the refresh,
 -- each once: its name keys (kavro_jelolt_kulcsok: the same words, or one word
@@ -503,6 +504,8 @@ BEGIN
        AND v4.n3 > 0 AND v3.n4 > 0
        AND least(v4.n3 + v4.n4, v3.n3 + v3.n4) * public.kavro_biztos_elteres_arany()
            >= greatest(v4.n3 + v4.n4, v3.n3 + v3.n4);
+    -- A name many partners of the other side nearly share (band/06-lookalikes.sql).
+    PERFORM public.kavro_biztos_hasonmasok();
 
     DELETE FROM public.kavro_biztos;
     INSERT INTO public.kavro_biztos (partner_kod_4, partner_kod_3, nev_4, nev_3, pont, masodik, frissitve)
