@@ -24,6 +24,16 @@ namespace {
 
 const QString kDb = QStringLiteral("kavro_test_band");
 
+// The tax number columns the band's tests give both tables, before their rows.
+const QString kTaxColumns = QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
+                                           "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);");
+
+// A tax number as an SQL literal; empty is NULL.
+QString TaxLiteral(const QString &n)
+{
+    return n.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + n + QLatin1Char('\'');
+}
+
 void SetUp(const QString &database)
 {
     LoadSetupScript(database, QStringLiteral("suggest.sql"));
@@ -504,13 +514,10 @@ void TestBand::twoTaxpayersAreNeverASurePair()
     QFETCH(QString, logistics);
     QFETCH(bool, sure);
     const QString inBand = QStringLiteral("SELECT count(*) FROM kavro_biztos WHERE partner_kod_4 = 101 AND partner_kod_3 = 1");
-    auto number = [](const QString &n) { return n.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + n + QLatin1Char('\''); };
-    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "UPDATE partner_3 SET adoszam = %1 WHERE kod = 1;"
+    AdminExec(kDb, kTaxColumns + QStringLiteral("UPDATE partner_3 SET adoszam = %1 WHERE kod = 1;"
                                   "UPDATE partner_4 SET adoszam = %2 WHERE kod = 101;"
                                   "CALL kavro_biztos_frissit();")
-                  .arg(number(billing), number(logistics)));
+                  .arg(TaxLiteral(billing), TaxLiteral(logistics)));
     QCOMPARE(AdminValue(kDb, inBand), QStringLiteral("1"));
     AdminExec(kDb, QStringLiteral("SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
                                   "CALL kavro_biztos_frissit();"));
@@ -550,15 +557,12 @@ void TestBand::farPartnersMakeTheNoCounterpartBand()
     QFETCH(QString, other);
     QFETCH(bool, far);
     const QString band = QStringLiteral("SELECT partner_kod_4 FROM kavro_biztos_nincs ORDER BY 1");
-    auto number = [](const QString &n) { return n.isEmpty() ? QStringLiteral("NULL") : QLatin1Char('\'') + n + QLatin1Char('\''); };
-    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "INSERT INTO partner_3 VALUES (20, 'Katona Fogászati Kft.', %1),"
+    AdminExec(kDb, kTaxColumns + QStringLiteral("INSERT INTO partner_3 VALUES (20, 'Katona Fogászati Kft.', %1),"
                                   " (21, 'Zöldkert Faiskola Bt.', %3);"
                                   "INSERT INTO partner_4 VALUES (120, 'Katonafog. Kft.', %2);"
                                   "UPDATE partner_4 SET adoszam = '24680242-2-05' WHERE kod = 115;"
                                   "CALL kavro_biztos_frissit();")
-                  .arg(number(counterpart), number(own), number(other)));
+                  .arg(TaxLiteral(counterpart), TaxLiteral(own), TaxLiteral(other)));
     QCOMPARE(AdminRows(kDb, band), QStringList());
 
     AdminExec(kDb, QStringLiteral("SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
@@ -627,9 +631,7 @@ void TestBand::oneTaxpayerMakesASurePair()
     const QString byName = QStringLiteral("SELECT string_agg(partner_kod_4 || '>' || partner_kod_3, ' ' ORDER BY 1) "
                                           "FROM kavro_biztos WHERE NOT adoszam");
     const QString names = AdminValue(kDb, byName);
-    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "INSERT INTO partner_3 VALUES (30, 'Hegyvidéki Szállítmányozási és Kereskedelmi Kft.', '%1');"
+    AdminExec(kDb, kTaxColumns + QStringLiteral("INSERT INTO partner_3 VALUES (30, 'Hegyvidéki Szállítmányozási és Kereskedelmi Kft.', '%1');"
                                   "INSERT INTO partner_4 VALUES (130, 'HEGYVIDEKI SZALL. KFT', '%2');"
                                   "%3;"
                                   "CALL kavro_biztos_frissit();")
@@ -695,9 +697,7 @@ void TestBand::noCounterpartLookedForWhereBlocksMissIt()
     QFETCH(bool, far);
     const QString values = billing.startsWith(QLatin1Char('(')) && !billing.startsWith(QStringLiteral("(SELECT"))
                                ? QStringLiteral("VALUES ") + billing : billing;
-    AdminExec(kDb, QStringLiteral("ALTER TABLE partner_3 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "ALTER TABLE partner_4 ADD COLUMN IF NOT EXISTS adoszam varchar(20);"
-                                  "INSERT INTO partner_3 %1;"
+    AdminExec(kDb, kTaxColumns + QStringLiteral("INSERT INTO partner_3 %1;"
                                   "INSERT INTO partner_4 VALUES (130, '%2', '13579131-2-41')%3;"
                                   "SET kavro.adoszam_3 = 'adoszam'; SET kavro.adoszam_4 = 'adoszam';"
                                   "CALL kavro_biztos_frissit();")
